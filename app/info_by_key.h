@@ -1,0 +1,21 @@
+#pragma once
+// The key/value interface shared by the install model, the hosts and the running applications.
+
+#include <string>
+
+class InfoByKey {
+ public:
+  // Text for |key|; keys the class does not know give empty text.
+  virtual std::wstring GetInfo(int key) const = 0;
+  // Stores |value| for |key|; keys the class does not know are ignored.
+  virtual void SetInfo(int key, const std::wstring& value) = 0;
+
+ protected:
+  ~InfoByKey() = default;
+};
+
+// How every reader interprets a value: false when it is empty, "0", "false" or "FALSE".
+bool IsTrueInfo(const std::wstring& value);
+
+// The texts the system writes for true and false.
+inline const wchar_t* InfoText(bool value) { return value ? L"1" : L"0"; }

@@ -1,0 +1,131 @@
+#include "app/install_model.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/product_identity.h"
+#include "hosts/running_processes.h"
+#include "platform/text.h"
+
+const ProductIdentity& Product() {
+  static const ProductIdentity identity;
+  return identity;
+}
+
+bool IsTrueInfo(const std::wstring& value) {
+  return !(value.empty() || value == L"0" || value == L"false" || value == L"FALSE");
+}
+
+std::wstring RunningStandalone::GetInfo(int key) const { return key == 6 ? name_ : std::wstring(); }
+
+InstallModel::InstallModel() : InstallModel(BuildHostList()) {}
+
+InstallModel::InstallModel(DiscoveredHosts hosts) : discoveredHosts_(std::move(hosts)) {}
+
+InstallModel::~InstallModel() = default;
+
+std::wstring InstallModel::GetInfo(int key) const {
+  switch (key) {
+    case DesktopShortcutKey:
+      return InfoText(desktopShortcut_);
+    case QuickLaunchShortcutKey:
+      return InfoText(quickLaunchShortcut_);
+    case StartMenuShortcutKey:
+      return InfoText(startMenuShortcut_);
+    default:
+      return {};
+  }
+}
+
+void InstallModel::SetInfo(int key, const std::wstring& value) {
+  bool* choice = key == DesktopShortcutKey       ? &desktopShortcut_
+                 : key == QuickLaunchShortcutKey ? &quickLaunchShortcut_
+                 : key == StartMenuShortcutKey   ? &startMenuShortcut_
+                                                 : nullptr;
+  if (!choice) return;
+  if (value == L"1") *choice = true;
+  if (value == L"0") *choice = false;
+}
+
+bool InstallModel::HasApplications() const { return !Split(kApplicationList, L";").empty(); }
+
+RunningApplicationList InstallModel::RunningApplications() const {
+  return FindRunningApplications(selectedHosts_, kApplicationList);
+}
+
+bool InstallModel::IsAnyApplicationRunning() const {
+  return !RunningApplications().entries.empty();
+}
+
+bool InstallModel::IsUserAdministrator() const {
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+    return false;
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+  FreeSid(administrators);
+  return member != FALSE;
+}
+
+template <typename Notification>
+void InstallModel::NotifyObservers(Notification notification) {
+  // Observers are never removed, but one may register another while being notified.
+  for (size_t i = 0; i < observers_.size(); ++i) notification(*observers_[i]);
+}
+
+void InstallModel::SetLicenseAccepted(bool accepted) {
+  if (licenseAccepted_ == accepted) return;
+  licenseAccepted_ = accepted;
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.LicenseAcceptedChanged(); });
+}
+
+void InstallModel::SetInstallFinished(bool finished) {
+  if (installFinished_ == finished) return;
+  installFinished_ = finished;
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.InstallFinishedChanged(); });
+}
+
+void InstallModel::SetCustomInstall(bool custom) {
+  if (customInstall_ == custom) return;
+  customInstall_ = custom;
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.CustomInstallChanged(); });
+}
+
+void InstallModel::OfferCustomInstall() {
+  customInstallOffered_ = true;
+  NotifyModelEvent(CustomInstallOffered);
+}
+
+void InstallModel::AddSelectedHost(IQuarnelHost* host) {
+  if (std::find(selectedHosts_.begin(), selectedHosts_.end(), host) != selectedHosts_.end()) return;
+  selectedHosts_.push_back(host);
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.HostsChanged(); });
+}
+
+void InstallModel::RemoveSelectedHost(IQuarnelHost* host) {
+  const auto removed = std::remove(selectedHosts_.begin(), selectedHosts_.end(), host);
+  if (removed == selectedHosts_.end()) return;
+  selectedHosts_.erase(removed, selectedHosts_.end());
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.HostsChanged(); });
+}
+
+void InstallModel::ClearSelectedHosts() {
+  selectedHosts_.clear();
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.HostsChanged(); });
+}
+
+void InstallModel::NotifyHostFoldersChanged() {
+  NotifyObservers([](IInstallModelChangedNotify& o) { o.HostFoldersChanged(); });
+}
+
+void InstallModel::NotifyModelEvent(int what) {
+  NotifyObservers([what](IInstallModelChangedNotify& o) { o.ModelEvent(what); });
+}
+
+void InstallModel::AddObserver(IInstallModelChangedNotify* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}

@@ -1,0 +1,48 @@
+#include "app/message_loop.h"
+
+#include <algorithm>
+
+namespace {
+
+template <typename Handle>
+void AppendOnce(std::vector<Handle>& list, Handle handle) {
+  if (std::find(list.begin(), list.end(), handle) == list.end()) list.push_back(handle);
+}
+
+}  // namespace
+
+void MessageLoop::AddAcceleratorTable(HACCEL table) { AppendOnce(acceleratorTables_, table); }
+
+void MessageLoop::AddDialogWindow(HWND window) { AppendOnce(dialogWindows_, window); }
+
+void MessageLoop::Run() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    bool translated = false;
+    for (HACCEL table : acceleratorTables_)
+      for (HWND window : dialogWindows_)
+        if (TranslateAcceleratorW(window, table, &message)) translated = true;
+    bool consumed = false;
+    for (HWND window : dialogWindows_) consumed = IsDialogMessageW(window, &message) != FALSE;
+    if (!translated && !consumed) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+void MessageLoop::PumpPending() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (GetMessageW(&message, nullptr, 0, 0) == -1) return;
+    bool translated = false;
+    for (HACCEL table : acceleratorTables_)
+      translated = TranslateAcceleratorW(message.hwnd, table, &message) != FALSE;
+    bool consumed = false;
+    for (HWND window : dialogWindows_) consumed = IsDialogMessageW(window, &message) != FALSE;
+    if (!translated && !consumed) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}

@@ -1,0 +1,139 @@
+#include "engine/install_job.h"
+
+#include "app/install_model.h"
+#include "app/product_identity.h"
+#include "engine/zip_archive.h"
+#include "hosts/quarnel_host.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/system_facts.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+constexpr UINT kPhaseTextId = 252;
+constexpr int kHostShare = 4;
+constexpr int kFixedShare = 80;
+constexpr int kRuntimeShare = 80;
+
+bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+InstallJob::InstallJob(InstallModel* model) : model_(model) {}
+
+InstallJob::~InstallJob() = default;
+
+void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
+  hosts_ = hosts;
+  progressTotal_ = kHostShare * static_cast<int>(hosts_.size()) +
+                   CountZipMembers(L"ZIP_FILE_PROGRAMDATA") +
+                   CountZipMembers(L"ZIP_FILE_PROGRAMFILES") + kFixedShare +
+                   (IsWow64() ? kRuntimeShare : 0);
+}
+
+void InstallJob::Run(IInstallProgressEventSink* sink) {
+  (void)CancelPendingFileOperations(Product().product);
+  RunSteps(sink);
+  WriteInstallationLog();
+}
+
+void InstallJob::RunSteps(IInstallProgressEventSink* sink) {
+  progressPosition_ = 0;
+  lastZipResult_ = 0;
+  stopRequested_ = false;
+  finished_ = false;
+  errorRaised_ = false;
+  phaseText_ = LoadString(kPhaseTextId);
+  Raise(sink, PhaseStarted);
+
+  const auto endsChain = [this](int result) { return result != 0 || stopRequested_; };
+  if (IsWow64() && InstallRuntimeComponents(sink) != 0) {
+    Raise(sink, Error);
+    return;
+  }
+  if (endsChain(InstallProgramFiles(sink))) return;
+  if (endsChain(InstallLightroomModule(sink))) return;
+  if (endsChain(RegisterSettingsComponent(sink))) return;
+  RegisterFileAssociations(sink);
+  if (endsChain(InstallProgramData(sink))) return;
+  (void)WriteEntityResolverFile();
+  WriteExternalEditorList();
+  RemoveCachedManifests();
+  CreateShortcuts();
+  RegisterUninstallEntry();
+  for (IQuarnelHost* host : hosts_) {
+    if (stopRequested_) break;
+    InstallIntoHost(host, sink);
+  }
+  Raise(sink, Finished);
+}
+
+void InstallJob::Raise(IInstallProgressEventSink* sink, int event) {
+  if (event == Error) errorRaised_ = true;
+  if (event == Finished) finished_ = true;
+  if (sink) sink->OnProgress(event);
+}
+
+void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }
+
+std::wstring InstallJob::SystemErrorText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer),
+      0, nullptr);
+  UniqueLocalMemory owner(buffer);
+  return length && buffer ? std::wstring(buffer, length) : std::wstring();
+}
+
+int InstallJob::InstallProgramFiles(IInstallProgressEventSink* sink) {
+  const std::wstring programFiles = NormalizePath(ProgramFiles64());
+  // Without a Program Files folder the files would land relative to the current folder.
+  if (programFiles.size() < 4) return ERROR_PATH_NOT_FOUND;
+  if (int result = ExtractZipResource(L"ZIP_FILE_PROGRAMFILES", programFiles, sink, true))
+    return result;
+  if (stopRequested_) return 0;
+
+  std::unique_ptr<ZipArchive> archive;
+  if (DWORD error = OpenZipResource(L"ZIP_FILE_PROGRAMFILES", &archive)) return error;
+  if (!archive) return ZipPreviousError;
+
+  const ProductIdentity& product = Product();
+  const std::wstring serverPathsKey = product.installationKey + L"\\ServerPaths";
+  (void)DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
+                   RegistryView::Default);
+  for (int i = 0; i < archive->MemberCount(); ++i) {
+    const ZipMember& member = archive->Member(i);
+    if (member.IsFolder() || !EndsWith(member.name, L" x64.exe")) continue;
+    const std::vector<std::wstring> parts = Split(member.name, L"/");
+    if (parts.size() != 3) continue;
+    const std::wstring& publisher = parts[0];
+    const std::wstring& application = parts[1];
+    const std::wstring expected =
+        StartsWith(parts[2], kMainApplicationPrefix) ? product.company : kPublisherFolder;
+    if (publisher != expected) continue;
+    const std::wstring serverPath =
+        PathParts(programFiles).Append(publisher).Append(application).Append(parts[2]).Join();
+    (void)WriteString(HKEY_LOCAL_MACHINE, L"Software\\" + product.company + L"\\" + application,
+                      product.serverPathValue, serverPath, RegistryView::Bits64);
+    (void)WriteString(HKEY_CURRENT_USER, serverPathsKey, application, L"", RegistryView::Default);
+  }
+  return 0;
+}
+
+int InstallJob::InstallProgramData(IInstallProgressEventSink* sink) {
+  const std::wstring programData = NormalizePath(CommonAppData());
+  if (programData.size() < 5) return ERROR_PATH_NOT_FOUND;  // ends the chain without a word
+  return ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData, sink, true);
+}

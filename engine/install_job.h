@@ -1,0 +1,106 @@
+#pragma once
+// The installation: a fixed chain of steps that unpack the payload and make the system entries,
+// reporting progress to a sink, and the removal of an installation.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/progress_events.h"
+
+class InstallModel;
+class IQuarnelHost;
+
+class InstallJob {
+ public:
+  explicit InstallJob(InstallModel* model);
+  InstallJob(const InstallJob&) = delete;
+  InstallJob& operator=(const InstallJob&) = delete;
+  virtual ~InstallJob();
+
+  // Takes a copy of |hosts| as the hosts that receive plug-ins and computes the progress total.
+  void SetHosts(const std::vector<IQuarnelHost*>& hosts);
+
+  // Performs the whole installation and writes the installation log, whatever happened.
+  void Run(IInstallProgressEventSink* sink);
+
+  // Removes the installation that the records and the log describe.
+  void Uninstall();
+
+  void RequestStop() { stopRequested_ = true; }
+  bool IsStopRequested() const { return stopRequested_; }
+  std::wstring CurrentText() const { return currentText_; }
+  std::wstring PhaseText() const { return phaseText_; }
+  std::wstring ErrorText() const { return errorText_; }
+  int ProgressTotal() const { return progressTotal_; }
+  int ProgressPosition() const { return progressPosition_; }
+  int LastZipResult() const { return lastZipResult_; }
+  const std::vector<std::string>& LogLines() const { return logLines_; }
+  InstallModel* Model() const { return model_; }
+  const std::vector<IQuarnelHost*>& Hosts() const { return hosts_; }
+
+  // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Returns 0
+  // when the archive opened (whatever happened to single members), else the resource lookup's
+  // error or 262144. Without a sink nothing is reported.
+  [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
+                                       IInstallProgressEventSink* sink, bool recordInLog);
+
+  // Appends the UTF-8 form of an absolute path to the lines of the installation log.
+  void AddLogLine(const std::wstring& path);
+
+  // Writes the installation log from the collected lines; nothing happens when it cannot be made.
+  void WriteInstallationLog() const;
+
+  // The system's message for a Windows error code, as the system formats it; empty when none.
+  static std::wstring SystemErrorText(DWORD code);
+
+  // True when the installation ended without an error event and reached Finished.
+  bool Succeeded() const { return finished_ && !errorRaised_; }
+
+ protected:
+  // The steps of the chain, in order. Each lives in the file of its subsystem.
+  virtual int CancelPendingFileOperations(const std::wstring& productName);
+  virtual int InstallRuntimeComponents(IInstallProgressEventSink* sink);
+  virtual int InstallProgramFiles(IInstallProgressEventSink* sink);
+  virtual int InstallLightroomModule(IInstallProgressEventSink* sink);
+  virtual int RegisterSettingsComponent(IInstallProgressEventSink* sink);
+  virtual void RegisterFileAssociations(IInstallProgressEventSink* sink);
+  virtual int InstallProgramData(IInstallProgressEventSink* sink);
+  virtual int WriteEntityResolverFile();
+  virtual void WriteExternalEditorList();
+  virtual void RemoveCachedManifests();
+  virtual void CreateShortcuts();
+  virtual void RegisterUninstallEntry();
+  virtual void InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* sink);
+
+ public:
+  // Parts of the per-host step and of the external-editor step.
+  int InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink);
+  void AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag);
+
+ protected:
+  // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
+  void Raise(IInstallProgressEventSink* sink, int event);
+  void SetCurrentText(const std::wstring& text) { currentText_ = text; }
+  void AdvanceProgress(int units = 1) { progressPosition_ += units; }
+
+ private:
+  // The chain of steps between event 5 and event 2; returns when a step ends it.
+  void RunSteps(IInstallProgressEventSink* sink);
+
+  std::wstring currentText_;
+  std::vector<IQuarnelHost*> hosts_;
+  int progressTotal_ = 0;
+  int progressPosition_ = 0;
+  int lastZipResult_ = 0;
+  std::wstring phaseText_;
+  std::wstring errorText_;
+  bool stopRequested_ = false;
+  std::vector<std::string> logLines_;
+  InstallModel* model_;
+  bool finished_ = false;
+  bool errorRaised_ = false;
+
+  friend class ZipExtraction;
+};

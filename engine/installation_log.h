@@ -1,0 +1,18 @@
+#pragma once
+// The installation log: the files an installation created, one absolute path per line, UTF-8
+// without byte-order mark, CRLF after every line. Written at the end of every install run; read
+// by the removal.
+
+#include <string>
+#include <vector>
+
+// Program Files\Lumivane Software\Lumivane X4 Uninstaller.log; empty when there is no 64-bit
+// Program Files folder.
+std::wstring InstallationLogPath();
+
+// Writes |lines| to |path|, replacing the file; nothing happens when it cannot be created.
+void WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines);
+
+// The paths of the log at |path| in file order: lines end at a line feed, a carriage return
+// before it is dropped, lines of fewer than two characters are skipped. Empty when unreadable.
+std::vector<std::wstring> ReadInstallationLog(const std::wstring& path);

@@ -1,0 +1,316 @@
+#include "engine/zip_archive.h"
+
+#include <unzip.h>
+
+#include <cstring>
+
+#include "platform/path_parts.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+constexpr size_t kMaxMemberNameLength = 259;
+constexpr size_t kCopyBufferSize = 256 * 1024;
+constexpr unsigned short kNtfsExtraTag = 0x000A;
+
+// Removes, again and again, what would lead a member out of the destination: a drive prefix, a
+// leading separator, and everything up to and including a parent step between separators.
+std::wstring CleanMemberName(std::wstring name) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    if (name.size() >= 2 && name[1] == L':') {
+      name.erase(0, 2);
+      changed = true;
+    }
+    if (!name.empty() && (name[0] == L'\\' || name[0] == L'/')) {
+      name.erase(0, 1);
+      changed = true;
+    }
+    for (size_t i = 0; i + 3 < name.size(); ++i) {
+      const bool step = (name[i] == L'\\' || name[i] == L'/') && name[i + 1] == L'.' &&
+                        name[i + 2] == L'.' && (name[i + 3] == L'\\' || name[i + 3] == L'/');
+      if (step) {
+        name.erase(0, i + 4);
+        changed = true;
+        break;
+      }
+    }
+  }
+  return name;
+}
+
+// A cleaned name is safe when none of its components climbs to a parent folder.
+bool StaysInside(const std::wstring& name) {
+  const PathParts parts(name);
+  for (const std::wstring& component : parts.Components())
+    if (component == L"..") return false;
+  return true;
+}
+
+FILETIME FileTimeFromDos(uLong dosDate) {
+  FILETIME local{}, utc{};
+  DosDateTimeToFileTime(HIWORD(dosDate), LOWORD(dosDate), &local);
+  LocalFileTimeToFileTime(&local, &utc);
+  return utc;
+}
+
+// Reads the NTFS times (modification, access, creation) of an extra field, when it has them.
+bool ReadNtfsTimes(const unsigned char* extra, size_t size, ZipMember* member) {
+  auto read16 = [](const unsigned char* p) { return static_cast<unsigned short>(p[0] | p[1] << 8); };
+  for (size_t at = 0; at + 4 <= size;) {
+    const unsigned short tag = read16(extra + at);
+    const unsigned short length = read16(extra + at + 2);
+    const unsigned char* body = extra + at + 4;
+    if (at + 4 + length > size) break;
+    if (tag == kNtfsExtraTag) {
+      for (size_t attr = 4; attr + 4 <= length;) {
+        const unsigned short attrTag = read16(body + attr);
+        const unsigned short attrSize = read16(body + attr + 2);
+        if (attrTag == 1 && attrSize >= 24 && attr + 4 + 24 <= length) {
+          std::memcpy(&member->lastWriteTime, body + attr + 4, 8);
+          std::memcpy(&member->lastAccessTime, body + attr + 12, 8);
+          std::memcpy(&member->creationTime, body + attr + 20, 8);
+          return true;
+        }
+        attr += 4u + attrSize;
+      }
+    }
+    at += 4u + length;
+  }
+  return false;
+}
+
+bool CreateFolderPath(const std::wstring& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  if (error != ERROR_PATH_NOT_FOUND) return false;
+  const size_t cut = folder.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut == 0) return false;
+  if (!CreateFolderPath(folder.substr(0, cut))) return false;
+  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool CreateParentFolders(const std::wstring& target) {
+  const size_t cut = target.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return true;
+  return CreateFolderPath(target.substr(0, cut));
+}
+
+int ResultOfRead(int unzError) {
+  switch (unzError) {
+    case UNZ_ERRNO:
+      return ZipReadError;
+    case UNZ_PARAMERROR:
+      return ZipFaultyArguments;
+    case UNZ_INTERNALERROR:
+      return ZipFlationError;
+    default:
+      return ZipCorrupt;  // inflate data errors, CRC mismatches, damaged headers
+  }
+}
+
+}  // namespace
+
+struct ZipMemoryStream {
+  const BYTE* data;
+  ZPOS64_T size;
+  ZPOS64_T position = 0;
+};
+
+namespace {
+
+voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* s = static_cast<ZipMemoryStream*>(stream);
+  const ZPOS64_T available = s->position < s->size ? s->size - s->position : 0;
+  const uLong count = static_cast<uLong>(available < size ? available : size);
+  std::memcpy(buffer, s->data + s->position, count);
+  s->position += count;
+  return count;
+}
+
+long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<ZipMemoryStream*>(stream);
+  ZPOS64_T base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = s->position;
+  if (origin == ZLIB_FILEFUNC_SEEK_END) base = s->size;
+  if (base + offset > s->size) return -1;
+  s->position = base + offset;
+  return 0;
+}
+
+ZPOS64_T ZCALLBACK TellMemory(voidpf, voidpf stream) {
+  return static_cast<ZipMemoryStream*>(stream)->position;
+}
+
+uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
+int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
+
+}  // namespace
+
+bool ZipMember::IsFolder() const {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+         (!name.empty() && (name.back() == L'/' || name.back() == L'\\'));
+}
+
+std::wstring ZipResultText(int code) {
+  switch (code) {
+    case 0: return L"Success";
+    case 256: return L"Culdn't duplicate handle";
+    case 512: return L"Couldn't create/open file";
+    case 768: return L"Failed to allocate memory";
+    case 1024: return L"Error writing to file";
+    case 1280: return L"File not found in the zipfile";
+    case 1536: return L"Still more data to unzip";
+    case 1792: return L"Zipfile is corrupt or not a zipfile";
+    case 2048: return L"Error reading file";
+    case 4096: return L"Correct password required";
+    case 65536: return L"Caller: faulty arguments";
+    case 131072: return L"Caller: can only get memory of a memory zipfile";
+    case 196608: return L"Caller: not enough space allocated for memory zipfile";
+    case 262144: return L"Caller: there was a previous error";
+    case 327680: return L"Caller: additions to the zip have already been ended";
+    case 393216: return L"Zip-bug: the anticipated size turned out wrong";
+    case 458752: return L"Caller: the file had already been partially unzipped";
+    case 524288: return L"Caller: mixing creation and opening of zip";
+    case 16777216: return L"Zip-bug: internal initialisation not completed";
+    case 33554432: return L"Zip-bug: trying to seek the unseekable";
+    case 67108864: return L"Zip-bug: tried to change mind, but not allowed";
+    case 83886080: return L"Zip-bug: an internal error during flation";
+    default: return L"unknown zip result code";
+  }
+}
+
+ZipArchive::~ZipArchive() {
+  if (unz_) unzClose(static_cast<unzFile>(unz_));
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const BYTE* data, DWORD size) {
+  std::unique_ptr<ZipArchive> archive(new ZipArchive());
+  archive->stream_ = std::make_unique<ZipMemoryStream>(ZipMemoryStream{data, size});
+  zlib_filefunc64_def io{};
+  io.zopen64_file = OpenMemory;
+  io.zread_file = ReadMemory;
+  io.zwrite_file = WriteMemory;
+  io.ztell64_file = TellMemory;
+  io.zseek64_file = SeekMemory;
+  io.zclose_file = CloseMemory;
+  io.zerror_file = ErrorMemory;
+  io.opaque = archive->stream_.get();
+  archive->unz_ = unzOpen2_64("", &io);
+  if (!archive->unz_ || !archive->ReadDirectory()) return nullptr;
+  return archive;
+}
+
+bool ZipArchive::ReadDirectory() {
+  auto* unz = static_cast<unzFile>(unz_);
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(unz, &global) != UNZ_OK) return false;
+  members_.reserve(global.number_entry);
+  std::vector<char> name(65536);
+  std::vector<unsigned char> extra(65536);
+  for (int result = unzGoToFirstFile(unz); result == UNZ_OK; result = unzGoToNextFile(unz)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(unz, &info, name.data(), static_cast<uLong>(name.size()),
+                                extra.data(), static_cast<uLong>(extra.size()), nullptr,
+                                0) != UNZ_OK)
+      return false;
+    unz64_file_pos position{};
+    unzGetFilePos64(unz, &position);
+    ZipMember member;
+    member.name = FromUtf8(std::string(name.data(), info.size_filename));
+    if (member.name.size() > kMaxMemberNameLength) member.name.resize(kMaxMemberNameLength);
+    member.attributes = static_cast<DWORD>(info.external_fa & 0xFFFF);
+    const size_t extraSize = info.size_file_extra < extra.size() ? info.size_file_extra : 0;
+    if (!ReadNtfsTimes(extra.data(), extraSize, &member)) {
+      member.lastWriteTime = FileTimeFromDos(info.dosDate);
+      member.lastAccessTime = member.creationTime = member.lastWriteTime;
+    }
+    if (member.IsFolder()) member.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    members_.push_back(std::move(member));
+    positions_.push_back(position.pos_in_zip_directory);
+    entryNumbers_.push_back(position.num_of_file);
+  }
+  return true;
+}
+
+int ZipArchive::Extract(int index, const std::wstring& target) {
+  if (index < 0 || index >= MemberCount()) return ZipFaultyArguments;
+  const ZipMember& member = members_[static_cast<size_t>(index)];
+  if (member.IsFolder()) return CreateFolderPath(target) ? ZipSuccess : ZipCannotCreateFile;
+
+  auto* unz = static_cast<unzFile>(unz_);
+  unz64_file_pos position{positions_[static_cast<size_t>(index)],
+                          entryNumbers_[static_cast<size_t>(index)]};
+  if (unzGoToFilePos64(unz, &position) != UNZ_OK) return ZipMemberNotFound;
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return ZipCorrupt;
+  if (info.flag & 1) return ZipPasswordRequired;
+  if (const int opened = unzOpenCurrentFile(unz); opened != UNZ_OK) return ResultOfRead(opened);
+
+  (void)CreateParentFolders(target);
+  const DWORD attributes = member.attributes & ~FILE_ATTRIBUTE_DIRECTORY;
+  UniqueFileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    unzCloseCurrentFile(unz);
+    return ZipCannotCreateFile;
+  }
+  int result = ZipSuccess;
+  std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+  for (;;) {
+    const int read = unzReadCurrentFile(unz, buffer.get(), kCopyBufferSize);
+    if (read < 0) {
+      result = ResultOfRead(read);
+      break;
+    }
+    if (read == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), buffer.get(), static_cast<DWORD>(read), &written, nullptr) ||
+        written != static_cast<DWORD>(read)) {
+      result = ZipWriteError;
+      break;
+    }
+  }
+  const int closed = unzCloseCurrentFile(unz);
+  if (result == ZipSuccess && closed != UNZ_OK) result = ResultOfRead(closed);
+  if (result == ZipSuccess) {
+    SetFileTime(file.get(), &member.creationTime, &member.lastAccessTime, &member.lastWriteTime);
+    return ZipSuccess;
+  }
+  // A member that did not arrive whole leaves no damaged file behind.
+  file.reset();
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(target.c_str());
+  return result;
+}
+
+DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchive>* archive) {
+  archive->reset();
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (DWORD error = FindResourceData(resourceName.c_str(), L"TYPE_ZIP_FILE", &data, &size))
+    return error;
+  *archive = ZipArchive::Open(data, size);
+  return 0;
+}
+
+int CountZipMembers(const std::wstring& resourceName) {
+  std::unique_ptr<ZipArchive> archive;
+  if (OpenZipResource(resourceName, &archive) != 0 || !archive) return 0;
+  return archive->MemberCount();
+}
+
+bool IsSafeMemberName(const std::wstring& raw, std::wstring* safe) {
+  *safe = CleanMemberName(raw);
+  return StaysInside(*safe);
+}

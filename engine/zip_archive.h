@@ -1,0 +1,78 @@
+#pragma once
+// A ZIP archive read in place from memory (an archive resource of the program), through minizip
+// with an I/O layer of our own: the bytes are never copied.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZipMember {
+  std::wstring name;  // as stored, decoded from UTF-8, at most 259 characters
+  DWORD attributes = 0;
+  FILETIME creationTime{};
+  FILETIME lastAccessTime{};
+  FILETIME lastWriteTime{};
+  bool IsFolder() const;
+};
+
+// Extraction result codes; their texts reach the user in the error event.
+enum ZipResult : int {
+  ZipSuccess = 0,
+  ZipCannotCreateFile = 0x200,
+  ZipCannotAllocate = 0x300,
+  ZipWriteError = 0x400,
+  ZipMemberNotFound = 0x500,
+  ZipCorrupt = 0x700,
+  ZipReadError = 0x800,
+  ZipPasswordRequired = 0x1000,
+  ZipFaultyArguments = 0x10000,
+  ZipPreviousError = 0x40000,
+  ZipFlationError = 0x5000000,
+};
+
+// The text of a result code, as the user sees it.
+std::wstring ZipResultText(int code);
+
+struct ZipMemoryStream;
+
+class ZipArchive {
+ public:
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+  ~ZipArchive();
+
+  // Opens the archive held in |data|, which must outlive the archive. Null when it does not open.
+  static std::unique_ptr<ZipArchive> Open(const BYTE* data, DWORD size);
+
+  int MemberCount() const { return static_cast<int>(members_.size()); }
+  const ZipMember& Member(int index) const { return members_[static_cast<size_t>(index)]; }
+
+  // Writes member |index| to |target|: a folder for a folder member, else a new file (replacing
+  // one of that name) with the member's attributes, bytes and three times. Missing folders on the
+  // way are created. Returns a ZipResult.
+  [[nodiscard]] int Extract(int index, const std::wstring& target);
+
+ private:
+  ZipArchive() = default;
+  bool ReadDirectory();
+
+  std::unique_ptr<ZipMemoryStream> stream_;
+  void* unz_ = nullptr;
+  std::vector<ZipMember> members_;
+  std::vector<unsigned long long> positions_;  // central-directory offsets of the members
+  std::vector<unsigned long long> entryNumbers_;
+};
+
+// Cleans a stored member name of drive prefixes, leading separators and parent steps. Returns
+// false when what is left would still climb out of the destination folder.
+bool IsSafeMemberName(const std::wstring& raw, std::wstring* safe);
+
+// Opens the archive resource |resourceName| of type "TYPE_ZIP_FILE". Returns 0 and the archive,
+// the resource lookup's error (archive null), or 0 with a null archive when it does not open.
+DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchive>* archive);
+
+// The number of members of an archive resource, folders included; 0 when it is missing or does
+// not open.
+int CountZipMembers(const std::wstring& resourceName);

@@ -1,0 +1,22 @@
+#include "hosts/discovered_hosts.h"
+
+#include "hosts/lightroom_host.h"
+#include "hosts/photoshop_host.h"
+
+DiscoveredHosts::DiscoveredHosts() = default;
+DiscoveredHosts::DiscoveredHosts(DiscoveredHosts&&) noexcept = default;
+DiscoveredHosts& DiscoveredHosts::operator=(DiscoveredHosts&&) noexcept = default;
+DiscoveredHosts::~DiscoveredHosts() = default;
+
+void DiscoveredHosts::Add(std::unique_ptr<PhotoshopHost> host) {
+  ordered_.push_back(host.get());
+  photoshopHosts_.push_back(std::move(host));
+}
+
+void DiscoveredHosts::Add(std::unique_ptr<LightroomHost> host) {
+  ordered_.push_back(host.get());
+  lightroomHost_ = std::move(host);
+}
+
+// Host discovery is not built yet.
+DiscoveredHosts BuildHostList() { return {}; }

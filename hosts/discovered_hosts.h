@@ -1,0 +1,34 @@
+#pragma once
+// The hosts found on the machine, in discovery order: Photoshop installations first, then at most
+// one Lightroom host. The list owns them; every other host list points into it.
+
+#include <memory>
+#include <vector>
+
+#include "hosts/quarnel_host.h"
+
+class PhotoshopHost;
+class LightroomHost;
+
+class DiscoveredHosts {
+ public:
+  DiscoveredHosts();
+  DiscoveredHosts(DiscoveredHosts&&) noexcept;
+  DiscoveredHosts& operator=(DiscoveredHosts&&) noexcept;
+  ~DiscoveredHosts();
+
+  void Add(std::unique_ptr<PhotoshopHost> host);
+  void Add(std::unique_ptr<LightroomHost> host);
+
+  // The hosts in order, not owned by the caller.
+  const std::vector<IQuarnelHost*>& Hosts() const { return ordered_; }
+
+ private:
+  std::vector<std::unique_ptr<PhotoshopHost>> photoshopHosts_;
+  std::unique_ptr<LightroomHost> lightroomHost_;
+  std::vector<IQuarnelHost*> ordered_;
+};
+
+// Finds every host of the machine: the Photoshop installations of the registry, then the Lightroom
+// host when Lightroom is installed.
+DiscoveredHosts BuildHostList();

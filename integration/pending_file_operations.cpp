@@ -1,0 +1,3 @@
+#include "engine/install_job.h"
+
+int InstallJob::CancelPendingFileOperations(const std::wstring&) { return 0; }

@@ -1,0 +1,3 @@
+#include "engine/install_job.h"
+
+void InstallJob::Uninstall() {}

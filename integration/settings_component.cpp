@@ -1,0 +1,3 @@
+#include "engine/install_job.h"
+
+int InstallJob::RegisterSettingsComponent(IInstallProgressEventSink*) { return 0; }

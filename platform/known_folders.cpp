@@ -1,0 +1,45 @@
+#include "platform/known_folders.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/registry.h"
+#include "platform/system_facts.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+std::wstring FolderFromItemList(int csidl) {
+  LPITEMIDLIST items = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return {};
+  UniqueCoTaskMemory owner(items);
+  wchar_t path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListW(items, path)) return {};
+  return path;
+}
+
+}  // namespace
+
+std::wstring ProgramFiles64() {
+  if (!IsWow64()) return {};
+  return ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                    L"ProgramFilesDir", RegistryView::Bits64);
+}
+
+std::wstring CommonAppData() { return FolderFromItemList(CSIDL_COMMON_APPDATA); }
+
+std::wstring UserAppData() { return FolderFromItemList(CSIDL_APPDATA); }
+
+std::wstring TempFolder() {
+  wchar_t buffer[1024] = {};
+  const DWORD length = GetTempPathW(1024, buffer);
+  std::wstring folder(buffer, length < 1024 ? length : 0);
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+std::wstring SpecialFolderPath(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};
+  return path;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The well-known folders the installer writes to. Each comes without a trailing separator unless
+// stated; empty text when the system does not supply it.
+
+#include <string>
+
+// The 64-bit Program Files folder: "ProgramFilesDir" of the machine's CurrentVersion key in the
+// 64-bit registry view. Empty on 32-bit Windows, where there is none.
+std::wstring ProgramFiles64();
+
+// The all-users application-data folder (CSIDL_COMMON_APPDATA).
+std::wstring CommonAppData();
+
+// The current user's roaming application-data folder (CSIDL_APPDATA).
+std::wstring UserAppData();
+
+// The user's temporary folder, ending with a backslash.
+std::wstring TempFolder();
+
+// A folder of the shell's CSIDL table, looked up without creating it; empty when it fails.
+std::wstring SpecialFolderPath(int csidl);

@@ -1,0 +1,217 @@
+#include "platform/registry.h"
+
+#include <shlwapi.h>
+
+#include "platform/system_facts.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+constexpr DWORD kMaxKeyNameLength = 16383;
+constexpr REGSAM kDeleteAccess = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
+
+REGSAM ViewFlag(RegistryView view) {
+  return view == RegistryView::Bits64 && IsWow64() ? KEY_WOW64_64KEY : 0;
+}
+
+// Bits64 reads on 32-bit Windows have no view to read from.
+bool ViewMissing(RegistryView view) { return view == RegistryView::Bits64 && !IsWow64(); }
+
+UniqueHkey OpenKey(HKEY root, const std::wstring& keyPath, REGSAM access, LONG* error = nullptr) {
+  UniqueHkey key;
+  const LONG result = RegOpenKeyExW(root, keyPath.c_str(), 0, access, key.put());
+  if (error) *error = result;
+  if (result != ERROR_SUCCESS) key.release();
+  return key;
+}
+
+// The raw data of a value, as 16-bit units (rounded up), and its type.
+bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstring* data,
+                DWORD* byteSize) {
+  DWORD size = 0;
+  if (RegQueryValueExW(key, valueName.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
+    return false;
+  for (;;) {
+    data->assign((size + 1) / sizeof(wchar_t), L'\0');
+    DWORD got = size;
+    const LONG result = RegQueryValueExW(key, valueName.c_str(), nullptr, type,
+                                         reinterpret_cast<BYTE*>(data->data()), &got);
+    if (result == ERROR_MORE_DATA) {
+      size = got;
+      continue;
+    }
+    if (result != ERROR_SUCCESS) return false;
+    data->resize((got + 1) / sizeof(wchar_t));
+    *byteSize = got;
+    return true;
+  }
+}
+
+using RegDeleteTreeFunction = LONG(WINAPI*)(HKEY, LPCWSTR);
+
+// The empty-subkey form of the shell's fallback: remove every subkey and value of |key|.
+void EmptyKeyWithShell(HKEY key) {
+  for (;;) {
+    wchar_t name[kMaxKeyNameLength + 1];
+    DWORD length = kMaxKeyNameLength + 1;
+    if (RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    if (SHDeleteKeyW(key, name) != ERROR_SUCCESS) break;
+  }
+  for (;;) {
+    wchar_t name[kMaxKeyNameLength + 1];
+    DWORD length = kMaxKeyNameLength + 1;
+    if (RegEnumValueW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    if (RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
+  }
+}
+
+}  // namespace
+
+std::wstring ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                        RegistryView view) {
+  if (ViewMissing(view)) return {};
+  UniqueHkey key = OpenKey(root, keyPath, KEY_READ | ViewFlag(view));
+  if (!key) return {};
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  std::wstring data;
+  if (!QueryValue(key.get(), valueName, &type, &data, &size)) return {};
+  switch (type) {
+    case REG_SZ:
+    case REG_MULTI_SZ: {
+      data.resize(size / sizeof(wchar_t));
+      const size_t lastZero = data.rfind(L'\0');
+      if (lastZero != std::wstring::npos) data.resize(lastZero);
+      return data;
+    }
+    case REG_DWORD: {
+      if (size < sizeof(DWORD)) return {};
+      DWORD number = 0;
+      memcpy(&number, data.data(), sizeof number);
+      return std::to_wstring(static_cast<unsigned long>(number));
+    }
+    default:
+      return {};
+  }
+}
+
+std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath,
+                                          const std::wstring& valueName) {
+  UniqueHkey key = OpenKey(root, keyPath, KEY_READ);
+  if (!key) return {};
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  std::wstring data;
+  if (!QueryValue(key.get(), valueName, &type, &data, &size) || type != REG_MULTI_SZ) return {};
+  // Read by the data's length: an empty entry is a real entry, not the end of the list.
+  data.resize(size / sizeof(wchar_t));
+  if (!data.empty() && data.back() == L'\0') data.pop_back();  // the list's final zero
+  if (!data.empty() && data.back() == L'\0') data.pop_back();  // the last entry's own zero
+  std::vector<std::wstring> entries;
+  if (data.empty()) return entries;
+  size_t start = 0;
+  for (size_t zero = data.find(L'\0'); zero != std::wstring::npos;
+       zero = data.find(L'\0', start)) {
+    entries.push_back(data.substr(start, zero - start));
+    start = zero + 1;
+  }
+  entries.push_back(data.substr(start));
+  return entries;
+}
+
+LONG WriteString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                 const std::wstring& text, RegistryView view) {
+  UniqueHkey key;
+  LONG result = RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_WRITE | ViewFlag(view), nullptr, key.put(), nullptr);
+  if (result != ERROR_SUCCESS) {
+    key.release();
+    return result;
+  }
+  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+}
+
+LONG WriteMultiString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                      const std::vector<std::wstring>& entries) {
+  if (entries.empty()) {
+    (void)DeleteValue(root, keyPath, valueName, RegistryView::Default);
+    return 0;
+  }
+  std::wstring data;
+  for (const std::wstring& entry : entries) {
+    data += entry;
+    data += L'\0';
+  }
+  data += L'\0';
+  UniqueHkey key;
+  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+    key.release();
+    return 0;
+  }
+  (void)RegSetValueExW(key.get(), valueName.c_str(), 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(data.data()),
+                       static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  return 0;
+}
+
+LONG DeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                 RegistryView view) {
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, kDeleteAccess | ViewFlag(view), &error);
+  if (!key) return error;
+  return RegDeleteValueW(key.get(), valueName.c_str());
+}
+
+LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subkeyName,
+                RegistryView view) {
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, kDeleteAccess | ViewFlag(view), &error);
+  if (!key) return error;
+  const LPCWSTR subkey = subkeyName.empty() ? nullptr : subkeyName.c_str();
+  HMODULE advapi = GetModuleHandleW(L"ADVAPI32.DLL");
+  auto regDeleteTree = advapi ? reinterpret_cast<RegDeleteTreeFunction>(
+                                    GetProcAddress(advapi, "RegDeleteTreeW"))
+                              : nullptr;
+  if (regDeleteTree) return regDeleteTree(key.get(), subkey);
+  if (subkey)
+    (void)SHDeleteKeyW(key.get(), subkey);
+  else
+    EmptyKeyWithShell(key.get());
+  return 0;
+}
+
+std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  std::vector<std::wstring> names;
+  if (ViewMissing(view)) return names;
+  UniqueHkey key = OpenKey(root, keyPath, KEY_ENUMERATE_SUB_KEYS | ViewFlag(view));
+  if (!key) return names;
+  std::wstring name(kMaxKeyNameLength + 1, L'\0');
+  for (DWORD index = 0;; ++index) {
+    DWORD length = kMaxKeyNameLength + 1;
+    if (RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
+                      nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name.data(), length);
+  }
+  return names;
+}
+
+std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath) {
+  std::vector<std::wstring> names;
+  UniqueHkey key = OpenKey(root, keyPath, KEY_QUERY_VALUE);
+  if (!key) return names;
+  std::wstring name(kMaxKeyNameLength + 1, L'\0');
+  for (DWORD index = 0;; ++index) {
+    DWORD length = kMaxKeyNameLength + 1;
+    if (RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
+                      nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name.data(), length);
+  }
+  return names;
+}

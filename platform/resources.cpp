@@ -1,0 +1,87 @@
+#include "platform/resources.h"
+
+#include <cstring>
+
+#ifndef LUMIVANE_LOCALE_TAG
+#define LUMIVANE_LOCALE_TAG ""
+#endif
+
+namespace {
+
+LANGID uiLanguageOverride = 0;
+
+HMODULE OwnModule() { return GetModuleHandleW(nullptr); }
+
+// Looks the resource up in the chosen language, then in the neutral one. Null when both fail;
+// the platform's last error then tells why.
+HRSRC FindInOwnModule(const wchar_t* name, const wchar_t* type) {
+  HRSRC found = FindResourceExW(OwnModule(), type, name, ChooseLanguage());
+  if (!found) found = FindResourceExW(OwnModule(), type, name, 0);
+  return found;
+}
+
+}  // namespace
+
+WORD ChooseLanguageFor(LANGID userInterfaceLanguage, const char* localeTag) {
+  if (std::strlen(localeTag) == 5 && std::strcmp(localeTag, "zh_CN") == 0) return 4;
+  switch (PRIMARYLANGID(userInterfaceLanguage)) {
+    case LANG_FRENCH:
+      return 1036;
+    case LANG_GERMAN:
+      return 1031;
+    default:
+      return 0;
+  }
+}
+
+WORD ChooseLanguage() {
+  const LANGID ui = uiLanguageOverride ? uiLanguageOverride : GetThreadUILanguage();
+  return ChooseLanguageFor(ui, LUMIVANE_LOCALE_TAG);
+}
+
+void SetUserInterfaceLanguageForTesting(LANGID language) { uiLanguageOverride = language; }
+
+std::wstring LoadString(UINT id) {
+  HRSRC block = FindInOwnModule(MAKEINTRESOURCEW(id / 16 + 1), MAKEINTRESOURCEW(6) /* RT_STRING */);
+  if (!block) return {};
+  HGLOBAL loaded = LoadResource(OwnModule(), block);
+  const auto* entry = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+  const DWORD size = SizeofResource(OwnModule(), block);
+  if (!entry || size == 0) return {};
+  const WCHAR* end = entry + size / sizeof(WCHAR);
+  for (UINT skip = id % 16; skip > 0 && entry < end; --skip) entry += 1 + *entry;
+  if (entry >= end || *entry == 0 || entry + 1 + *entry > end) return {};
+  return std::wstring(entry + 1, *entry);
+}
+
+DWORD FindResourceData(const wchar_t* name, const wchar_t* type, const BYTE** data, DWORD* size) {
+  HRSRC found = FindInOwnModule(name, type);
+  if (!found) return GetLastError();
+  HGLOBAL loaded = LoadResource(OwnModule(), found);
+  if (!loaded) return GetLastError();
+  const void* bytes = LockResource(loaded);
+  if (!bytes) return ERROR_INVALID_HANDLE_STATE;  // 1287
+  const DWORD bytesSize = SizeofResource(OwnModule(), found);
+  if (bytesSize == 0) return GetLastError();
+  *data = static_cast<const BYTE*>(bytes);
+  if (size) *size = bytesSize;
+  return 0;
+}
+
+HRESULT ResourceToStream(const wchar_t* name, const wchar_t* type, IStream** stream) {
+  *stream = nullptr;
+  const BYTE* bytes = nullptr;
+  DWORD size = 0;
+  if (DWORD error = FindResourceData(name, type, &bytes, &size)) return HRESULT_FROM_WIN32(error);
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  if (!copy) return E_OUTOFMEMORY;
+  if (void* target = GlobalLock(copy)) {
+    std::memcpy(target, bytes, size);
+    GlobalUnlock(copy);
+  }
+  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, stream))) {
+    GlobalFree(copy);
+    return E_OUTOFMEMORY;
+  }
+  return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Conversions between UTF-16 and UTF-8, and the splitting of ";"-separated lists and member names.
+
+#include <string>
+#include <vector>
+
+// The UTF-8 form of the whole of |wide|, embedded zero characters included. Empty on empty input
+// or when the conversion fails.
+std::string ToUtf8(const std::wstring& wide);
+
+// The UTF-16 form of the whole of |narrow|, with the same rules as ToUtf8.
+std::wstring FromUtf8(const std::string& narrow);
+
+// The pieces of |text| between exact occurrences of |separator|. Empty text gives no piece at all;
+// otherwise empty pieces count: a trailing separator gives an empty last piece.
+std::vector<std::string> Split(const std::string& text, const std::string& separator);
+std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& separator);

@@ -1,0 +1,86 @@
+#include "tests/support/test_folders.h"
+
+#include <atomic>
+
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+void CreateFoldersFor(const std::wstring& path) {
+  PathParts parts(path);
+  parts.RemoveLast();
+  std::wstring folder;
+  for (const std::wstring& component : parts.Components()) {
+    folder += folder.empty() ? component : L"\\" + component;
+    CreateDirectoryW(folder.c_str(), nullptr);
+  }
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<int> counter{0};
+  path_ = TempFolder() + L"lumivane-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(++counter);
+  RemoveTree(path_);
+  CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+void WriteTestFile(const std::wstring& path, const std::string& bytes) {
+  CreateFoldersFor(path);
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::string ReadTestFile(const std::wstring& path) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string bytes;
+  if (!file) return bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) bytes.append(buffer, read);
+  return bytes;
+}
+
+bool PathExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &entry));
+  if (find) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L"\\" + name;
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(child);
+      else
+        DeleteFileW(child.c_str());
+    } while (FindNextFileW(find.get(), &entry));
+  }
+  find.reset();
+  RemoveDirectoryW(path.c_str());
+}
+
+std::wstring WindowsPathFromArgument(const char* argument) {
+  std::wstring path = FromUtf8(argument ? argument : "");
+  if (!path.empty() && path[0] == L'/') {
+    // Wine maps the Unix root to drive Z:.
+    for (wchar_t& c : path)
+      if (c == L'/') c = L'\\';
+    path.insert(0, L"Z:");
+  }
+  return path;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Helpers shared by the tests: scratch folders and files, and registry keys of their own.
+
+#include <windows.h>
+
+#include <string>
+
+// A fresh, empty folder below the temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+  const std::wstring& Path() const { return path_; }
+  // |relative| below the folder, with a backslash between.
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+ private:
+  std::wstring path_;
+};
+
+// Writes |bytes| to |path|, creating the folders on the way.
+void WriteTestFile(const std::wstring& path, const std::string& bytes);
+// The whole content of |path|; empty when it cannot be read.
+std::string ReadTestFile(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+// Deletes a folder tree; used to tidy up after a test.
+void RemoveTree(const std::wstring& path);
+
+// A Windows path for a path given on the command line, which under Wine may be a Unix path.
+std::wstring WindowsPathFromArgument(const char* argument);
