@@ -1,0 +1,34 @@
+#include "tests/support/installer_process.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/unique_handles.h"
+#include "tests/support/test_folders.h"
+
+std::wstring InstallerPath() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 1 ? WindowsPathFromArgument(arguments[1].c_str()) : std::wstring();
+}
+
+DWORD RunProgram(const std::wstring& program, const std::wstring& arguments,
+                 DWORD timeoutMilliseconds) {
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process))
+    return 0xFFFFFFFF;
+  UniqueHandle processHandle(process.hProcess);
+  UniqueHandle threadHandle(process.hThread);
+  if (WaitForSingleObject(processHandle.get(), timeoutMilliseconds) != WAIT_OBJECT_0) {
+    TerminateProcess(processHandle.get(), 1);
+    return 0xFFFFFFFE;
+  }
+  DWORD exitCode = 0xFFFFFFFD;
+  GetExitCodeProcess(processHandle.get(), &exitCode);
+  return exitCode;
+}
+
+DWORD RunInstaller(const std::wstring& arguments) { return RunProgram(InstallerPath(), arguments); }
