@@ -50,7 +50,7 @@ class InstallJob {
   void AddLogLine(const std::wstring& path);
 
   // Writes the installation log from the collected lines; nothing happens when it cannot be made.
-  void WriteInstallationLog() const;
+  virtual void WriteInstallationLog() const;
 
   // The system's message for a Windows error code, as the system formats it; empty when none.
   static std::wstring SystemErrorText(DWORD code);

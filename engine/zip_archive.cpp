@@ -117,9 +117,13 @@ int ResultOfRead(int unzError) {
 
 }  // namespace
 
+// The archive as minizip sees it: one zero byte, then the resource's bytes. minizip's search for
+// the end of the central directory never looks at offset 0, so an empty archive, which is nothing
+// but that record, would not open; leading bytes are something it handles (as in self-extracting
+// archives), so the byte in front costs nothing.
 struct ZipMemoryStream {
   const BYTE* data;
-  ZPOS64_T size;
+  ZPOS64_T size;  // of the stream, the leading byte included
   ZPOS64_T position = 0;
 };
 
@@ -129,11 +133,17 @@ voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
   auto* s = static_cast<ZipMemoryStream*>(stream);
+  auto* out = static_cast<BYTE*>(buffer);
+  uLong count = 0;
+  if (size > 0 && s->position == 0 && s->size > 0) {
+    out[count++] = 0;
+    s->position = 1;
+  }
   const ZPOS64_T available = s->position < s->size ? s->size - s->position : 0;
-  const uLong count = static_cast<uLong>(available < size ? available : size);
-  std::memcpy(buffer, s->data + s->position, count);
-  s->position += count;
-  return count;
+  const uLong rest = static_cast<uLong>(available < size - count ? available : size - count);
+  std::memcpy(out + count, s->data + (s->position - 1), rest);
+  s->position += rest;
+  return count + rest;
 }
 
 long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
@@ -195,7 +205,7 @@ ZipArchive::~ZipArchive() {
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const BYTE* data, DWORD size) {
   std::unique_ptr<ZipArchive> archive(new ZipArchive());
-  archive->stream_ = std::make_unique<ZipMemoryStream>(ZipMemoryStream{data, size});
+  archive->stream_ = std::make_unique<ZipMemoryStream>(ZipMemoryStream{data, ZPOS64_T{size} + 1});
   zlib_filefunc64_def io{};
   io.zopen64_file = OpenMemory;
   io.zread_file = ReadMemory;

@@ -18,8 +18,9 @@ wine_env_start() {
   done
   export DISPLAY=":$(head -n1 "$WINE_ENV_DIR/display")"
 
+  # A persistent wineserver first, so that every later Wine process finds it running.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   wineboot -i </dev/null >"$WINE_ENV_DIR/wineboot.log" 2>&1
-  wineserver -p </dev/null >/dev/null 2>&1
   wineserver -w </dev/null >/dev/null 2>&1 &
   WINE_ENV_WAITER_PID=$!
   # Start Wine's services once, detached from our streams, so each test process starts quickly.

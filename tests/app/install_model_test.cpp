@@ -1,0 +1,134 @@
+#include "app/install_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/quarnel_host.h"
+
+namespace {
+
+class FakeHost : public IQuarnelHost {
+ public:
+  std::wstring GetInfo(int) const override { return {}; }
+  void SetInfo(int, const std::wstring&) override {}
+  bool IsInstalled() const override { return true; }
+  bool SupportsScripts() const override { return false; }
+  bool SupportsPanels() const override { return false; }
+  bool Is64Bit() const override { return true; }
+  std::wstring GetDisplayName() const override { return L"fake"; }
+  std::wstring GetPath(int) const override { return {}; }
+  void SetPath(int, const std::wstring&) override {}
+};
+
+class RecordingObserver : public IInstallModelChangedNotify {
+ public:
+  explicit RecordingObserver(std::vector<std::string>* log, std::string name)
+      : log_(log), name_(std::move(name)) {}
+  void HostsChanged() override { Note("hosts"); }
+  void LicenseAcceptedChanged() override { Note("license"); }
+  void InstallFinishedChanged() override { Note("finished"); }
+  void CustomInstallChanged() override { Note("custom"); }
+  void HostFoldersChanged() override { Note("folders"); }
+  void ModelEvent(int what) override { Note("event" + std::to_string(what)); }
+
+ private:
+  void Note(const std::string& what) { log_->push_back(name_ + ":" + what); }
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+TEST(InstallModel, DefaultsAreTheQuietRunsChoices) {
+  InstallModel model{DiscoveredHosts()};
+  for (int key : {1, 2, 3}) EXPECT_EQ(model.GetInfo(key), L"1");
+  EXPECT_TRUE(model.IsConfigureExternalEditors());
+  EXPECT_FALSE(model.IsLicenseAccepted() || model.IsInstallFinished() || model.IsInstallFailed() ||
+               model.IsCustomInstall() || model.IsLaunchOnFinish() ||
+               model.IsCustomInstallOffered());
+  EXPECT_FALSE(model.HasDiscoveredHosts());
+  EXPECT_TRUE(model.HasApplications());
+}
+
+TEST(InstallModel, ShortcutKeysTakeOnlyOneAndZero) {
+  InstallModel model{DiscoveredHosts()};
+  model.SetInfo(1, L"true");
+  EXPECT_EQ(model.GetInfo(1), L"1");
+  model.SetInfo(1, L"0");
+  EXPECT_EQ(model.GetInfo(1), L"0");
+  model.SetInfo(1, L"FALSE");
+  EXPECT_EQ(model.GetInfo(1), L"0");
+  model.SetInfo(3, L"0");
+  EXPECT_EQ(model.GetInfo(2), L"1");
+  EXPECT_EQ(model.GetInfo(3), L"0");
+  EXPECT_EQ(model.GetInfo(4), L"");
+  EXPECT_EQ(model.GetInfo(0), L"");
+  model.SetInfo(4, L"1");
+  EXPECT_EQ(model.GetInfo(4), L"");
+}
+
+TEST(InfoByKey, TruthRule) {
+  for (const wchar_t* falseText : {L"", L"0", L"false", L"FALSE"}) EXPECT_FALSE(IsTrueInfo(falseText));
+  for (const wchar_t* trueText : {L"1", L"False", L"yes", L" 0"}) EXPECT_TRUE(IsTrueInfo(trueText));
+}
+
+TEST(InstallModel, NotifiesInRegistrationOrderOnlyOnChange) {
+  std::vector<std::string> log;
+  RecordingObserver first(&log, "a"), second(&log, "b");
+  InstallModel model{DiscoveredHosts()};
+  model.AddObserver(&first);
+  model.AddObserver(&second);
+  model.AddObserver(&first);
+  FakeHost host;
+
+  model.SetLicenseAccepted(false);
+  model.SetLicenseAccepted(true);
+  model.SetLicenseAccepted(true);
+  model.SetInstallFinished(true);
+  model.SetCustomInstall(true);
+  model.SetInstallFailed(true);
+  model.AddSelectedHost(&host);
+  model.AddSelectedHost(&host);
+  model.RemoveSelectedHost(&host);
+  model.RemoveSelectedHost(&host);
+  model.ClearSelectedHosts();
+  model.OfferCustomInstall();
+  model.OfferCustomInstall();
+  model.NotifyHostFoldersChanged();
+  model.NotifyModelEvent(1);
+
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "a:license", "b:license", "a:finished", "b:finished", "a:custom", "b:custom",
+                     "a:hosts", "b:hosts", "a:hosts", "b:hosts", "a:hosts", "b:hosts",
+                     "a:event2", "b:event2", "a:event2", "b:event2", "a:folders", "b:folders",
+                     "a:event1", "b:event1"}));
+  EXPECT_TRUE(model.IsInstallFailed());
+  EXPECT_TRUE(model.IsCustomInstallOffered());
+}
+
+TEST(InstallModel, SelectionKeepsOrderWithoutDuplicates) {
+  InstallModel model{DiscoveredHosts()};
+  FakeHost a, b;
+  model.AddSelectedHost(&a);
+  model.AddSelectedHost(&b);
+  model.AddSelectedHost(&a);
+  EXPECT_EQ(model.CopySelectedHosts(), (std::vector<IQuarnelHost*>{&a, &b}));
+  EXPECT_EQ(model.SelectedHostCount(), 2u);
+  model.RemoveSelectedHost(&a);
+  EXPECT_EQ(model.CopySelectedHosts(), std::vector<IQuarnelHost*>{&b});
+}
+
+TEST(InstallModel, ElevatedAdministratorIsAnAdministrator) {
+  InstallModel model{DiscoveredHosts()};
+  EXPECT_TRUE(model.IsUserAdministrator());
+}
+
+TEST(RunningStandalone, AnswersItsNameForKeySix) {
+  RunningStandalone running(L"Lumivane X4");
+  EXPECT_EQ(running.GetInfo(6), L"Lumivane X4");
+  EXPECT_EQ(running.GetInfo(7), L"");
+  running.SetInfo(6, L"other");
+  EXPECT_EQ(running.GetInfo(6), L"Lumivane X4");
+}
+
+}  // namespace

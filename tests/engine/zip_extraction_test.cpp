@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/install_model.h"
+#include "engine/install_job.h"
+#include "engine/zip_archive.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+#include "platform/waits.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+struct Observed {
+  int event;
+  std::wstring currentText;
+  int position;
+};
+
+class RecordingSink : public IInstallProgressEventSink {
+ public:
+  explicit RecordingSink(InstallJob* job) : job_(job) {}
+  void OnProgress(int event) override {
+    seen.push_back({event, job_->CurrentText(), job_->ProgressPosition()});
+    if (event == Error) errorTexts.push_back(job_->ErrorText());
+  }
+  std::vector<int> Events() const {
+    std::vector<int> events;
+    for (const Observed& o : seen) events.push_back(o.event);
+    return events;
+  }
+  std::vector<Observed> seen;
+  std::vector<std::wstring> errorTexts;
+
+ private:
+  InstallJob* job_;
+};
+
+class Extraction : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetWaitHookForTesting([this](DWORD ms) { waited += ms; });
+  }
+  void TearDown() override { SetWaitHookForTesting({}); }
+
+  int Extract(const wchar_t* resource, bool withSink = true) {
+    return job.ExtractZipResource(resource, folder.Path(), withSink ? &sink : nullptr, true);
+  }
+  std::vector<std::string> LoggedUnder(std::vector<std::wstring> names) {
+    std::vector<std::string> lines;
+    for (const std::wstring& name : names) lines.push_back(ToUtf8(folder / name));
+    return lines;
+  }
+
+  ScratchFolder folder;
+  InstallModel model{DiscoveredHosts()};
+  InstallJob job{&model};
+  RecordingSink sink{&job};
+  DWORD waited = 0;
+};
+
+TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
+  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  const std::vector<std::wstring> names{L"folder/", L"folder/a.txt", L"b.txt", L"folder/sub/c.dll"};
+  ASSERT_EQ(sink.seen.size(), 2 * names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(sink.seen[2 * i].event, MemberStarting);
+    EXPECT_EQ(sink.seen[2 * i].position, static_cast<int>(i));
+    EXPECT_EQ(sink.seen[2 * i + 1].event, MemberDone);
+    EXPECT_EQ(sink.seen[2 * i + 1].currentText, names[i]);
+  }
+  EXPECT_EQ(sink.seen[2].currentText, L"folder/");  // still the previous member's name
+  EXPECT_EQ(job.ProgressPosition(), 4);
+  EXPECT_EQ(ReadTestFile(folder / L"folder\\sub\\c.dll"), "charlie\n");
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt", L"folder\\sub\\c.dll"}));
+  EXPECT_EQ(waited, 0u) << "nothing was replaced";
+}
+
+TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
+  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW((folder / L"b.txt").c_str(), GetFileExInfoStandard, &data));
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE);
+  SYSTEMTIME written{};
+  FileTimeToSystemTime(&data.ftLastWriteTime, &written);
+  EXPECT_EQ(written.wYear, 2010);  // 1262304000 is 2010-01-01 00:00 UTC
+  EXPECT_EQ(written.wMonth, 1);
+  EXPECT_EQ(written.wHour, 0);
+  EXPECT_TRUE(GetFileAttributesW((folder / L"folder").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoError) {
+  WriteTestFile(folder / L"folder\\a.txt", "old");
+  SetFileAttributesW((folder / L"folder\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
+  for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
+  EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
+  EXPECT_GE(waited, 100u);
+
+  // Over an installation: every file exists, the folders too.
+  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
+  EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u);
+}
+
+TEST_F(Extraction, EmptyArchiveRaisesNothing) {
+  ASSERT_EQ(Extract(L"EMPTY"), 0);
+  EXPECT_TRUE(sink.seen.empty());
+  EXPECT_EQ(job.ProgressPosition(), 0);
+}
+
+TEST_F(Extraction, NamesThatClimbOutLandInsideOrAreRefused) {
+  ASSERT_EQ(Extract(L"ODD_NAMES"), 0);
+  EXPECT_EQ(ReadTestFile(folder / L"drive.txt"), "alpha\n");
+  EXPECT_EQ(ReadTestFile(folder / L"lead.txt"), "alpha\n");
+  EXPECT_EQ(ReadTestFile(folder / L"inside\\parent.txt"), "alpha\n");
+  // "../up.txt" and "..\up2.txt" cannot be made safe: two failing members, nothing outside.
+  PathParts parent(folder.Path());
+  parent.RemoveLast();
+  EXPECT_FALSE(PathExists(parent.Join() + L"\\up.txt"));
+  EXPECT_FALSE(PathExists(parent.Join() + L"\\up2.txt"));
+  ASSERT_EQ(sink.errorTexts.size(), 2u);
+  EXPECT_EQ(sink.errorTexts[0], L"Couldn't create/open file; unzipping into: " + folder.Path());
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"drive.txt", L"lead.txt", L"inside\\parent.txt"}));
+}
+
+TEST_F(Extraction, SupersededSettingsFilesGoOnlyWhereNewOnesArrive) {
+  WriteTestFile(folder / L"presets\\old.f1s", "old");
+  SetFileAttributesW((folder / L"presets\\old.f1s").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteTestFile(folder / L"other\\kept.f1s", "kept");
+  ASSERT_EQ(Extract(L"SETTINGS"), 0);
+  EXPECT_FALSE(PathExists(folder / L"presets\\old.f1s"));
+  EXPECT_TRUE(PathExists(folder / L"presets\\new.f1s"));
+  EXPECT_TRUE(PathExists(folder / L"other\\kept.f1s"));
+}
+
+TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
+  ASSERT_EQ(Extract(L"CORRUPT"), 0);
+  EXPECT_EQ(sink.Events(), (std::vector<int>{MemberStarting, MemberDone, MemberStarting, Error,
+                                             MemberDone, MemberStarting, MemberDone}));
+  EXPECT_EQ(sink.seen[3].currentText, L"bad.txt");
+  ASSERT_EQ(sink.errorTexts.size(), 1u);
+  EXPECT_EQ(sink.errorTexts[0],
+            ZipResultText(job.LastZipResult()) + L"; unzipping into: " + folder.Path());
+  EXPECT_NE(job.LastZipResult(), 0);
+  EXPECT_FALSE(PathExists(folder / L"bad.txt")) << "no damaged file is left behind";
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
+}
+
+TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
+  ASSERT_EQ(Extract(L"CORRUPT", false), 0);
+  EXPECT_TRUE(sink.seen.empty());
+  EXPECT_EQ(job.ProgressPosition(), 3);
+  EXPECT_EQ(job.LastZipResult(), 0);
+  EXPECT_EQ(job.ErrorText(), L"");
+}
+
+TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {
+  struct StoppingSink : IInstallProgressEventSink {
+    InstallJob* job;
+    void OnProgress(int event) override {
+      if (event == MemberDone) job->RequestStop();
+    }
+  } stopping;
+  stopping.job = &job;
+  ASSERT_EQ(job.ExtractZipResource(L"ORDERED", folder.Path(), &stopping, true), 0);
+  EXPECT_EQ(job.ProgressPosition(), 1);
+}
+
+struct MissingCase {
+  const wchar_t* resource;
+  int result;
+};
+
+class ExtractionMissing : public Extraction, public testing::WithParamInterface<MissingCase> {};
+
+TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
+  EXPECT_EQ(Extract(GetParam().resource), GetParam().result);
+  EXPECT_EQ(sink.Events(), std::vector<int>{Error});
+  EXPECT_EQ(sink.seen[0].currentText, GetParam().resource);
+  EXPECT_EQ(Extract(GetParam().resource, false), GetParam().result);
+  EXPECT_EQ(sink.seen.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, ExtractionMissing,
+                         testing::Values(MissingCase{L"NO_SUCH_ARCHIVE", ERROR_RESOURCE_NAME_NOT_FOUND},
+                                         MissingCase{L"NOT_A_ZIP", 262144}));
+
+TEST(ZipArchive, CountsMembersFoldersIncluded) {
+  EXPECT_EQ(CountZipMembers(L"ORDERED"), 4);
+  EXPECT_EQ(CountZipMembers(L"EMPTY"), 0);
+  EXPECT_EQ(CountZipMembers(L"NOT_A_ZIP"), 0);
+  EXPECT_EQ(CountZipMembers(L"NO_SUCH_ARCHIVE"), 0);
+}
+
+TEST(ZipArchive, ResultTexts) {
+  EXPECT_EQ(ZipResultText(0), L"Success");
+  EXPECT_EQ(ZipResultText(256), L"Culdn't duplicate handle");
+  EXPECT_EQ(ZipResultText(83886080), L"Zip-bug: an internal error during flation");
+  EXPECT_EQ(ZipResultText(7), L"unknown zip result code");
+}
+
+}  // namespace

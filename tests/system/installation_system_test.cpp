@@ -1,0 +1,82 @@
+// The built installer run in the prefix: its command line, and the product's files it installs.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "app/product_identity.h"
+#include "engine/installation_log.h"
+#include "engine/zip_archive.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+#include "tests/support/installer_process.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+// The files an archive of the payload (carried by this test program too) puts below |folder|,
+// in archive order.
+std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::wstring& folder) {
+  std::unique_ptr<ZipArchive> archive;
+  EXPECT_EQ(OpenZipResource(resource, &archive), 0u);
+  std::vector<std::wstring> files;
+  if (!archive) return files;
+  for (int i = 0; i < archive->MemberCount(); ++i)
+    if (!archive->Member(i).IsFolder())
+      files.push_back(PathParts(folder).Append(archive->Member(i).name).Join());
+  return files;
+}
+
+TEST(CommandLine, AnythingButTheExactWordRunsTheWizardAndInstallsNothing) {
+  const std::wstring log = InstallationLogPath();
+  // The platform skips the blanks after the program name; a quoted blank stays.
+  for (const wchar_t* arguments : {L"", L"/Quiet", L"\" /quiet\"", L"/quiet /norestart", L"/quiet "}) {
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunInstaller(arguments), 0u) << arguments;
+    EXPECT_FALSE(PathExists(log)) << arguments;
+  }
+}
+
+TEST(QuietInstallation, InstallsTheProductsFilesAndRecordsThemInTheLog) {
+  ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
+
+  const std::wstring programFiles = ProgramFiles64();
+  const std::wstring programData = CommonAppData();
+  const std::vector<std::wstring> productFiles = ArchiveFiles(L"ZIP_FILE_PROGRAMFILES", programFiles);
+  const std::vector<std::wstring> dataFiles = ArchiveFiles(L"ZIP_FILE_PROGRAMDATA", programData);
+  ASSERT_FALSE(productFiles.empty());
+  ASSERT_FALSE(dataFiles.empty());
+  for (const auto* files : {&productFiles, &dataFiles})
+    for (const std::wstring& file : *files) EXPECT_TRUE(PathExists(file)) << file;
+
+  const std::vector<std::wstring> logged = ReadInstallationLog(InstallationLogPath());
+  ASSERT_GE(logged.size(), productFiles.size() + dataFiles.size());
+  std::vector<std::wstring> expected = productFiles;
+  expected.insert(expected.end(), dataFiles.begin(), dataFiles.end());
+  EXPECT_EQ(std::vector<std::wstring>(logged.begin(), logged.begin() + expected.size()), expected);
+  std::set<std::wstring> unique(expected.begin(), expected.end());
+  for (size_t i = expected.size(); i < logged.size(); ++i)
+    EXPECT_EQ(unique.count(logged[i]), 0u) << logged[i];
+  for (const std::wstring& line : logged) EXPECT_EQ(line.find(L'/'), std::wstring::npos) << line;
+}
+
+TEST(QuietInstallation, WritesTheServerPathRecords) {
+  ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
+  const ProductIdentity& product = Product();
+  const std::wstring expected = PathParts(ProgramFiles64())
+                                    .Append(L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 x64.exe")
+                                    .Join();
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, L"Software\\Quarnel\\Lumivane X4", L"ServerPath",
+                       RegistryView::Bits64),
+            expected);
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, L"Software\\Quarnel\\Lumivane X4", L"ServerPath",
+                       RegistryView::Default),
+            L"");
+  const std::vector<std::wstring> records =
+      EnumValueNames(HKEY_CURRENT_USER, product.installationKey + L"\\ServerPaths");
+  EXPECT_EQ(records, std::vector<std::wstring>{L"Lumivane X4"});
+}
+
+}  // namespace
