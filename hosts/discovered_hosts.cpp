@@ -1,6 +1,8 @@
 #include "hosts/discovered_hosts.h"
 
+#include "app/product_identity.h"
 #include "hosts/lightroom_host.h"
+#include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
 
 DiscoveredHosts::DiscoveredHosts() = default;
@@ -18,5 +20,10 @@ void DiscoveredHosts::Add(std::unique_ptr<LightroomHost> host) {
   lightroomHost_ = std::move(host);
 }
 
-// Host discovery is not built yet.
-DiscoveredHosts BuildHostList() { return {}; }
+DiscoveredHosts BuildHostList() {
+  DiscoveredHosts list;
+  AddPhotoshopHosts(list, Product().photoshopKey);
+  auto lightroom = std::make_unique<LightroomHost>();
+  if (lightroom->IsInstalled()) list.Add(std::move(lightroom));
+  return list;
+}

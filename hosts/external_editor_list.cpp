@@ -1,7 +1,111 @@
 // The product's own list of external editors.
 
+#include "hosts/external_editor_list.h"
+
+#include <windows.h>
+
+#include "app/install_model.h"
+#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "hosts/external_editor_info.h"
+#include "hosts/host_folders.h"
+#include "hosts/photoshop_host.h"
+#include "hosts/version_number.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
 
-void InstallJob::WriteExternalEditorList() {}
+namespace {
 
-void InstallJob::AppendExternalEditorLine(IQuarnelHost*, int, bool) {}
+const wchar_t kListFileName[] = L"ExternalEditors.csv";
+// The maker's sibling products, installed below Program Files\Quarnel\<name>.
+const wchar_t* const kSiblingProducts[] = {L"Ostrel 3", L"Veyrin 4"};
+// The product tells a Photoshop from other editors by these kinds.
+constexpr int kPhotoshopKind = 9;
+constexpr int kEditorKind = 4;
+constexpr int kOtherEditorKind = 3;
+constexpr int kEditorNumber = 2;
+
+std::wstring SiblingExecutable(const std::wstring& name) {
+  const std::wstring& company = Product().company;
+  return PathParts(HostProgramFiles())
+      .Append(company)
+      .Append(name)
+      .Append(company + L" " + name + L" x64.exe")
+      .Join();
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void DeleteList(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  DeleteFileW(path.c_str());
+}
+
+// The discovered Photoshop with the highest version; the earlier one wins a tie.
+IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts, const InstallJob& job) {
+  IQuarnelHost* best = nullptr;
+  float bestVersion = 0;
+  for (IQuarnelHost* host : hosts) {
+    if (job.IsStopRequested()) break;
+    if (IsTrueInfo(host->GetInfo(IsLightroom)) || IsTrueInfo(host->GetInfo(IsCustomFolder)))
+      continue;
+    const float version = ReadNumber(host->GetInfo(Version));
+    if (version > bestVersion) {
+      best = host;
+      bestVersion = version;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::wstring ExternalEditorListPath() {
+  const ProductIdentity& product = Product();
+  PathParts path(HostCommonAppData());
+  path.Append(product.company);
+  CreateDirectoryW(path.Join().c_str(), nullptr);
+  path.Append(product.product);
+  CreateDirectoryW(path.Join().c_str(), nullptr);
+  return path.Append(kListFileName).Join();
+}
+
+void InstallJob::WriteExternalEditorList() {
+  if (!Model() || !Model()->IsConfigureExternalEditors()) return;
+  DeleteList(ExternalEditorListPath());
+
+  if (IQuarnelHost* newest = NewestPhotoshop(Model()->CopyDiscoveredHosts(), *this))
+    AppendExternalEditorLine(newest, kEditorNumber, true);
+
+  for (const wchar_t* name : kSiblingProducts) {
+    const std::wstring executable = SiblingExecutable(name);
+    if (!Exists(executable)) continue;
+    ExternalEditorInfo sibling;
+    sibling.SetPath(Executable, executable);
+    sibling.SetInfo(ApplicationName, name);
+    AppendExternalEditorLine(&sibling, kEditorNumber, true);
+  }
+}
+
+void InstallJob::AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag) {
+  const std::wstring list = ExternalEditorListPath();
+  UniqueFileHandle file(CreateFileW(list.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
+    const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind
+                     : flag                                   ? kEditorKind
+                                                              : kOtherEditorKind;
+    const std::string line = ToUtf8(host->GetPath(Executable)) + "," +
+                             ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
+                             std::to_string(number) + ",1003,100,ORIGINAL,\n";
+    DWORD written = 0;
+    if (SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
+      (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  }
+  AddLogLine(list);
+}

@@ -1,17 +1,38 @@
 #pragma once
-// Adobe Lightroom Classic: the Lightroom folders of the installing user and of every profile.
+// Adobe Lightroom Classic: the Lightroom settings folders of the installing user and of every
+// user profile of the machine, found once at construction.
+
+#include <string>
+#include <vector>
 
 #include "hosts/quarnel_host.h"
 
-class LightroomHost : public IQuarnelHost {
+class LightroomHost final : public IQuarnelHost {
  public:
-  std::wstring GetInfo(int) const override { return {}; }
+  // Looks in the installing user's roaming application-data folder and in the machine's
+  // user-profiles folder.
+  LightroomHost();
+  // Looks below |userAppData| (a roaming application-data folder) and |profilesFolder| (a folder
+  // of user profiles; empty text looks at no profile).
+  LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder);
+
+  std::wstring GetInfo(int key) const override;
   void SetInfo(int, const std::wstring&) override {}
-  bool IsInstalled() const override { return false; }
+  bool IsInstalled() const override { return installed_; }
   bool SupportsScripts() const override { return false; }
   bool SupportsPanels() const override { return false; }
-  bool Is64Bit() const override { return true; }
-  std::wstring GetDisplayName() const override { return {}; }
-  std::wstring GetPath(int) const override { return {}; }
+  bool Is64Bit() const override { return is64_; }
+  std::wstring GetDisplayName() const override { return name_; }
+  std::wstring GetPath(int kind) const override;
   void SetPath(int, const std::wstring&) override {}
+
+  // The Lightroom folders of every profile, in the order the profiles folder lists them.
+  const std::vector<std::wstring>& ProfileFolders() const { return profileFolders_; }
+
+ private:
+  std::wstring name_ = L"Adobe Lightroom Classic";
+  bool is64_;
+  bool installed_ = false;
+  std::wstring currentUserFolder_;
+  std::vector<std::wstring> profileFolders_;
 };

@@ -1,5 +1,102 @@
 // The Lightroom external-editor presets.
 
-#include "engine/install_job.h"
+#include "hosts/lightroom_presets.h"
 
-int InstallJob::InstallLightroomPresets(IQuarnelHost*, IInstallProgressEventSink*) { return 1168; }
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/install_job.h"
+#include "engine/zip_archive.h"
+#include "hosts/host_folders.h"
+#include "hosts/lightroom_host.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+const wchar_t kPresetArchive[] = L"ZIP_FILE_LIGHTROOM";
+const wchar_t kPresetExtension[] = L".lrtemplate";
+const char kPlaceholder[] = "%PROGRAMFILES%";
+constexpr size_t kShortestFolder = 4;
+
+bool IsPresetName(const std::wstring& name) {
+  const std::wstring extension = kPresetExtension;
+  return name.size() > extension.size() &&
+         name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+std::vector<std::wstring> PresetMembers(const ZipArchive& archive) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < archive.MemberCount(); ++i) {
+    const ZipMember& member = archive.Member(i);
+    if (!member.IsFolder() && IsPresetName(member.name)) names.push_back(member.name);
+  }
+  return names;
+}
+
+// The whole content of a file opened for exclusive reading; false when it does not open.
+bool ReadExclusively(const std::wstring& path, std::string* bytes) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  char buffer[16384];
+  DWORD read = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read)
+    bytes->append(buffer, read);
+  return true;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string PresetProgramFilesText(const std::wstring& programFiles) {
+  std::string text = ToUtf8(NormalizePath(programFiles));
+  ReplaceAll(text, "\\", "\\\\");
+  return text;
+}
+
+void FillPresetPlaceholder(const std::wstring& path, const std::string& replacement) {
+  std::string text;
+  if (!ReadExclusively(path, &text) || text.empty()) return;
+  text.resize(std::min(text.size(), text.find('\0')));
+  ReplaceAll(text, kPlaceholder, replacement);
+
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file && !text.empty())
+    (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+int InstallJob::InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink) {
+  const std::wstring folder = host->GetPath(LightroomFolder);
+  if (folder.size() < kShortestFolder) return ERROR_NOT_FOUND;
+
+  std::vector<std::wstring> targets;
+  if (const auto* lightroom = dynamic_cast<const LightroomHost*>(host))
+    targets = lightroom->ProfileFolders();
+  if (std::find(targets.begin(), targets.end(), folder) == targets.end()) targets.push_back(folder);
+
+  // Lightroom reads the preset as UTF-8, so a Program Files folder outside ASCII is written so.
+  const std::string replacement = PresetProgramFilesText(HostProgramFiles());
+  for (const std::wstring& target : targets) {
+    // The extraction restores the placeholder, so a second installation fills it afresh.
+    if (int result = ExtractZipResource(kPresetArchive, target, sink, true)) return result;
+    std::unique_ptr<ZipArchive> archive;
+    if (DWORD error = OpenZipResource(kPresetArchive, &archive)) return static_cast<int>(error);
+    if (!archive) return ZipPreviousError;
+    const std::vector<std::wstring> presets = PresetMembers(*archive);
+    if (presets.empty()) return 0;
+    for (const std::wstring& name : presets)
+      FillPresetPlaceholder(target + L"\\" + name, replacement);
+  }
+  return 0;
+}

@@ -1,17 +1,34 @@
 #pragma once
-// One installation of Adobe Photoshop, made from its registry key.
+// One installation of Adobe Photoshop, made from its version key below the discovery key
+// (HKEY_LOCAL_MACHINE, 64-bit view) and fixed from then on.
+
+#include <string>
 
 #include "hosts/quarnel_host.h"
 
-class PhotoshopHost : public IQuarnelHost {
+class PhotoshopHost final : public IQuarnelHost {
  public:
-  std::wstring GetInfo(int) const override { return {}; }
+  // Reads the version from the key's last component and the folders from its "PluginPath" and
+  // "ApplicationPath" values; newer versions share the Common Files plug-in folder.
+  PhotoshopHost(const std::wstring& keyPath, bool is64);
+
+  std::wstring GetInfo(int key) const override;
   void SetInfo(int, const std::wstring&) override {}
-  bool IsInstalled() const override { return false; }
-  bool SupportsScripts() const override { return false; }
-  bool SupportsPanels() const override { return false; }
-  bool Is64Bit() const override { return true; }
-  std::wstring GetDisplayName() const override { return {}; }
-  std::wstring GetPath(int) const override { return {}; }
+  bool IsInstalled() const override { return installed_; }
+  bool SupportsScripts() const override { return version_ >= 9; }
+  bool SupportsPanels() const override { return version_ >= 11; }
+  bool Is64Bit() const override { return is64_; }
+  std::wstring GetDisplayName() const override { return name_; }
+  std::wstring GetPath(int kind) const override;
   void SetPath(int, const std::wstring&) override {}
+
+ private:
+  std::wstring name_;
+  std::wstring pluginFolder_;
+  std::wstring scriptsFolder_;
+  std::wstring panelsFolder_;
+  std::wstring applicationFolder_;
+  bool is64_;
+  bool installed_ = false;
+  float version_ = 0;
 };

@@ -1,11 +1,98 @@
 #include "integration/file_associations.h"
 
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <shlobj.h>
+
+#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
 
-std::wstring ProductExecutablePath(const std::wstring&) { return {}; }
+namespace {
 
-void AssociatedExtensions(std::vector<std::wstring>& list) { list.clear(); }
+const std::wstring kClassesKey = L"Software\\Classes";
+const std::wstring kImageProgId = L"Quarnel.LumivaneX.1.Image";
+const std::wstring kSidecarProgId = L"Quarnel.LumivaneX.1.Sidecar";
+const std::wstring kCommandProgId = L"Quarnel.LumivaneX.1.Command";
+const wchar_t kOpenWithKey[] = L"OpenWithProgIds";
 
-void InstallJob::RegisterFileAssociations(IInstallProgressEventSink*) {}
+struct ProductProgId {
+  const std::wstring& progId;
+  const wchar_t* description;
+  int iconIndex;
+  const wchar_t* ownExtension;  // the product's own document type opened by it, if any
+};
 
-void RemoveFileAssociations() {}
+// In the order of registration.
+const ProductProgId kProductProgIds[] = {
+    {kImageProgId, L"Quarnel Photo File", 0, nullptr},
+    {kSidecarProgId, L"Quarnel Adjustments File", 0, L".lumivane"},
+    {kCommandProgId, L"Lumivane Command File", 1, L".lumivaneCommand"},
+};
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+void WriteClassesValue(const std::wstring& subkey, const std::wstring& valueName,
+                       const std::wstring& text) {
+  (void)WriteString(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + subkey, valueName, text,
+                    RegistryView::Bits64);
+}
+
+// Adds |progId| to the Open-with programs of |extension| (with its dot); the extension's default
+// program is left alone.
+void AddOpenWith(const std::wstring& extension, const std::wstring& progId) {
+  WriteClassesValue(extension + L"\\" + kOpenWithKey, progId, L"");
+}
+
+}  // namespace
+
+std::wstring ProductExecutablePath(const std::wstring& productName) {
+  const bool mainApplication = productName == Product().product;
+  const std::wstring& folder = mainApplication ? Product().company : kPublisherFolder;
+  const std::wstring executable =
+      (mainApplication ? Product().company + L" " + productName : productName) + L" x64.exe";
+  return PathParts(ProgramFiles64()).Append(folder).Append(productName).Append(executable).Join();
+}
+
+void AssociatedExtensions(std::vector<std::wstring>& list) {
+  list = {L"jpeg", L"jpg", L"tif", L"tiff", L"cr2", L"crw", L"nef", L"dng", L"raw", L"erf",
+          L"raf",  L"3fr", L"fff", L"arw",  L"dcr", L"kdc", L"mrw", L"mos", L"iiq", L"rwl",
+          L"mef",  L"mfw", L"nrw", L"orf",  L"rw2", L"pef", L"srw", L"x3f", L"srf", L"sr2"};
+}
+
+void RegisterProgId(const std::wstring& progId, const std::wstring& description,
+                    const std::wstring& program, int iconIndex) {
+  const std::wstring quoted = Quoted(program);
+  WriteClassesValue(progId, L"", description);
+  WriteClassesValue(progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex));
+  // No blank between the two quoted parts: the registered text must stay exactly this.
+  WriteClassesValue(progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\"");
+}
+
+void NotifyAssociationsChanged() {
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+void InstallJob::RegisterFileAssociations(IInstallProgressEventSink*) {
+  const std::wstring executable = ProductExecutablePath(Product().product);
+  for (const ProductProgId& entry : kProductProgIds) {
+    RegisterProgId(entry.progId, entry.description, executable, entry.iconIndex);
+    if (entry.ownExtension) AddOpenWith(entry.ownExtension, entry.progId);
+  }
+  std::vector<std::wstring> extensions;
+  AssociatedExtensions(extensions);
+  for (const std::wstring& extension : extensions) AddOpenWith(L"." + extension, kImageProgId);
+  NotifyAssociationsChanged();
+}
+
+void RemoveFileAssociations() {
+  for (const std::wstring* progId : {&kImageProgId, &kSidecarProgId})
+    (void)DeleteTree(HKEY_LOCAL_MACHINE, kClassesKey, *progId, RegistryView::Bits64);
+  std::vector<std::wstring> extensions;
+  AssociatedExtensions(extensions);
+  for (const std::wstring& extension : extensions)
+    (void)DeleteValue(HKEY_LOCAL_MACHINE, kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
+                      kImageProgId, RegistryView::Bits64);
+}

@@ -1,14 +1,27 @@
 #pragma once
-// The product's ProgIDs and its Open-with entries for photo formats and its own document types.
+// The product's ProgIDs and its Open-with entries for photo formats and its own document types,
+// all below HKEY_LOCAL_MACHINE\Software\Classes in the 64-bit view on 64-bit Windows.
 
 #include <string>
 #include <vector>
 
-// The product's executable below the 64-bit Program Files folder, for a product name.
+// The product's executable below the 64-bit Program Files folder, for a product name: the main
+// application lies below the maker's folder and carries its prefix, any other below the
+// publisher's folder.
 std::wstring ProductExecutablePath(const std::wstring& productName);
 
 // Fills |list| with the 30 photo and camera-raw extensions, lower case, without the dot.
 void AssociatedExtensions(std::vector<std::wstring>& list);
 
-// Removes the Image and Sidecar ProgIDs and the Image Open-with values.
+// Writes the ProgID |progId| with its display name |description|, the icon |iconIndex| of
+// |program| and an open command that hands one quoted file name to |program|. Failures are
+// ignored.
+void RegisterProgId(const std::wstring& progId, const std::wstring& description,
+                    const std::wstring& program, int iconIndex);
+
+// Asks the shell to reload its association data.
+void NotifyAssociationsChanged();
+
+// Removes the Image and Sidecar ProgIDs and the Image Open-with values. The Command ProgID, the
+// two own extensions' Open-with values and the emptied extension keys stay. Failures are ignored.
 void RemoveFileAssociations();

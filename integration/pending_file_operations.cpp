@@ -1,8 +1,49 @@
 #include "integration/pending_file_operations.h"
 
-#include "engine/install_job.h"
+#include <vector>
 
-int CancelPendingFileOperations(const std::wstring&) { return 0; }
+#include "engine/install_job.h"
+#include "platform/registry.h"
+
+namespace {
+
+// The SYSTEM hive is the same in both registry views.
+const wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPendingOperationsValue[] = L"PendingFileRenameOperations";
+
+}  // namespace
+
+int CancelPendingFileOperations(const std::wstring& productName) {
+  CancelPendingFileOperationsIn(HKEY_LOCAL_MACHINE, kSessionManagerKey, productName);
+  return 0;
+}
+
+void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
+                                   const std::wstring& productName) {
+  // Every text contains the empty name; it must not withdraw other programs' operations.
+  if (productName.empty()) return;
+  const std::vector<std::wstring> entries = ReadMultiString(root, keyPath, kPendingOperationsValue);
+  const auto namesProduct = [&productName](const std::wstring& path) {
+    return path.find(productName) != std::wstring::npos;
+  };
+  std::vector<std::wstring> kept;
+  bool dropped = false;
+  size_t i = 0;
+  for (; i + 1 < entries.size(); i += 2) {
+    if (namesProduct(entries[i]) || namesProduct(entries[i + 1])) {
+      dropped = true;
+      continue;
+    }
+    kept.push_back(entries[i]);
+    kept.push_back(entries[i + 1]);
+  }
+  // A source without a destination cannot be told apart as ours or another program's; the
+  // system decides what to do with it at the restart.
+  if (i < entries.size()) kept.push_back(entries[i]);
+  if (!dropped) return;
+  // With no entry left the value is deleted.
+  (void)WriteMultiString(root, keyPath, kPendingOperationsValue, kept);
+}
 
 int InstallJob::CancelPendingFileOperations(const std::wstring& productName) {
   return ::CancelPendingFileOperations(productName);

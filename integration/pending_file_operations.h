@@ -1,7 +1,17 @@
 #pragma once
-// The system's list of file operations pending until the next restart.
+// The system's list of file operations pending until the next restart, from which an installation
+// withdraws the deletions that an earlier removal scheduled.
+
+#include <windows.h>
 
 #include <string>
 
-// Withdraws every pending pair whose source or destination names |productName|. Returns 0.
+// Withdraws every pending pair whose source or destination contains |productName| (exact,
+// case-sensitive); the other pairs stay unchanged and in order, and nothing is written when no
+// pair names the product. Returns 0 in every case.
 int CancelPendingFileOperations(const std::wstring& productName);
+
+// The same for the list in the value "PendingFileRenameOperations" of root\|keyPath|, so that
+// tests can use a key of their own. A last string without a partner is kept as it is.
+void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
+                                   const std::wstring& productName);

@@ -1,7 +1,165 @@
 #include "integration/removal.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "engine/installation_log.h"
+#include "integration/file_associations.h"
+#include "integration/shortcuts.h"
+#include "integration/uninstall_entry.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/unique_handles.h"
 
-void InstallJob::Uninstall() {}
+namespace {
 
-void RunRemovalCommand(HWND, InstallModel&) {}
+constexpr UINT kQuestionTextId = 256;
+constexpr UINT kCompletedTextId = 257;
+constexpr size_t kMessageCapacity = 1024;  // characters, the terminating zero included
+const wchar_t kCaption[] = L"Uninstall";
+const wchar_t kServerPathsRecord[] = L"ServerPaths";
+
+RemovalMessageBox& MessageBoxHook() {
+  static RemovalMessageBox hook;
+  return hook;
+}
+
+std::function<DWORD(InstallModel&)>& RemovalHook() {
+  static std::function<DWORD(InstallModel&)> hook;
+  return hook;
+}
+
+int ShowMessage(HWND owner, const std::wstring& text, UINT style) {
+  if (const RemovalMessageBox& hook = MessageBoxHook()) return hook(owner, text, kCaption, style);
+  return MessageBoxW(owner, text.c_str(), kCaption, style);
+}
+
+// The question with its "%s" replaced by |productName|. The text is replaced, not formatted, so
+// that a translation can never act as a format string.
+std::wstring RemovalQuestion(const std::wstring& pattern, const std::wstring& productName) {
+  std::wstring text = pattern;
+  const size_t placeholder = text.find(L"%s");
+  if (placeholder != std::wstring::npos) text.replace(placeholder, 2, productName);
+  if (text.size() > kMessageCapacity - 1) text.resize(kMessageCapacity - 1);
+  return text;
+}
+
+// Program Files\Lumivane Software\Lumivane X4 Uninstaller.exe; empty without a 64-bit Program
+// Files folder, so that nothing relative to the current folder is ever scheduled.
+std::wstring UninstallerPath() {
+  const std::wstring programFiles = NormalizePath(ProgramFiles64());
+  if (programFiles.size() < 4) return {};
+  return PathParts(programFiles)
+      .Append(kPublisherFolder)
+      .Append(Product().product + L" Uninstaller.exe")
+      .Join();
+}
+
+void DeleteLoggedFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  DeleteFileW(path.c_str());
+}
+
+// Adds the folders from the file's own folder up to the nearest folder named after the maker to
+// |folderSet|; a file with no such folder above it adds nothing, because its folders belong to
+// someone else (a host application, for instance).
+void CollectFoldersBelowMaker(const std::wstring& filePath, std::set<std::wstring>* folderSet) {
+  PathParts folder(filePath);
+  folder.RemoveLast();
+  std::vector<std::wstring> candidates;
+  // The drive counts as one component, so the walk never reaches the root of a drive.
+  while (folder.Count() > 1) {
+    candidates.push_back(folder.Join());
+    if (folder.Last() == Product().company) {
+      folderSet->insert(candidates.begin(), candidates.end());
+      return;
+    }
+    folder.RemoveLast();
+  }
+}
+
+}  // namespace
+
+void InstallJob::Uninstall() {
+  RemoveShortcuts();
+  RemoveServerPaths();
+  RemoveFileAssociations();
+  RemoveInstalledFiles();
+  RemoveUninstallEntry();
+  // Windows runs the uninstaller from this very file, so it can only go at the next restart.
+  const std::wstring uninstaller = UninstallerPath();
+  if (!uninstaller.empty()) MoveFileExW(uninstaller.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+DWORD RunRemovalCommand(HWND owner, InstallModel& model) {
+  const std::wstring question = RemovalQuestion(LoadString(kQuestionTextId), Product().product);
+  if (ShowMessage(owner, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return ERROR_CANCELLED;
+  const DWORD result = RemoveInstallation(model);
+  ShowMessage(owner, LoadString(kCompletedTextId), MB_ICONINFORMATION | MB_OK);
+  return result;
+}
+
+DWORD RemoveInstallation(InstallModel& model) {
+  if (const auto& hook = RemovalHook()) return hook(model);
+  // Checked first: the removal deletes the log.
+  const DWORD logError = InstallationLogError(InstallationLogPath());
+  InstallJob job(&model);
+  job.Uninstall();
+  return logError;
+}
+
+DWORD InstallationLogError(const std::wstring& logPath) {
+  if (logPath.empty()) return ERROR_FILE_NOT_FOUND;
+  UniqueFileHandle file(CreateFileW(logPath.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file ? 0 : GetLastError();
+}
+
+void RemoveServerPaths() {
+  RemoveServerPaths(Product().installationKey, L"Software\\" + Product().company);
+}
+
+void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent) {
+  const std::wstring recordKey = recordParentKey + L"\\" + kServerPathsRecord;
+  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, recordKey)) {
+    // The record's default value has no name; deleting by it would take the whole maker's key.
+    if (name.empty()) continue;
+    DeleteTree(HKEY_LOCAL_MACHINE, productKeysParent, name, RegistryView::Bits64);
+  }
+  DeleteTree(HKEY_CURRENT_USER, recordParentKey, kServerPathsRecord, RegistryView::Default);
+}
+
+void RemoveInstalledFiles() { RemoveInstalledFiles(InstallationLogPath()); }
+
+void RemoveInstalledFiles(const std::wstring& logPath) {
+  if (logPath.empty()) return;
+  std::set<std::wstring> folderSet;
+  for (const std::wstring& path : ReadInstallationLog(logPath)) {
+    DeleteLoggedFile(path);
+    CollectFoldersBelowMaker(path, &folderSet);
+  }
+  // Longest first: a folder goes before the folders that hold it, so emptied trees disappear.
+  std::vector<std::wstring> folders(folderSet.begin(), folderSet.end());
+  std::stable_sort(
+      folders.begin(), folders.end(),
+      [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+  for (const std::wstring& folder : folders) RemoveDirectoryW(folder.c_str());
+  DeleteFileW(logPath.c_str());
+}
+
+void SetRemovalMessageBoxForTesting(RemovalMessageBox messageBox) {
+  MessageBoxHook() = std::move(messageBox);
+}
+
+void SetRemovalForTesting(std::function<DWORD(InstallModel&)> removal) {
+  RemovalHook() = std::move(removal);
+}

@@ -1,11 +1,50 @@
 #pragma once
-// Taking an installation off the machine again.
+// Taking an installation off the machine again: the removal command, the product keys named in
+// the product-key record, and the files named in the installation log with their emptied folders.
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class InstallModel;
 
-// The removal command: asks for confirmation, removes the installation, reports completion.
-void RunRemovalCommand(HWND owner, InstallModel& model);
+// The removal command: asks for confirmation, runs Uninstall on a fresh job for |model| and shows
+// the completion message, both message boxes owned by |owner|. Returns ERROR_CANCELLED when the
+// answer was not Yes (nothing is changed), otherwise what RemoveInstallation returned.
+DWORD RunRemovalCommand(HWND owner, InstallModel& model);
+
+// Runs Uninstall on a fresh job for |model|. Returns 0, or InstallationLogError of the log when it
+// could not be read; the rest of the removal has been done in either case.
+[[nodiscard]] DWORD RemoveInstallation(InstallModel& model);
+
+// 0 when the installation log at |logPath| can be opened for reading, otherwise the Windows error
+// of opening it (ERROR_FILE_NOT_FOUND for an empty path).
+[[nodiscard]] DWORD InstallationLogError(const std::wstring& logPath);
+
+// Deletes every product key named in the current user's product-key record (64-bit view on 64-bit
+// Windows), then the record. Failures are ignored.
+void RemoveServerPaths();
+
+// The same with the record "ServerPaths" below HKEY_CURRENT_USER\|recordParentKey| and the product
+// keys below HKEY_LOCAL_MACHINE\|productKeysParent|, so that tests can use keys of their own.
+void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent);
+
+// Deletes the files named in the installation log, read-only ones included, then the folders
+// between each file and the nearest folder named "Quarnel" above it that are empty by then, then
+// the log itself. Failures are ignored; without a log nothing is deleted.
+void RemoveInstalledFiles();
+
+// The same for the log at |logPath|.
+void RemoveInstalledFiles(const std::wstring& logPath);
+
+// The message boxes of the removal command go through here, so that tests can answer them without
+// a window. The function gets the owner, text, caption and style and returns the answer, as
+// MessageBoxW does; an empty function restores MessageBoxW.
+using RemovalMessageBox =
+    std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption, UINT)>;
+void SetRemovalMessageBoxForTesting(RemovalMessageBox messageBox);
+
+// Replaces the work of RemoveInstallation, so that tests of the command's and the uninstaller's
+// flow leave the machine alone; an empty function restores it.
+void SetRemovalForTesting(std::function<DWORD(InstallModel&)> removal);

@@ -1,3 +1,38 @@
-#include "engine/install_job.h"
+#include "integration/settings_component.h"
 
-int InstallJob::RegisterSettingsComponent(IInstallProgressEventSink*) { return 0; }
+#include "app/product_identity.h"
+#include "engine/install_job.h"
+#include "integration/file_associations.h"
+#include "integration/shortcuts.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+
+namespace {
+
+const wchar_t kComponentName[] = L"Corvalen";
+const wchar_t kSharedComponentsKey[] = L"Software\\Quarnel\\Shared Components\\Corvalen";
+const wchar_t kSettingsExtensionKey[] = L"Software\\Classes\\.f1s";
+const wchar_t kSettingsProgId[] = L"Quarnel.SettingDocument.1";
+
+}  // namespace
+
+std::wstring SettingsComponentFolder() {
+  return PathParts(ProgramFiles64()).Append(Product().company).Append(kComponentName).Join();
+}
+
+int InstallJob::RegisterSettingsComponent(IInstallProgressEventSink*) {
+  const std::wstring folder = SettingsComponentFolder();
+  // Every product that ships the component records it under its own name. Deliberately without a
+  // view request: the record belongs in the 32-bit view (Wow6432Node on 64-bit Windows).
+  for (const std::wstring& product : ProductList())
+    (void)WriteString(HKEY_LOCAL_MACHINE, kSharedComponentsKey, product, folder,
+                      RegistryView::Default);
+  // Unlike the product's photo formats, setting files belong to the component outright.
+  (void)WriteString(HKEY_LOCAL_MACHINE, kSettingsExtensionKey, L"", kSettingsProgId,
+                    RegistryView::Bits64);
+  RegisterProgId(kSettingsProgId, L"Quarnel Setting File",
+                 folder + L"\\" + kComponentName + L".exe", 1);
+  NotifyAssociationsChanged();
+  return 0;
+}

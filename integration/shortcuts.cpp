@@ -1,9 +1,129 @@
 #include "integration/shortcuts.h"
 
+#include <windows.h>
+// After windows.h, which they build on.
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <iterator>
+
+#include "app/install_model.h"
+#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "integration/file_associations.h"
+#include "platform/known_folders.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
 
-std::vector<std::wstring> ProductList() { return {}; }
+namespace {
 
-void InstallJob::CreateShortcuts() {}
+const wchar_t kRecordName[] = L"shortcuts";
+const wchar_t kLinkExtension[] = L".lnk";
 
-void RemoveShortcuts() {}
+struct ShortcutKind {
+  int choiceKey;
+  std::function<std::wstring()> ShortcutPlaces::*folder;
+  const std::wstring* ownFolder;  // made below the looked-up folder to hold the link, if any
+  const wchar_t* recordSuffix;
+};
+
+// In the order the shortcuts are made.
+const ShortcutKind kShortcutKinds[] = {
+    {DesktopShortcutKey, &ShortcutPlaces::desktopFolder, nullptr, L" | desktop"},
+    {StartMenuShortcutKey, &ShortcutPlaces::programsFolder, &kPublisherFolder, L" | start_menu"},
+    {QuickLaunchShortcutKey, &ShortcutPlaces::quickLaunchFolder, nullptr, L" | quick_launch"},
+};
+
+std::wstring RecordKey(const std::wstring& recordParentKey) {
+  return recordParentKey + L"\\" + kRecordName;
+}
+
+using SHGetKnownFolderPathFunction = HRESULT(WINAPI*)(const KNOWNFOLDERID&, DWORD, HANDLE, PWSTR*);
+
+// Looked up at run time: systems before Vista have no known folders, and then only the
+// quick-launch shortcut is missing.
+std::wstring QuickLaunchFolder() {
+  UniqueModule shell(LoadLibraryW(L"shell32.dll"));
+  if (!shell) return {};
+  const auto getKnownFolderPath = reinterpret_cast<SHGetKnownFolderPathFunction>(
+      reinterpret_cast<void*>(GetProcAddress(shell.get(), "SHGetKnownFolderPath")));
+  if (!getKnownFolderPath) return {};
+  PWSTR path = nullptr;
+  const HRESULT result = getKnownFolderPath(FOLDERID_QuickLaunch, 0, nullptr, &path);
+  UniqueCoTaskMemory owner(path);
+  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+}
+
+// Saves one link to |product|'s executable at |linkPath| through the shared shell-link object.
+void SaveLink(IShellLinkW* link, IPersistFile* file, const std::wstring& product,
+              const std::wstring& linkPath) {
+  link->SetDescription(product.c_str());
+  link->SetPath(ProductExecutablePath(product).c_str());
+  file->Save(linkPath.c_str(), TRUE);
+}
+
+}  // namespace
+
+std::vector<std::wstring> ProductList() { return Split(kApplicationList, L";"); }
+
+ShortcutPlaces InstallerShortcutPlaces() {
+  return {[] { return SpecialFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY); },
+          [] { return SpecialFolderPath(CSIDL_COMMON_PROGRAMS); }, QuickLaunchFolder,
+          Product().installationKey};
+}
+
+void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
+  bool chosen[std::size(kShortcutKinds)] = {};
+  bool anyChosen = false;
+  for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
+    chosen[i] = IsTrueInfo(choices.GetInfo(kShortcutKinds[i].choiceKey));
+    anyChosen = anyChosen || chosen[i];
+  }
+  // An installation without shortcuts keeps the record of the shortcuts an earlier one made.
+  if (!anyChosen) return;
+
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.put_void())))
+    return;
+
+  const std::wstring recordKey = RecordKey(places.recordParentKey);
+  (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
+  for (const std::wstring& product : ProductList()) {
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) continue;
+    for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
+      const ShortcutKind& kind = kShortcutKinds[i];
+      if (!chosen[i]) continue;
+      std::wstring folder = (places.*kind.folder)();
+      if (folder.empty()) continue;
+      if (kind.ownFolder) {
+        folder += L"\\" + *kind.ownFolder;
+        CreateDirectoryW(folder.c_str(), nullptr);  // it may well exist already
+      }
+      const std::wstring linkPath = folder + L"\\" + product + kLinkExtension;
+      SaveLink(link.get(), file.get(), product, linkPath);
+      // Recorded even when the save failed: deleting a file that was never made is harmless.
+      (void)WriteString(HKEY_CURRENT_USER, recordKey, product + kind.recordSuffix, linkPath,
+                        RegistryView::Default);
+    }
+  }
+}
+
+void InstallJob::CreateShortcuts() {
+  if (Model()) ::CreateShortcuts(*Model(), InstallerShortcutPlaces());
+}
+
+void RemoveShortcuts() { RemoveShortcuts(Product().installationKey); }
+
+void RemoveShortcuts(const std::wstring& recordParentKey) {
+  const std::wstring recordKey = RecordKey(recordParentKey);
+  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, recordKey)) {
+    const std::wstring linkPath =
+        ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default);
+    if (!linkPath.empty()) DeleteFileW(linkPath.c_str());
+  }
+  (void)DeleteTree(HKEY_CURRENT_USER, recordParentKey, kRecordName, RegistryView::Default);
+}

@@ -1,7 +1,41 @@
 #include "integration/uninstall_entry.h"
 
+#include <utility>
+
+#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
 
-void InstallJob::RegisterUninstallEntry() {}
+namespace {
 
-void RemoveUninstallEntry() {}
+const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+}  // namespace
+
+std::wstring UninstallEntryName() { return kPublisherFolder + L" " + Product().product; }
+
+void InstallJob::RegisterUninstallEntry() {
+  const std::wstring& product = Product().product;
+  const std::wstring uninstaller = PathParts(ProgramFiles64())
+                                       .Append(kPublisherFolder)
+                                       .Append(product + L" Uninstaller.exe")
+                                       .Join();
+  const std::wstring key = std::wstring(kUninstallKey) + L"\\" + UninstallEntryName();
+  // Only these four: Windows needs nothing else to list the product and start its removal.
+  const std::pair<const wchar_t*, std::wstring> values[] = {
+      {L"DisplayName", UninstallEntryName()},
+      {L"UninstallString", Quoted(uninstaller) + L" " + Quoted(product)},
+      {L"Publisher", kPublisherFolder},
+      {L"DisplayIcon", Quoted(uninstaller)},
+  };
+  for (const auto& [name, text] : values)
+    (void)WriteString(HKEY_LOCAL_MACHINE, key, name, text, RegistryView::Bits64);
+}
+
+void RemoveUninstallEntry() {
+  (void)DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey, UninstallEntryName(), RegistryView::Bits64);
+}

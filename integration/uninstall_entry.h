@@ -1,5 +1,11 @@
 #pragma once
-// The product's entry in the Windows list of installed programs.
+// The product's entry in the Windows list of installed programs, below HKEY_LOCAL_MACHINE in the
+// 64-bit view on 64-bit Windows; the product's uninstaller is the program Windows starts from it.
 
-// Deletes the uninstall entry with everything below it (64-bit view).
+#include <string>
+
+// The entry's key name: the publisher, a blank and the product ("Lumivane Software Lumivane X4").
+std::wstring UninstallEntryName();
+
+// Deletes the uninstall entry with every value and subkey below it. Failures are ignored.
 void RemoveUninstallEntry();

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "platform/dynamic_function.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -173,10 +174,7 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
   UniqueHkey key = OpenKey(root, keyPath, kDeleteAccess | ViewFlag(view), &error);
   if (!key) return error;
   const LPCWSTR subkey = subkeyName.empty() ? nullptr : subkeyName.c_str();
-  HMODULE advapi = GetModuleHandleW(L"ADVAPI32.DLL");
-  auto regDeleteTree = advapi ? reinterpret_cast<RegDeleteTreeFunction>(
-                                    GetProcAddress(advapi, "RegDeleteTreeW"))
-                              : nullptr;
+  const auto regDeleteTree = LookUpFunction<RegDeleteTreeFunction>(L"ADVAPI32.DLL", "RegDeleteTreeW");
   if (regDeleteTree) return regDeleteTree(key.get(), subkey);
   if (subkey)
     (void)SHDeleteKeyW(key.get(), subkey);

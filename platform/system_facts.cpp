@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/dynamic_function.h"
+
 namespace {
 
 std::optional<bool> wow64Override;
@@ -11,10 +13,8 @@ std::optional<bool> wow64Override;
 bool IsWow64() {
   if (wow64Override) return *wow64Override;
   using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-  HMODULE kernel = GetModuleHandleW(L"kernel32");
-  if (!kernel) return false;
-  auto isWow64Process =
-      reinterpret_cast<IsWow64ProcessFunction>(GetProcAddress(kernel, "IsWow64Process"));
+  const auto isWow64Process =
+      LookUpFunction<IsWow64ProcessFunction>(L"kernel32", "IsWow64Process");
   BOOL wow64 = FALSE;
   return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }

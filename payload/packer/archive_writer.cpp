@@ -26,8 +26,8 @@ using UniqueFile = std::unique_ptr<FILE, FileCloser>;
 // The DOS date and time (two-second steps, 1980 to 2107) of a FILETIME, read as UTC.
 uLong DosDateTime(FileTime time) {
   int64_t seconds = static_cast<int64_t>(time / kTicksPerSecond) - kSecondsFrom1601To1970;
-  constexpr int64_t kFirst = 315532800;   // 1980-01-01 00:00:00
-  constexpr int64_t kLast = 4354819198;   // 2107-12-31 23:59:58
+  constexpr int64_t kFirst = 315532800;  // 1980-01-01 00:00:00
+  constexpr int64_t kLast = 4354819198;  // 2107-12-31 23:59:58
   if (seconds < kFirst) seconds = kFirst;
   if (seconds > kLast) seconds = kLast;
   const time_t asTimeT = static_cast<time_t>(seconds);
@@ -115,10 +115,37 @@ bool WriteMember(zipFile archive, const Member& member, int level, std::string* 
   return true;
 }
 
+// An archive without members: the ZIP64 end record and its locator, then the plain end record,
+// all counting nothing. minizip's reader takes an end record found at the very start of a file
+// for a missing one, so the usual 22-byte empty archive would not open in the installer.
+bool WriteEmptyArchive(const std::string& path, std::string* error) {
+  unsigned char bytes[56 + 20 + 22] = {};
+  unsigned char* const zip64End = bytes;
+  PutLittleEndian(zip64End + 0, 0x06064b50, 4);
+  PutLittleEndian(zip64End + 4, 56 - 12, 8);  // the size of the rest of the record
+  PutLittleEndian(zip64End + 12, kMadeByWindowsZip64, 2);
+  PutLittleEndian(zip64End + 14, kMadeByWindowsZip64, 2);  // needed to extract
+  unsigned char* const locator = bytes + 56;
+  PutLittleEndian(locator + 0, 0x07064b50, 4);
+  PutLittleEndian(locator + 8, 0, 8);   // where the ZIP64 end record starts
+  PutLittleEndian(locator + 16, 1, 4);  // disks in all
+  unsigned char* const end = bytes + 56 + 20;
+  PutLittleEndian(end + 0, 0x06054b50, 4);
+
+  UniqueFile out(std::fopen(path.c_str(), "wb"));
+  if (!out || std::fwrite(bytes, 1, sizeof bytes, out.get()) != sizeof bytes ||
+      std::fclose(out.release()) != 0) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteArchive(const std::string& path, const std::vector<Member>& members, int level,
                   std::string* error) {
+  if (members.empty()) return WriteEmptyArchive(path, error);
   zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (!archive) {
     *error = "cannot create " + path;

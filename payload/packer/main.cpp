@@ -6,7 +6,8 @@
 // --tree DIR     every folder and file below DIR (see CollectTree).
 // --list FILE    the members named by FILE (see ReadList); a member of a list replaces a member
 //                of a tree with the same name.
-// --time EPOCH   stamps every member with this Unix time instead of its own times.
+// --time EPOCH   stamps every member with this Unix time instead of its own times, except the
+//                members whose times a list names.
 // --level N      the Deflate level for files, 6 or 9 (default 9).
 // --corrupt NAME damages the data of member NAME after writing (see DamageMember).
 //
@@ -14,6 +15,7 @@
 // contents, and folders that a listed member needs but no tree has are added. With lists only,
 // the members keep the lists' order, exactly as written, so that tests can build odd archives.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -148,7 +150,9 @@ int main(int argc, char** argv) {
   }
   if (options.fixedTime) {
     const FileTime time = FileTimeFromUnix(options.time);
-    for (Member& member : members) member.times = MemberTimes{time, time, time};
+    for (Member& member : members) {
+      if (!member.timesGiven) member.times = MemberTimes{time, time, time};
+    }
   }
 
   // Written beside the target and renamed at the end, so that a failed run leaves no archive

@@ -59,9 +59,9 @@ bool Locate(const std::vector<unsigned char>& bytes, const std::string& name, Lo
     const size_t nameLength = Read(bytes, entry + 28, 2);
     const size_t next = entry + kDirectoryEntrySize + nameLength + Read(bytes, entry + 30, 2) +
                         Read(bytes, entry + 32, 2);
-    const std::string entryName(bytes.begin() + static_cast<long>(entry + kDirectoryEntrySize),
-                                bytes.begin() +
-                                    static_cast<long>(entry + kDirectoryEntrySize + nameLength));
+    const std::string entryName(
+        bytes.begin() + static_cast<long>(entry + kDirectoryEntrySize),
+        bytes.begin() + static_cast<long>(entry + kDirectoryEntrySize + nameLength));
     if (entryName == name) {
       const size_t local = Read(bytes, entry + 42, 4);
       if (local + kLocalHeaderSize > bytes.size() ||
@@ -73,8 +73,8 @@ bool Locate(const std::vector<unsigned char>& bytes, const std::string& name, Lo
       found->crc = Read(bytes, entry + 16, 4);
       found->compressedSize = Read(bytes, entry + 20, 4);
       found->size = Read(bytes, entry + 24, 4);
-      found->dataOffset = local + kLocalHeaderSize + Read(bytes, local + 26, 2) +
-                          Read(bytes, local + 28, 2);
+      found->dataOffset =
+          local + kLocalHeaderSize + Read(bytes, local + 26, 2) + Read(bytes, local + 28, 2);
       if (found->dataOffset + found->compressedSize > bytes.size()) {
         *error = "data of " + name + " lies beyond the archive";
         return false;
@@ -145,7 +145,8 @@ bool DamageMember(const std::string& path, const std::string& name, std::string*
   }
 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     *error = "cannot write " + path;
     return false;

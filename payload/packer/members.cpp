@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -75,7 +76,8 @@ std::vector<std::string> SplitFields(const std::string& line) {
   size_t start = 0;
   for (;;) {
     const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    fields.push_back(
+        line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
     if (tab == std::string::npos) return fields;
     start = tab + 1;
   }
@@ -174,9 +176,13 @@ bool ReadList(const std::string& listFile, std::vector<Member>* members, std::st
       *error = where + "attributes must be hexadecimal: " + fields[2];
       return false;
     }
-    if (fields.size() > 3 && !fields[3].empty() && !ParseTimes(fields[3], &member.times)) {
-      *error = where + "times must be Unix seconds, up to three separated by commas: " + fields[3];
-      return false;
+    if (fields.size() > 3 && !fields[3].empty()) {
+      if (!ParseTimes(fields[3], &member.times)) {
+        *error =
+            where + "times must be Unix seconds, up to three separated by commas: " + fields[3];
+        return false;
+      }
+      member.timesGiven = true;
     }
     members->push_back(member);
   }

@@ -28,6 +28,7 @@ struct Member {
   bool folder = false;
   uint32_t attributes = 0;
   MemberTimes times;
+  bool timesGiven = false;  // named by a list, so a time stamped on the whole archive spares them
 };
 
 // Appends every folder and file below |root| (not |root| itself), named by their paths relative

@@ -1,0 +1,59 @@
+#include "app/install_model_controller.h"
+
+#include "app/product_identity.h"
+#include "hosts/quarnel_host.h"
+#include "platform/registry.h"
+
+InstallModelController::InstallModelController(InstallModel& model,
+                                               IInstallStateController& stateController)
+    : model_(model), stateController_(stateController) {
+  model_.AddObserver(this);
+  stateController_.AddObserver(this);
+}
+
+void InstallModelController::InstallFinishedChanged() {
+  if (model_.IsInstallFinished()) stateController_.Next(model_);
+}
+
+void InstallModelController::StateChanging(int oldState, int newState) {
+  switch (oldState) {
+    case CustomInstall:
+      if (newState == Progress || newState == ChooseShortcuts || newState == HostRunning) {
+        RememberCustomFolders();
+      } else {
+        model_.ClearSelectedHosts();
+        model_.SetCustomInstall(false);
+      }
+      break;
+    case Complete:
+      if (model_.IsCustomInstall()) model_.ClearSelectedHosts();
+      model_.SetInstallFinished(false);
+      model_.SetCustomInstall(false);
+      break;
+    case InstallError:
+      // Without discovered hosts the way back leads to the custom install page rather than the
+      // host page; a second pass must start unfinished there too, or its end would go unnoticed.
+      model_.SetInstallFailed(false);
+      model_.SetInstallFinished(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void InstallModelController::StateChanged(int oldState, int newState) {
+  if (newState != ChooseHost) return;
+  if (model_.IsCustomInstall()) model_.ClearSelectedHosts();
+  model_.SetInstallFailed(false);
+  model_.SetInstallFinished(false);
+  if (oldState != ChooseShortcuts) model_.SetCustomInstall(false);
+}
+
+void InstallModelController::RememberCustomFolders() const {
+  for (const IQuarnelHost* host : model_.CopySelectedHosts()) {
+    // The remembered folder only pre-fills the custom install page next time.
+    (void)WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey,
+                      host->Is64Bit() ? L"Plugins64" : L"Plugins32", host->GetPath(PluginFolder),
+                      RegistryView::Default);
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Keeps the install model consistent with the wizard's position: remembers the custom plug-in
+// folders, resets the choices and flags of a finished or abandoned pass, and moves the wizard on
+// when the installation finishes.
+
+#include "app/install_model.h"
+#include "app/install_state_controller.h"
+
+class InstallModelController final : public IInstallModelChangedNotify, public IStateChangeNotify {
+ public:
+  // Registers itself as observer of |model| and of |stateController|; both must outlive it.
+  InstallModelController(InstallModel& model, IInstallStateController& stateController);
+  InstallModelController(const InstallModelController&) = delete;
+  InstallModelController& operator=(const InstallModelController&) = delete;
+
+  void InstallFinishedChanged() override;
+  void StateChanging(int oldState, int newState) override;
+  void StateChanged(int oldState, int newState) override;
+
+ private:
+  // Writes each selected host's plug-in folder as the last custom folder of its bitness.
+  void RememberCustomFolders() const;
+
+  InstallModel& model_;
+  IInstallStateController& stateController_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The removal of stale "manifest.xml" files that the product caches below its user folders.
+
+#include <windows.h>
+
+#include <string>
+
+// Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
+// descends only into those that had none.
+void DeleteManifestsBelow(const std::wstring& folder);
+
+// Deletes the files of |folder| that match |pattern| (names beginning with "." excepted), adding
+// their number to |count|. Returns 0 when one was deleted, 87 for a folder text shorter than 5
+// characters, 1168 when nothing matched, else the error of the last failed deletion.
+[[nodiscard]] DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern,
+                                        int& count);

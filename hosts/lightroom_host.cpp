@@ -1,0 +1,76 @@
+#include "hosts/lightroom_host.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "hosts/host_folders.h"
+#include "platform/system_facts.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+const wchar_t kLightroomBelowAppData[] = L"\\Adobe\\Lightroom";
+const wchar_t kLightroomBelowProfile[] = L"\\AppData\\Roaming\\Adobe\\Lightroom";
+// Shorter application-data texts count as a missing folder.
+constexpr size_t kShortestAppDataFolder = 5;
+
+std::wstring UserProfilesFolder() {
+  PWSTR path = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
+  UniqueCoTaskMemory owner(path);
+  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+LightroomHost::LightroomHost() : LightroomHost(HostUserAppData(), UserProfilesFolder()) {}
+
+LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder)
+    : is64_(IsWow64()) {
+  const std::wstring userFolder = userAppData + kLightroomBelowAppData;
+  if (userAppData.size() >= kShortestAppDataFolder && Exists(userFolder)) {
+    currentUserFolder_ = userFolder;
+    installed_ = true;
+  }
+  if (profilesFolder.empty()) return;
+
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(FindFirstFileW((profilesFolder + L"\\*").c_str(), &entry));
+  if (!find) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"." || name == L"..")
+      continue;
+    const std::wstring candidate = profilesFolder + L"\\" + name + kLightroomBelowProfile;
+    if (Exists(candidate)) {
+      profileFolders_.push_back(candidate);
+      installed_ = true;
+    }
+  } while (FindNextFileW(find.get(), &entry));
+}
+
+std::wstring LightroomHost::GetInfo(int key) const {
+  switch (key) {
+    case IsLightroom:
+      return L"1";
+    case ApplicationName:
+      return L"Lightroom";
+    default:
+      return {};
+  }
+}
+
+std::wstring LightroomHost::GetPath(int kind) const {
+  switch (kind) {
+    case LightroomFolder:
+      return currentUserFolder_;
+    case Executable:
+      return L"Lightroom.exe";
+    default:
+      return {};
+  }
+}

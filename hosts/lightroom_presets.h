@@ -1,0 +1,13 @@
+#pragma once
+// The Lightroom external-editor presets: their "%PROGRAMFILES%" placeholder and its filling.
+
+#include <string>
+
+// The UTF-8 text that replaces "%PROGRAMFILES%" in a preset: |programFiles| split and joined,
+// every backslash doubled as Lightroom's table syntax requires.
+std::string PresetProgramFilesText(const std::wstring& programFiles);
+
+// Replaces every "%PROGRAMFILES%" of the preset file at |path| by |replacement|. The file's text
+// ends at its first zero byte. A file that cannot be opened exclusively, or is empty, stays as it
+// is; a failing rewrite is ignored.
+void FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);

@@ -1,0 +1,44 @@
+#include "hosts/photoshop_discovery.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "engine/zip_archive.h"
+#include "hosts/photoshop_host.h"
+#include "hosts/version_number.h"
+#include "platform/registry.h"
+
+namespace {
+
+// Versions before CS6 (registered as 13.0 or 60.0) are not served; CS5.1 registered as 55.0.
+bool IsTakenVersion(float version) { return version >= 13 && !(version > 50 && version < 60); }
+
+}  // namespace
+
+void AddPhotoshopHosts(DiscoveredHosts& list, const std::wstring& key) {
+  std::vector<std::wstring> names = EnumSubKeys(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64);
+  std::sort(names.begin(), names.end(), std::greater<std::wstring>());
+  for (const std::wstring& name : names) {
+    if (!IsTakenVersion(ReadNumber(name))) continue;
+    auto host = std::make_unique<PhotoshopHost>(key + L"\\" + name, true);
+    if (!IsDuplicateHost(list.Hosts(), *host) && host->IsInstalled()) list.Add(std::move(host));
+  }
+}
+
+bool IsDuplicateHost(const std::vector<IQuarnelHost*>& hosts, const IQuarnelHost& candidate) {
+  return IsDuplicateHost(hosts, candidate, HasApplicationArchive());
+}
+
+bool IsDuplicateHost(const std::vector<IQuarnelHost*>& hosts, const IQuarnelHost& candidate,
+                     bool hasApplicationArchive) {
+  const std::wstring pluginFolder = candidate.GetPath(PluginFolder);
+  const auto same = std::find_if(hosts.begin(), hosts.end(), [&](const IQuarnelHost* host) {
+    return host->GetPath(PluginFolder) == pluginFolder;
+  });
+  if (same == hosts.end()) return false;
+  if (!hasApplicationArchive) return true;
+  return (*same)->GetPath(ApplicationFolder) == candidate.GetPath(ApplicationFolder);
+}
+
+bool HasApplicationArchive() { return CountZipMembers(L"ZIP_FILE_PHOTOSHOP") > 0; }

@@ -1,0 +1,94 @@
+#include "hosts/photoshop_host.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "hosts/host_folders.h"
+#include "hosts/version_number.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+
+namespace {
+
+const wchar_t kPluginPathValue[] = L"PluginPath";
+const wchar_t kApplicationPathValue[] = L"ApplicationPath";
+const wchar_t kExecutableName[] = L"PhotoShop.exe";
+const wchar_t kSharedPluginFolder[] = L"\\Common Files\\Adobe\\Plug-Ins\\CC\\";
+// From this year on, Photoshop versions look for plug-ins in the shared folder.
+constexpr float kFirstSharedFolderYear = 2015.5f;
+// A name shorter than "Adobe " cannot be the folder name of a Photoshop installation.
+constexpr size_t kShortestFolderName = 6;
+constexpr size_t kShortestFolder = 4;
+constexpr size_t kLongestPluginFolder = 1023;
+
+// The year in the application folder's name, 0 when the name carries none.
+float YearOfApplicationFolder(const std::wstring& applicationFolder) {
+  for (const wchar_t* pattern : {L"Adobe Photoshop CC ", L"Adobe Photoshop "}) {
+    const size_t found = applicationFolder.find(pattern);
+    if (found != std::wstring::npos)
+      return ReadNumber(applicationFolder.substr(found + std::wcslen(pattern)));
+  }
+  return 0;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is64) {
+  PathParts key(keyPath);
+  version_ = ReadNumber(key.Last());
+  pluginFolder_ = ReadString(HKEY_LOCAL_MACHINE, keyPath, kPluginPathValue, RegistryView::Bits64);
+  applicationFolder_ =
+      ReadString(HKEY_LOCAL_MACHINE, keyPath, kApplicationPathValue, RegistryView::Bits64);
+
+  if (YearOfApplicationFolder(applicationFolder_) >= kFirstSharedFolderYear)
+    pluginFolder_ = HostProgramFiles() + kSharedPluginFolder;
+
+  name_ = PathParts(applicationFolder_).Last();
+  if (name_.size() < kShortestFolderName) {
+    key.RemoveLast();
+    name_ = L"Adobe " + key.Last() + L" CS" + NumberText(version_ / 10);
+    if (is64_) name_ += L" (64 bit)";
+  }
+
+  installed_ = pluginFolder_.size() >= kShortestFolder && Exists(pluginFolder_);
+
+  PathParts besidePlugins(pluginFolder_.substr(0, kLongestPluginFolder));
+  if (SupportsPanels()) panelsFolder_ = PathParts(besidePlugins).Append(L"Panels").Join();
+  if (SupportsScripts()) {
+    besidePlugins.RemoveLast();
+    scriptsFolder_ = besidePlugins.Append(L"Presets").Append(L"Scripts").Join();
+  }
+}
+
+std::wstring PhotoshopHost::GetInfo(int key) const {
+  switch (key) {
+    case ApplicationName:
+      return L"Photoshop";
+    case Version:
+      return NumberText(version_);
+    default:
+      return {};
+  }
+}
+
+std::wstring PhotoshopHost::GetPath(int kind) const {
+  switch (kind) {
+    case PluginFolder:
+      return pluginFolder_;
+    case PanelsFolder:
+      return panelsFolder_;
+    case ScriptsFolder:
+      return scriptsFolder_;
+    case ApplicationFolder:
+      return applicationFolder_;
+    case Executable:
+      return PathParts(applicationFolder_).Append(kExecutableName).Join();
+    default:
+      return {};
+  }
+}

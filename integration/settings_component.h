@@ -1,0 +1,8 @@
+#pragma once
+// The maker's shared settings component "Corvalen": the record of where it lives, kept per product
+// in the 32-bit view, and its ".f1s" setting files, which it takes over in the 64-bit view.
+
+#include <string>
+
+// The component's folder below the 64-bit Program Files folder, without a trailing backslash.
+std::wstring SettingsComponentFolder();

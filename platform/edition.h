@@ -1,0 +1,11 @@
+#pragma once
+// The build's edition: the standard product, or the Chinese edition made with the edition tag
+// "zh_CN".
+
+#include <optional>
+
+// True in the Chinese edition.
+bool IsChineseEdition();
+
+// Lets tests act out either edition (true or false) or restore the build's own (std::nullopt).
+void SetChineseEditionForTesting(std::optional<bool> chinese);

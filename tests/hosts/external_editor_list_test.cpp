@@ -1,0 +1,150 @@
+#include "hosts/external_editor_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/install_model.h"
+#include "hosts/custom_host.h"
+#include "hosts/external_editor_info.h"
+#include "hosts/lightroom_host.h"
+#include "hosts/photoshop_discovery.h"
+#include "platform/text.h"
+#include "tests/hosts/host_test_support.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+class ExternalEditorListTest : public testing::Test {
+ protected:
+  ExternalEditorListTest() { CreateFolders(scratch / L"ProgramData"); }
+
+  // Registers an installed Photoshop whose application folder is "Photoshop <version>".
+  void AddPhotoshop(const std::wstring& version) {
+    const std::wstring application = scratch / (L"Photoshop " + version);
+    CreateFolders(application + L"\\Plug-ins");
+    keys.Add(version, application + L"\\Plug-ins", application);
+  }
+
+  // The model over the registered Photoshop hosts and an installed Lightroom host.
+  InstallModel& Model() {
+    DiscoveredHosts hosts;
+    AddPhotoshopHosts(hosts, keys.Key());
+    CreateFolders(scratch / L"Roaming\\Adobe\\Lightroom");
+    hosts.Add(std::make_unique<LightroomHost>(scratch / L"Roaming", L""));
+    model = std::make_unique<InstallModel>(std::move(hosts));
+    return *model;
+  }
+
+  std::wstring SiblingExecutable(const std::wstring& name) const {
+    return scratch / (L"Program Files\\Quarnel\\" + name + L"\\Quarnel " + name + L" x64.exe");
+  }
+
+  static std::string Line(const std::wstring& executable, const std::wstring& name, int kind) {
+    return ToUtf8(executable) + "," + ToUtf8(name) + "," + std::to_string(kind) +
+           ",2,1003,100,ORIGINAL,\n";
+  }
+
+  std::string PhotoshopLine(const std::wstring& version) const {
+    return Line(scratch / (L"Photoshop " + version + L"\\PhotoShop.exe"), L"Photoshop " + version,
+                9);
+  }
+
+  ScratchFolder scratch;
+  PhotoshopTestKeys keys;
+  ScopedHostFolders folders{{scratch / L"Program Files", scratch / L"ProgramData", {}}};
+  const std::wstring list = scratch / L"ProgramData\\Quarnel\\Lumivane X4\\ExternalEditors.csv";
+  std::unique_ptr<InstallModel> model;
+};
+
+TEST_F(ExternalEditorListTest, NamesOnlyTheNewestPhotoshopWhateverTheJobsHosts) {
+  AddPhotoshop(L"120.0");
+  AddPhotoshop(L"130.0");
+  HostStepsJob job(&Model());
+  job.SetHosts({model->CopyDiscoveredHosts()[1]});
+  ASSERT_EQ(job.Hosts()[0]->GetInfo(Version), L"120");
+
+  job.WriteExternalEditorList();
+  EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
+  EXPECT_EQ(job.LogLines(), std::vector<std::string>{ToUtf8(list)});
+}
+
+TEST_F(ExternalEditorListTest, EqualVersionsKeepTheEarlierHost) {
+  AddPhotoshop(L"130");
+  AddPhotoshop(L"130.0");
+  HostStepsJob job(&Model());
+  job.WriteExternalEditorList();
+  EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
+}
+
+TEST_F(ExternalEditorListTest, SiblingsFollowThePhotoshopInTheirOrderAndEachLineIsLogged) {
+  AddPhotoshop(L"60.0");
+  WriteTestFile(SiblingExecutable(L"Veyrin 4"), "exe");
+  WriteTestFile(SiblingExecutable(L"Ostrel 3"), "exe");
+  WriteTestFile(list, "stale line\n");
+  HostStepsJob job(&Model());
+
+  job.WriteExternalEditorList();
+  EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"60.0") +
+                                    Line(SiblingExecutable(L"Ostrel 3"), L"Ostrel 3", 4) +
+                                    Line(SiblingExecutable(L"Veyrin 4"), L"Veyrin 4", 4));
+  EXPECT_EQ(job.LogCount(list), 3);
+  EXPECT_EQ(job.LogLines().size(), 3u);
+}
+
+TEST_F(ExternalEditorListTest, WithoutAnyEditorTheListIsDeletedAndNotWrittenAgain) {
+  WriteTestFile(list, "stale line\n");
+  SetFileAttributesW(list.c_str(), FILE_ATTRIBUTE_READONLY);
+  HostStepsJob job(&Model());
+
+  job.WriteExternalEditorList();
+  EXPECT_FALSE(PathExists(list));
+  EXPECT_TRUE(job.LogLines().empty());
+}
+
+TEST_F(ExternalEditorListTest, LeftAsItIsWhenEditorsAreNotConfigured) {
+  AddPhotoshop(L"60.0");
+  WriteTestFile(SiblingExecutable(L"Ostrel 3"), "exe");
+  WriteTestFile(list, "kept line\n");
+  HostStepsJob job(&Model());
+  model->SetConfigureExternalEditors(false);
+
+  job.WriteExternalEditorList();
+  EXPECT_EQ(ReadTestFile(list), "kept line\n");
+  EXPECT_TRUE(job.LogLines().empty());
+}
+
+TEST_F(ExternalEditorListTest, AppendedLinesGoToTheEndInUtf8WithTheKindOfTheirHost) {
+  WriteTestFile(list, "first\n");
+  ExternalEditorInfo editor;
+  editor.SetPath(Executable,
+                 L"C:\\Programme\\\x00DC"
+                 L"ber\\e.exe");
+  editor.SetInfo(ApplicationName,
+                 L"\x00DC"
+                 L"ber 1");
+  CustomHost custom;
+  HostStepsJob job(nullptr);
+
+  job.AppendExternalEditorLine(&editor, 2, false);
+  job.AppendExternalEditorLine(&editor, 5, true);
+  job.AppendExternalEditorLine(&custom, 2, true);
+  EXPECT_EQ(ReadTestFile(list),
+            "first\n"
+            "C:\\Programme\\\xC3\x9C"
+            "ber\\e.exe,\xC3\x9C"
+            "ber 1,3,2,1003,100,ORIGINAL,\n"
+            "C:\\Programme\\\xC3\x9C"
+            "ber\\e.exe,\xC3\x9C"
+            "ber 1,4,5,1003,100,ORIGINAL,\n"
+            "Photoshop.exe,Custom Install 32,4,2,1003,100,ORIGINAL,\n");
+  EXPECT_EQ(job.LogCount(list), 3);
+}
+
+TEST_F(ExternalEditorListTest, ThePathCreatesTheListsFolders) {
+  EXPECT_EQ(ExternalEditorListPath(), list);
+  EXPECT_TRUE(PathExists(scratch / L"ProgramData\\Quarnel\\Lumivane X4"));
+  EXPECT_FALSE(PathExists(list));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "hosts/host_plugins.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "hosts/custom_host.h"
+#include "hosts/lightroom_host.h"
+#include "hosts/photoshop_discovery.h"
+#include "hosts/photoshop_host.h"
+#include "platform/registry.h"
+#include "platform/unique_handles.h"
+#include "tests/hosts/host_test_support.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+const wchar_t kFilterPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";
+const wchar_t kAutomationPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Autolayer x64.8li";
+const wchar_t kApplicationFile[] = L"Lumivane X4 application fixture.txt";
+const wchar_t kPreset[] = L"External Editor Presets\\Lumivane X4.lrtemplate";
+const wchar_t kModuleFile[] = L"Lightroom to Lumivane.lrplugin\\Info.lua";
+
+class HostPluginsTest : public testing::Test {
+ protected:
+  ScopedNoWaits noWaits;
+  ScratchFolder scratch;
+  ScopedHostFolders folders{
+      {L"C:\\Program Files", scratch / L"ProgramData", scratch / L"Users\\A\\AppData\\Roaming"}};
+  HostStepsJob job{nullptr};
+  RecordingSink sink;
+};
+
+TEST_F(HostPluginsTest, APhotoshopGetsThePluginsAndItsApplicationFolderThePerApplicationFiles) {
+  PhotoshopTestKeys keys;
+  const std::wstring application = scratch / L"Adobe Photoshop CC 2014";
+  const std::wstring plugins = application + L"\\Plug-ins";
+  CreateFolders(plugins);
+  keys.Add(L"80.0", plugins, application + L"\\");
+  PhotoshopHost host(keys.Key() + L"\\80.0", true);
+
+  job.InstallIntoHost(&host, &sink);
+  EXPECT_TRUE(PathExists(plugins + L"\\" + kFilterPlugin));
+  EXPECT_TRUE(PathExists(plugins + L"\\" + kAutomationPlugin));
+  EXPECT_TRUE(PathExists(application + L"\\" + kApplicationFile));
+  EXPECT_EQ(job.LogCount(plugins + L"\\" + kFilterPlugin), 1);
+  EXPECT_EQ(job.LogCount(application + L"\\" + kApplicationFile), 1);
+  EXPECT_EQ(sink.Count(Error), 0);
+  ASSERT_FALSE(sink.events.empty());
+  EXPECT_EQ(sink.events.back(), Tick);
+  EXPECT_EQ(sink.Count(Tick), 1);
+}
+
+TEST_F(HostPluginsTest, TheLightroomHostGetsOnlyThePreset) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming";
+  CreateFolders(roaming + L"\\Adobe\\Lightroom");
+  LightroomHost host(roaming, L"");
+
+  job.InstallIntoHost(&host, &sink);
+  EXPECT_TRUE(PathExists(roaming + L"\\Adobe\\Lightroom\\" + kPreset));
+  EXPECT_FALSE(PathExists(roaming + L"\\Adobe\\Lightroom\\Quarnel"));
+  EXPECT_EQ(job.LogLines().size(), 1u);
+  EXPECT_EQ(sink.events.back(), Tick);
+}
+
+TEST_F(HostPluginsTest, ACustomFolderGetsThePluginsButAThreeCharacterOneNothing) {
+  CustomHost tooShort;
+  tooShort.SetPath(PluginFolder, L"C:\\");
+  job.InstallIntoHost(&tooShort, &sink);
+  EXPECT_EQ(sink.events, std::vector<int>{Tick});
+  EXPECT_TRUE(job.LogLines().empty());
+
+  CustomHost custom;
+  custom.SetPath(PluginFolder, scratch / L"Custom");
+  job.InstallIntoHost(&custom, &sink);
+  EXPECT_TRUE(PathExists(scratch / (L"Custom\\" + std::wstring(kFilterPlugin))));
+  EXPECT_EQ(job.LogLines().size(), 2u);
+  EXPECT_EQ(sink.Count(Error), 0);
+}
+
+TEST_F(HostPluginsTest, TheModuleGoesIntoTheInstallingUsersLightroomFolder) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming";
+  const std::wstring other = scratch / L"Users\\B\\AppData\\Roaming";
+  CreateFolders(roaming + L"\\Adobe\\Lightroom");
+  CreateFolders(other + L"\\Adobe\\Lightroom");
+  LightroomHost lightroom(roaming, scratch / L"Users");
+  CustomHost custom;
+  job.SetHosts({&custom, &lightroom});
+
+  EXPECT_EQ(job.InstallLightroomModule(&sink), 0);
+  const std::wstring module = roaming + L"\\Adobe\\Lightroom\\Modules\\" + kModuleFile;
+  EXPECT_TRUE(PathExists(module));
+  EXPECT_EQ(job.LogCount(module), 1);
+  EXPECT_FALSE(PathExists(other + L"\\Adobe\\Lightroom\\Modules"));
+}
+
+TEST_F(HostPluginsTest, TheModuleStepIsContentWithoutTheInstallingUsersLightroomFolder) {
+  CreateFolders(scratch / L"Users\\A\\AppData\\Roaming");
+  const std::wstring other = scratch / L"Users\\B\\AppData\\Roaming";
+  CreateFolders(other + L"\\Adobe\\Lightroom");
+  LightroomHost lightroom(scratch / L"Users\\A\\AppData\\Roaming", scratch / L"Users");
+  ASSERT_TRUE(lightroom.IsInstalled());
+  job.SetHosts({&lightroom});
+
+  EXPECT_EQ(job.InstallLightroomModule(&sink), 0);
+  EXPECT_FALSE(PathExists(other + L"\\Adobe\\Lightroom\\Modules"));
+  EXPECT_FALSE(PathExists(scratch / L"Users\\A\\AppData\\Roaming\\Adobe"));
+  EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(HostPluginsTest, TheModuleStepNeedsAnInstalledLightroomHostAndAnApplicationDataFolder) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming";
+  CreateFolders(roaming + L"\\Adobe\\Lightroom");
+  LightroomHost notInstalled(scratch / L"nobody", L"");
+  job.SetHosts({&notInstalled});
+  EXPECT_EQ(job.InstallLightroomModule(&sink), 0);
+  EXPECT_FALSE(PathExists(roaming + L"\\Adobe\\Lightroom\\Modules"));
+
+  LightroomHost installed(roaming, L"");
+  job.SetHosts({&installed});
+  ScopedHostFolders noAppData{{{}, {}, L"C:\\"}};
+  EXPECT_EQ(job.InstallLightroomModule(&sink), ERROR_NOT_FOUND);
+}
+
+TEST_F(HostPluginsTest, TheIdentifierFileIsWrittenOnceAndNeverReplaced) {
+  CreateFolders(scratch / L"ProgramData\\Quarnel");
+  const std::wstring path = scratch / L"ProgramData\\Quarnel\\entityresolver.guid";
+
+  EXPECT_EQ(job.WriteEntityResolverFile(), 0);
+  const std::string identifier = ReadTestFile(path);
+  EXPECT_TRUE(std::regex_match(
+      identifier, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\r\n")))
+      << identifier;
+  EXPECT_EQ(job.WriteEntityResolverFile(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadTestFile(path), identifier);
+
+  WriteTestFile(path, "whatever it holds");
+  EXPECT_EQ(job.WriteEntityResolverFile(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadTestFile(path), "whatever it holds");
+  EXPECT_TRUE(job.LogLines().empty());
+}
+
+TEST(DeleteManifestsBelow, DeletesTheFirstManifestOnEachPathDownAndNothingAtTheTop) {
+  ScratchFolder scratch;
+  const char manifest[] = "<manifest/>";
+  for (const wchar_t* file : {L"manifest.xml", L"x\\manifest.xml", L"x\\y\\manifest.xml",
+                              L"y\\z\\manifest.xml", L"y\\other.xml", L".hidden\\manifest.xml"})
+    WriteTestFile(scratch / file, manifest);
+
+  DeleteManifestsBelow(scratch.Path());
+  EXPECT_TRUE(PathExists(scratch / L"manifest.xml"));
+  EXPECT_FALSE(PathExists(scratch / L"x\\manifest.xml"));
+  EXPECT_TRUE(PathExists(scratch / L"x\\y\\manifest.xml"));
+  EXPECT_FALSE(PathExists(scratch / L"y\\z\\manifest.xml"));
+  EXPECT_TRUE(PathExists(scratch / L"y\\other.xml"));
+  EXPECT_TRUE(PathExists(scratch / L".hidden\\manifest.xml"));
+}
+
+TEST(DeleteMatchingFiles, CountsWhatItDeletesAndSaysWhenThereWasNothing) {
+  ScratchFolder scratch;
+  WriteTestFile(scratch / L"manifest.xml", "m");
+  SetFileAttributesW((scratch / L"manifest.xml").c_str(), FILE_ATTRIBUTE_READONLY);
+  int count = 1;
+  EXPECT_EQ(DeleteMatchingFiles(scratch.Path(), L"manifest.xml", count), 0u);
+  EXPECT_EQ(count, 2);
+  EXPECT_FALSE(PathExists(scratch / L"manifest.xml"));
+  EXPECT_EQ(DeleteMatchingFiles(scratch.Path(), L"manifest.xml", count),
+            static_cast<DWORD>(ERROR_NOT_FOUND));
+  EXPECT_EQ(DeleteMatchingFiles(L"C:\\x", L"manifest.xml", count),
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(count, 2);
+}
+
+bool UserKeyExists(const std::wstring& key) {
+  UniqueHkey handle;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, handle.put()) == ERROR_SUCCESS)
+    return true;
+  handle.release();
+  return false;
+}
+
+// Sets the product's "User Folder" value of the current user, and puts back what was there.
+class ScopedUserFolderValue {
+ public:
+  explicit ScopedUserFolderValue(const std::wstring& folder)
+      : companyKeyExisted_(UserKeyExists(kCompanyKey)),
+        productKeyExisted_(UserKeyExists(kProductKey)),
+        previous_(ReadString(HKEY_CURRENT_USER, kProductKey, kValue, RegistryView::Default)) {
+    (void)WriteString(HKEY_CURRENT_USER, kProductKey, kValue, folder, RegistryView::Default);
+  }
+  ~ScopedUserFolderValue() {
+    if (!previous_.empty())
+      (void)WriteString(HKEY_CURRENT_USER, kProductKey, kValue, previous_, RegistryView::Default);
+    else
+      (void)DeleteValue(HKEY_CURRENT_USER, kProductKey, kValue, RegistryView::Default);
+    if (!productKeyExisted_) RegDeleteKeyW(HKEY_CURRENT_USER, kProductKey);
+    if (!companyKeyExisted_) RegDeleteKeyW(HKEY_CURRENT_USER, kCompanyKey);
+  }
+
+ private:
+  static constexpr const wchar_t* kCompanyKey = L"Software\\Quarnel";
+  static constexpr const wchar_t* kProductKey = L"Software\\Quarnel\\Lumivane X4";
+  static constexpr const wchar_t* kValue = L"User Folder";
+  bool companyKeyExisted_;
+  bool productKeyExisted_;
+  std::wstring previous_;
+};
+
+TEST_F(HostPluginsTest, CachedManifestsGoFromTheRoamingAndTheUsersOwnProductFolder) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming\\Quarnel\\Lumivane X4";
+  const std::wstring own = scratch / L"Documents\\Quarnel\\Lumivane X4";
+  for (const std::wstring& folder : {roaming, own}) {
+    WriteTestFile(folder + L"\\cache\\manifest.xml", "m");
+    WriteTestFile(folder + L"\\manifest.xml", "m");
+  }
+  ScopedUserFolderValue userFolder(scratch / L"Documents\\");
+
+  job.RemoveCachedManifests();
+  EXPECT_FALSE(PathExists(roaming + L"\\cache\\manifest.xml"));
+  EXPECT_FALSE(PathExists(own + L"\\cache\\manifest.xml"));
+  EXPECT_TRUE(PathExists(roaming + L"\\manifest.xml"));
+  EXPECT_TRUE(PathExists(own + L"\\manifest.xml"));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// What the host tests share: Photoshop version keys of their own, the host folders pointed at
+// scratch folders, and a sink that records the progress events.
+
+#include <string>
+#include <vector>
+
+#include "engine/install_job.h"
+#include "engine/progress_events.h"
+#include "hosts/host_folders.h"
+
+// Version keys below HKEY_LOCAL_MACHINE\SOFTWARE\LumivaneTests\<process id>\Photoshop in the
+// 64-bit view, deleted again with the object.
+class PhotoshopTestKeys {
+ public:
+  PhotoshopTestKeys();
+  PhotoshopTestKeys(const PhotoshopTestKeys&) = delete;
+  PhotoshopTestKeys& operator=(const PhotoshopTestKeys&) = delete;
+  ~PhotoshopTestKeys();
+
+  // The discovery key that holds the version keys.
+  const std::wstring& Key() const { return key_; }
+  // Adds the version key |name|; an empty text leaves its value out.
+  void Add(const std::wstring& name, const std::wstring& pluginPath,
+           const std::wstring& applicationPath = L"") const;
+
+ private:
+  std::wstring processKey_;
+  std::wstring key_;
+};
+
+// Points the host folders at the given folders for the object's lifetime.
+class ScopedHostFolders {
+ public:
+  explicit ScopedHostFolders(const HostFolderOverrides& overrides);
+  ScopedHostFolders(const ScopedHostFolders&) = delete;
+  ScopedHostFolders& operator=(const ScopedHostFolders&) = delete;
+  ~ScopedHostFolders();
+};
+
+// Replaces the installer's deliberate waits with nothing for the object's lifetime.
+class ScopedNoWaits {
+ public:
+  ScopedNoWaits();
+  ScopedNoWaits(const ScopedNoWaits&) = delete;
+  ScopedNoWaits& operator=(const ScopedNoWaits&) = delete;
+  ~ScopedNoWaits();
+};
+
+class RecordingSink final : public IInstallProgressEventSink {
+ public:
+  void OnProgress(int event) override { events.push_back(event); }
+  int Count(int event) const;
+
+  std::vector<int> events;
+};
+
+// A job whose host steps the tests call one at a time.
+class HostStepsJob : public InstallJob {
+ public:
+  using InstallJob::InstallIntoHost;
+  using InstallJob::InstallJob;
+  using InstallJob::InstallLightroomModule;
+  using InstallJob::RemoveCachedManifests;
+  using InstallJob::WriteEntityResolverFile;
+  using InstallJob::WriteExternalEditorList;
+
+  // How often the installation log would name |path|.
+  int LogCount(const std::wstring& path) const;
+};
+
+// Creates |path| and the folders on the way to it.
+void CreateFolders(const std::wstring& path);

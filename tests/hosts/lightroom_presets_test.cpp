@@ -1,0 +1,152 @@
+#include "hosts/lightroom_presets.h"
+
+#include <gtest/gtest.h>
+
+#include "hosts/custom_host.h"
+#include "hosts/lightroom_host.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
+#include "tests/hosts/host_test_support.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+const wchar_t kPreset[] = L"External Editor Presets\\Lumivane X4.lrtemplate";
+const char kPlaceholder[] = "%PROGRAMFILES%";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+struct ReplacementCase {
+  const wchar_t* programFiles;
+  const char* replacement;
+};
+
+class PresetProgramFilesTextTest : public testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(PresetProgramFilesTextTest, DoublesBackslashesInUtf8) {
+  EXPECT_EQ(PresetProgramFilesText(GetParam().programFiles), GetParam().replacement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PresetProgramFilesTextTest,
+    testing::Values(ReplacementCase{L"C:\\Program Files", "C:\\\\Program Files"},
+                    ReplacementCase{L"C:\\Program Files\\", "C:\\\\Program Files"},
+                    ReplacementCase{L"D:\\Progr\x00E4mme\\\x4E2D",
+                                    "D:\\\\Progr\xC3\xA4mme\\\\\xE4\xB8\xAD"},
+                    ReplacementCase{L"", ""}));
+
+class LightroomPresetsTest : public testing::Test {
+ protected:
+  // The roaming application-data folder of the profile |name|, with a Lightroom folder when
+  // |withLightroom| is true.
+  std::wstring Profile(const std::wstring& name, bool withLightroom) {
+    const std::wstring roaming = profiles + L"\\" + name + L"\\AppData\\Roaming";
+    CreateFolders(withLightroom ? roaming + L"\\Adobe\\Lightroom" : roaming);
+    return roaming;
+  }
+
+  static std::wstring PresetBelow(const std::wstring& roaming) {
+    return roaming + L"\\Adobe\\Lightroom\\" + kPreset;
+  }
+
+  // The preset as the archive holds it, placeholder and all.
+  std::string PristinePreset() {
+    InstallJob unpacker(nullptr);
+    EXPECT_EQ(
+        unpacker.ExtractZipResource(L"ZIP_FILE_LIGHTROOM", scratch / L"pristine", nullptr, false),
+        0);
+    const std::string text = ReadTestFile(scratch / L"pristine\\" + kPreset);
+    EXPECT_NE(text.find(kPlaceholder), std::string::npos);
+    return text;
+  }
+
+  ScopedNoWaits noWaits;
+  ScratchFolder scratch;
+  std::wstring profiles = scratch / L"Users";
+  ScopedHostFolders folders{{L"C:\\Program Files", {}, {}}};
+  HostStepsJob job{nullptr};
+  RecordingSink sink;
+};
+
+TEST_F(LightroomPresetsTest, EveryProfileGetsThePresetAndTheInstallingUsersFolderOnlyOnce) {
+  const std::wstring a = Profile(L"A", true);
+  const std::wstring b = Profile(L"B", true);
+  LightroomHost host(a, profiles);
+
+  EXPECT_EQ(job.InstallLightroomPresets(&host, &sink), 0);
+  const std::string filled = Replaced(PristinePreset(), kPlaceholder, "C:\\\\Program Files");
+  EXPECT_EQ(ReadTestFile(PresetBelow(a)), filled);
+  EXPECT_EQ(ReadTestFile(PresetBelow(b)), filled);
+  EXPECT_EQ(job.LogCount(PresetBelow(a)), 1);
+  EXPECT_EQ(job.LogCount(PresetBelow(b)), 1);
+  EXPECT_EQ(sink.Count(Error), 0);
+}
+
+TEST_F(LightroomPresetsTest, AnInstallingUserWithoutAFolderPutsNoPresetAnywhere) {
+  const std::wstring c = Profile(L"C", false);
+  const std::wstring b = Profile(L"B", true);
+  LightroomHost host(c, profiles);
+  ASSERT_TRUE(host.IsInstalled());
+
+  EXPECT_EQ(job.InstallLightroomPresets(&host, &sink), ERROR_NOT_FOUND);
+  EXPECT_FALSE(PathExists(PresetBelow(b)));
+  EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(LightroomPresetsTest, OtherHostsHaveNoLightroomFolder) {
+  CustomHost host;
+  host.SetPath(PluginFolder, scratch.Path());
+  EXPECT_EQ(job.InstallLightroomPresets(&host, &sink), ERROR_NOT_FOUND);
+  EXPECT_TRUE(job.LogLines().empty());
+}
+
+TEST_F(LightroomPresetsTest, ANonAsciiProgramFilesFolderIsWrittenInUtf8AndAgainOnTheNextRun) {
+  const std::wstring programFiles = L"D:\\Progr\x00E4mme \x4E2D";
+  ScopedHostFolders nonAscii{{programFiles, {}, {}}};
+  const std::wstring a = Profile(L"A", true);
+  LightroomHost host(a, L"");
+
+  ASSERT_EQ(job.InstallLightroomPresets(&host, &sink), 0);
+  const std::string filled =
+      Replaced(PristinePreset(), kPlaceholder, "D:\\\\Progr\xC3\xA4mme \xE4\xB8\xAD");
+  EXPECT_EQ(ReadTestFile(PresetBelow(a)), filled);
+
+  ASSERT_EQ(job.InstallLightroomPresets(&host, &sink), 0);
+  EXPECT_EQ(ReadTestFile(PresetBelow(a)), filled);
+}
+
+TEST(FillPresetPlaceholder, ReplacesEveryOccurrenceAndEndsTheTextAtAZeroByte) {
+  ScratchFolder scratch;
+  const std::wstring path = scratch / L"x.lrtemplate";
+  WriteTestFile(path,
+                std::string("a=\"%PROGRAMFILES%\\\\x\", b=\"%PROGRAMFILES%\"") + '\0' + "tail");
+  FillPresetPlaceholder(path, "C:\\\\P");
+  EXPECT_EQ(ReadTestFile(path), "a=\"C:\\\\P\\\\x\", b=\"C:\\\\P\"");
+}
+
+TEST(FillPresetPlaceholder, LeavesEmptyLockedAndMissingFilesAlone) {
+  ScratchFolder scratch;
+  const std::wstring empty = scratch / L"empty.lrtemplate";
+  WriteTestFile(empty, "");
+  FillPresetPlaceholder(empty, "C:");
+  EXPECT_EQ(ReadTestFile(empty), "");
+
+  const std::wstring locked = scratch / L"locked.lrtemplate";
+  WriteTestFile(locked, "%PROGRAMFILES%");
+  {
+    UniqueFileHandle reader(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+    FillPresetPlaceholder(locked, "C:");
+  }
+  EXPECT_EQ(ReadTestFile(locked), "%PROGRAMFILES%");
+
+  FillPresetPlaceholder(scratch / L"missing.lrtemplate", "C:");
+  EXPECT_FALSE(PathExists(scratch / L"missing.lrtemplate"));
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// Points the temporary folder of the test process, and so of every program it starts, at a
+// scratch folder of its own for the owner's lifetime.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_folders.h"
+
+class RedirectedTempFolder {
+ public:
+  RedirectedTempFolder();
+  RedirectedTempFolder(const RedirectedTempFolder&) = delete;
+  RedirectedTempFolder& operator=(const RedirectedTempFolder&) = delete;
+  ~RedirectedTempFolder();
+  // The folder, ending with a backslash, as the system's temporary folder does.
+  std::wstring Path() const { return folder_.Path() + L"\\"; }
+
+ private:
+  ScratchFolder folder_;
+  struct Saved {
+    std::wstring name;
+    std::wstring value;
+    bool present;
+  };
+  std::vector<Saved> saved_;
+};

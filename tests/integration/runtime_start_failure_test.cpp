@@ -1,0 +1,59 @@
+// The run-time step with a package that is no program at all (this test program's own
+// "ZIP_FILE_REDIST" holds a text file as "vs2017/vcredist_x64.exe").
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "integration/runtime_components.h"
+#include "platform/resources.h"
+#include "platform/system_facts.h"
+#include "tests/integration/redirected_temp_folder.h"
+#include "tests/integration/runtime_step_job.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+// The whole chain, with the steps that would touch the machine replaced; notes whether the chain
+// went on past the run-time step.
+class ChainJob : public RuntimeStepJob {
+ public:
+  bool wentOn = false;
+
+ protected:
+  int CancelPendingFileOperations(const std::wstring&) override { return 0; }
+  int InstallProgramFiles(IInstallProgressEventSink*) override {
+    wentOn = true;
+    return 1;
+  }
+  void WriteInstallationLog() const override {}
+};
+
+class UnstartablePackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetWow64OverrideForTesting(true); }
+  void TearDown() override { SetWow64OverrideForTesting(std::nullopt); }
+
+  RedirectedTempFolder temp_;
+  EventRecorder sink_;
+};
+
+TEST_F(UnstartablePackageTest, TheStepReturnsTheStartsErrorAndLeavesTheUnpackedFolder) {
+  RuntimeStepJob job;
+  EXPECT_EQ(job.InstallRuntimeComponents(&sink_), ERROR_BAD_EXE_FORMAT);
+  EXPECT_TRUE(sink_.events.empty());
+  EXPECT_EQ(job.CurrentText(), LoadString(254));
+  EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017\\vcredist_x64.exe"));
+}
+
+TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents) {
+  ChainJob job;
+  job.Run(&sink_);
+  EXPECT_EQ(sink_.events, (std::vector<int>{PhaseStarted, Error}));
+  EXPECT_FALSE(job.wentOn);
+  EXPECT_EQ(job.CurrentText(), LoadString(254));
+  EXPECT_FALSE(job.Succeeded());
+  EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017"));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The shortcut step against folders and a record key of the test's own.
+
+#include "integration/shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "app/info_by_key.h"
+#include "integration/file_associations.h"
+#include "platform/unique_handles.h"
+#include "tests/integration/registry_probes.h"
+#include "tests/integration/shell_link_probe.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+using Record = std::map<std::wstring, std::wstring>;
+
+// A model stand-in that hands the step any text for a choice, not only the "1" and "0" the
+// install model stores.
+class ChoiceTexts final : public InfoByKey {
+ public:
+  ChoiceTexts(std::wstring desktop, std::wstring quickLaunch, std::wstring startMenu)
+      : texts_{{1, std::move(desktop)}, {2, std::move(quickLaunch)}, {3, std::move(startMenu)}} {}
+  std::wstring GetInfo(int key) const override {
+    const auto found = texts_.find(key);
+    return found == texts_.end() ? std::wstring() : found->second;
+  }
+  void SetInfo(int, const std::wstring&) override {}
+
+ private:
+  std::map<int, std::wstring> texts_;
+};
+
+class ShortcutsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(com_.succeeded());
+    for (const std::wstring& folder : {desktop_, programs_, quickLaunch_})
+      ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, recordParent_.c_str()); }
+
+  ShortcutPlaces Places() const {
+    return {[this] { return desktop_; }, [this] { return programs_; },
+            [this] { return quickLaunch_; }, recordParent_};
+  }
+  Record ReadRecord() const { return ProbeTexts(HKEY_CURRENT_USER, recordKey_); }
+  // What an earlier installation left: a link file and the record naming it.
+  void SeedEarlierInstallation() {
+    WriteTestFile(earlierLink_, "earlier link");
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, recordKey_.c_str(), kEarlierName, REG_SZ,
+                              earlierLink_.c_str(),
+                              static_cast<DWORD>((earlierLink_.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  Record EarlierRecord() const { return {{kEarlierName, earlierLink_}}; }
+
+  // The link at |path| starts the product and carries its name.
+  void ExpectProductLink(const std::wstring& path) const {
+    const std::optional<ShellLinkFacts> link = ProbeShellLink(path);
+    ASSERT_TRUE(link) << path;
+    EXPECT_EQ(CompareStringOrdinal(link->target.c_str(), -1,
+                                   ProductExecutablePath(L"Lumivane X4").c_str(), -1, TRUE),
+              CSTR_EQUAL)
+        << link->target;
+    EXPECT_EQ(link->description, L"Lumivane X4");
+  }
+
+  static constexpr const wchar_t* kEarlierName = L"Lumivane X4 | desktop";
+  ScopedComInitialization com_;
+  ScratchFolder scratch_;
+  const std::wstring desktop_ = scratch_ / L"desktop";
+  const std::wstring programs_ = scratch_ / L"programs";
+  const std::wstring quickLaunch_ = scratch_ / L"quick launch";
+  const std::wstring desktopLink_ = desktop_ + L"\\Lumivane X4.lnk";
+  const std::wstring startMenuFolder_ = programs_ + L"\\Lumivane Software";
+  const std::wstring startMenuLink_ = startMenuFolder_ + L"\\Lumivane X4.lnk";
+  const std::wstring quickLaunchLink_ = quickLaunch_ + L"\\Lumivane X4.lnk";
+  const std::wstring earlierLink_ = scratch_ / L"earlier\\Lumivane X4.lnk";
+  const std::wstring recordParent_ =
+      L"Software\\Quarnel\\Lumivane X4 shortcut tests\\" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring recordKey_ = recordParent_ + L"\\shortcuts";
+};
+
+struct TruthCase {
+  const wchar_t* text;
+  bool on;
+};
+
+class ChoiceTruthTest : public ShortcutsTest, public ::testing::WithParamInterface<TruthCase> {};
+
+TEST_P(ChoiceTruthTest, OnlyEmptyZeroFalseAndFALSETurnAChoiceOff) {
+  SeedEarlierInstallation();
+  CreateShortcuts(ChoiceTexts(GetParam().text, L"0", L""), Places());
+  if (GetParam().on) {
+    ExpectProductLink(desktopLink_);
+    EXPECT_EQ(ReadRecord(), (Record{{L"Lumivane X4 | desktop", desktopLink_}}));
+  } else {
+    EXPECT_FALSE(PathExists(desktopLink_));
+    EXPECT_EQ(ReadRecord(), EarlierRecord());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ChoiceTruthTest,
+                         ::testing::Values(TruthCase{L"1", true}, TruthCase{L"False", true},
+                                           TruthCase{L"yes", true}, TruthCase{L" 0", true},
+                                           TruthCase{L"0", false}, TruthCase{L"false", false},
+                                           TruthCase{L"FALSE", false}, TruthCase{L"", false}));
+
+TEST_F(ShortcutsTest, EveryChoiceOffLeavesAnEarlierInstallationAlone) {
+  SeedEarlierInstallation();
+  CreateShortcuts(ChoiceTexts(L"0", L"false", L"FALSE"), Places());
+  EXPECT_EQ(ReadRecord(), EarlierRecord());
+  EXPECT_TRUE(PathExists(earlierLink_));
+  for (const std::wstring& link : {desktopLink_, startMenuLink_, quickLaunchLink_})
+    EXPECT_FALSE(PathExists(link)) << link;
+}
+
+TEST_F(ShortcutsTest, EveryChoiceOnMakesThreeLinksAndReplacesTheRecordAsAWhole) {
+  SeedEarlierInstallation();
+  CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places());
+  for (const std::wstring& link : {desktopLink_, startMenuLink_, quickLaunchLink_})
+    ExpectProductLink(link);
+  EXPECT_EQ(ReadRecord(), (Record{{L"Lumivane X4 | desktop", desktopLink_},
+                                  {L"Lumivane X4 | start_menu", startMenuLink_},
+                                  {L"Lumivane X4 | quick_launch", quickLaunchLink_}}));
+  // No longer recorded, but not the step's to delete.
+  EXPECT_TRUE(PathExists(earlierLink_));
+}
+
+TEST_F(ShortcutsTest, TheStartMenuLinkGoesIntoThePublishersFolderWhetherOrNotItExists) {
+  for (const bool folderExists : {false, true}) {
+    EXPECT_EQ(PathExists(startMenuFolder_), folderExists);
+    CreateShortcuts(ChoiceTexts(L"0", L"0", L"1"), Places());
+    ExpectProductLink(startMenuLink_);
+    EXPECT_EQ(ReadRecord(), (Record{{L"Lumivane X4 | start_menu", startMenuLink_}}));
+    EXPECT_FALSE(PathExists(desktopLink_));
+    EXPECT_FALSE(PathExists(quickLaunchLink_));
+  }
+}
+
+TEST_F(ShortcutsTest, AFolderThatCannotBeFoundDropsOnlyItsOwnShortcut) {
+  ShortcutPlaces places = Places();
+  places.quickLaunchFolder = [] { return std::wstring(); };
+  CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), places);
+  ExpectProductLink(desktopLink_);
+  ExpectProductLink(startMenuLink_);
+  EXPECT_EQ(ReadRecord(), (Record{{L"Lumivane X4 | desktop", desktopLink_},
+                                  {L"Lumivane X4 | start_menu", startMenuLink_}}));
+}
+
+TEST_F(ShortcutsTest, AThreadWithoutComMakesAndRecordsNothing) {
+  SeedEarlierInstallation();
+  std::thread withoutCom([this] { CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places()); });
+  withoutCom.join();
+  EXPECT_EQ(ReadRecord(), EarlierRecord());
+  for (const std::wstring& link : {desktopLink_, startMenuLink_, quickLaunchLink_})
+    EXPECT_FALSE(PathExists(link)) << link;
+}
+
+TEST_F(ShortcutsTest, RemovalDeletesTheRecordedLinksAndTheRecordButKeepsTheFolder) {
+  CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places());
+  // A recorded link that is already gone does not stop the others.
+  ASSERT_TRUE(DeleteFileW(desktopLink_.c_str()));
+  RemoveShortcuts(recordParent_);
+  for (const std::wstring& link : {startMenuLink_, quickLaunchLink_})
+    EXPECT_FALSE(PathExists(link)) << link;
+  EXPECT_FALSE(ProbeKeyExists(HKEY_CURRENT_USER, recordKey_));
+  EXPECT_TRUE(ProbeKeyExists(HKEY_CURRENT_USER, recordParent_));
+  EXPECT_TRUE(PathExists(startMenuFolder_));
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// A host of the tests' own: a name, an executable, a bitness and a plug-in folder.
+
+#include <string>
+
+#include "hosts/quarnel_host.h"
+
+class FakeHost final : public IQuarnelHost {
+ public:
+  FakeHost(std::wstring name, std::wstring executable, bool is64 = true,
+           std::wstring pluginFolder = L"C:\\Plug-ins")
+      : name_(std::move(name)),
+        executable_(std::move(executable)),
+        pluginFolder_(std::move(pluginFolder)),
+        is64_(is64) {}
+
+  std::wstring GetInfo(int key) const override { return key == ApplicationName ? name_ : L""; }
+  void SetInfo(int, const std::wstring&) override {}
+  bool IsInstalled() const override { return true; }
+  bool SupportsScripts() const override { return false; }
+  bool SupportsPanels() const override { return false; }
+  bool Is64Bit() const override { return is64_; }
+  std::wstring GetDisplayName() const override { return name_; }
+  std::wstring GetPath(int kind) const override {
+    return kind == PluginFolder ? pluginFolder_ : kind == Executable ? executable_ : L"";
+  }
+  void SetPath(int kind, const std::wstring& text) override {
+    if (kind == PluginFolder) pluginFolder_ = text;
+  }
+
+ private:
+  std::wstring name_;
+  std::wstring executable_;
+  std::wstring pluginFolder_;
+  bool is64_;
+};

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "app/install_model_controller.h"
+#include "app/product_identity.h"
+#include "platform/registry.h"
+#include "tests/wizard/fake_host.h"
+#include "tests/wizard/wizard_fixture.h"
+
+namespace {
+
+const wchar_t* const kFolderValues[] = {L"Plugins64", L"Plugins32"};
+
+// Keeps the user's remembered custom folders and puts them back at the end.
+class SavedCustomFolders {
+ public:
+  SavedCustomFolders() {
+    for (int i = 0; i < 2; ++i) {
+      const std::wstring value = Read(kFolderValues[i]);
+      if (!value.empty()) saved_[i] = value;
+      (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, kFolderValues[i],
+                        RegistryView::Default);
+    }
+  }
+  ~SavedCustomFolders() {
+    for (int i = 0; i < 2; ++i) {
+      if (saved_[i])
+        (void)WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, kFolderValues[i], *saved_[i],
+                          RegistryView::Default);
+      else
+        (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, kFolderValues[i],
+                          RegistryView::Default);
+    }
+  }
+  static std::wstring Read(const wchar_t* value) {
+    return ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, value, RegistryView::Default);
+  }
+
+ private:
+  std::optional<std::wstring> saved_[2];
+};
+
+// The model, the state controller and the model controller of one wizard run.
+struct Wizard {
+  explicit Wizard(std::unique_ptr<InstallModel> preparedModel)
+      : model(std::move(preparedModel)), modelController(*model, controller) {}
+  std::unique_ptr<InstallModel> model;
+  InstallStateController controller;
+  InstallModelController modelController;
+};
+
+class ModelController : public WizardFixture {
+ protected:
+  // A wizard whose model has |facts|, and installFinished when |finished|; the flag is set
+  // before the model controller listens.
+  std::unique_ptr<Wizard> MakeWizard(unsigned facts, bool finished = false) {
+    std::unique_ptr<InstallModel> model = ModelWith(facts);
+    model->SetInstallFinished(finished);
+    return std::make_unique<Wizard>(std::move(model));
+  }
+  void SelectCustomHosts(InstallModel& model) {
+    model.AddSelectedHost(&host64_);
+    model.AddSelectedHost(&host32_);
+  }
+  static void ExpectFlags(const InstallModel& model, bool finished, bool failed, bool custom) {
+    EXPECT_EQ(model.IsInstallFinished(), finished);
+    EXPECT_EQ(model.IsInstallFailed(), failed);
+    EXPECT_EQ(model.IsCustomInstall(), custom);
+  }
+  static bool RunningAsAdministrator() { return MakeModel(false)->IsUserAdministrator(); }
+
+  FakeHost host64_{L"Custom 64", L"Photoshop.exe", true, L"C:\\Custom\\Plug-ins 64"};
+  FakeHost host32_{L"Custom 32", L"Photoshop.exe", false, L"C:\\Custom\\Plug-ins 32"};
+  SavedCustomFolders savedFolders_;
+};
+
+TEST_F(ModelController, FinishedInstallationMovesTheWizardOn) {
+  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "succeeded");
+    const auto wizard = MakeWizard(failed ? fact::Failed : fact::None);
+    for (int i = 0; i < 3; ++i) wizard->controller.Next(*wizard->model);
+    ASSERT_EQ(wizard->controller.State(), Progress);
+    wizard->model->SetInstallFinished(true);
+    EXPECT_EQ(wizard->controller.State(), failed ? InstallError : Complete);
+  }
+}
+
+TEST_F(ModelController, LeavingCustomInstallForwardsRemembersTheFolders) {
+  for (const int target : {Progress, ChooseShortcuts, HostRunning}) {
+    SCOPED_TRACE(testing::Message() << "to " << target);
+    SavedCustomFolders clean;
+    const auto wizard = MakeWizard(fact::Custom);
+    SelectCustomHosts(*wizard->model);
+    wizard->modelController.StateChanging(CustomInstall, target);
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"C:\\Custom\\Plug-ins 64");
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"C:\\Custom\\Plug-ins 32");
+    EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
+    EXPECT_TRUE(wizard->model->IsCustomInstall());
+  }
+}
+
+TEST_F(ModelController, LeavingCustomInstallElsewhereDropsTheCustomChoice) {
+  for (const int target : {ChooseHost, License, Complete, Quit}) {
+    SCOPED_TRACE(testing::Message() << "to " << target);
+    const auto wizard = MakeWizard(fact::Custom);
+    SelectCustomHosts(*wizard->model);
+    wizard->modelController.StateChanging(CustomInstall, target);
+    EXPECT_EQ(wizard->model->SelectedHostCount(), 0u);
+    EXPECT_FALSE(wizard->model->IsCustomInstall());
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"");
+  }
+}
+
+TEST_F(ModelController, LeavingCompleteStartsAFreshPass) {
+  for (const bool custom : {true, false}) {
+    SCOPED_TRACE(custom ? "custom install" : "discovered hosts");
+    const auto wizard = MakeWizard(custom ? fact::Custom : fact::Hosts, true);
+    SelectCustomHosts(*wizard->model);
+    wizard->modelController.StateChanging(Complete, custom ? CustomInstall : ChooseHost);
+    EXPECT_EQ(wizard->model->SelectedHostCount(), custom ? 0u : 2u);
+    ExpectFlags(*wizard->model, false, false, false);
+    EXPECT_EQ(wizard->controller.State(), Start);
+  }
+}
+
+struct EnterHostPageRow {
+  int from;
+  unsigned facts;
+  size_t selectedAfter;
+  bool customAfter;
+};
+
+TEST_F(ModelController, EnteringTheHostPageResetsThePass) {
+  const EnterHostPageRow rows[] = {
+      {Complete, fact::Hosts | fact::Custom, 0, false},
+      {InstallError, fact::Hosts | fact::Failed | fact::Custom, 0, false},
+      {License, fact::Hosts, 2, false},
+      {HostRunning, fact::Hosts | fact::Custom, 0, false},
+      // Back from the shortcut page keeps the custom choice.
+      {ChooseShortcuts, fact::Hosts | fact::Custom, 0, true},
+      {ChooseShortcuts, fact::Hosts, 2, false},
+  };
+  for (const EnterHostPageRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << "from " << row.from << ", facts " << row.facts);
+    const auto wizard = MakeWizard(row.facts, true);
+    SelectCustomHosts(*wizard->model);
+    wizard->modelController.StateChanged(row.from, ChooseHost);
+    EXPECT_EQ(wizard->model->SelectedHostCount(), row.selectedAfter);
+    ExpectFlags(*wizard->model, false, false, row.customAfter);
+  }
+}
+
+TEST_F(ModelController, OtherMovesLeaveTheModelAlone) {
+  const int moves[][2] = {{License, ChooseShortcuts},  {ChooseShortcuts, Progress},
+                          {ChooseHost, CustomInstall}, {Progress, InstallError},
+                          {HostRunning, Progress},     {Start, License}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(testing::Message() << move[0] << " to " << move[1]);
+    const auto wizard = MakeWizard(fact::Hosts | fact::Custom | fact::Failed, true);
+    SelectCustomHosts(*wizard->model);
+    wizard->modelController.StateChanging(move[0], move[1]);
+    wizard->modelController.StateChanged(move[0], move[1]);
+    EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
+    ExpectFlags(*wizard->model, true, true, true);
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
+  }
+}
+
+TEST_F(ModelController, ASecondInstallationRunsAfterComplete) {
+  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
+  const auto wizard = MakeWizard(fact::Hosts | fact::Unlicensed);
+  InstallModel& model = *wizard->model;
+  IInstallStateController& controller = wizard->controller;
+  ASSERT_EQ(controller.Next(model), License);
+  model.SetLicenseAccepted(true);
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(testing::Message() << "pass " << pass);
+    ASSERT_EQ(pass == 1 ? controller.Next(model) : controller.Back(model), ChooseHost);
+    ExpectFlags(model, false, false, false);
+    model.AddSelectedHost(model.CopyDiscoveredHosts().front());
+    ASSERT_EQ(controller.Next(model), ChooseShortcuts);
+    ASSERT_EQ(controller.Next(model), Progress);
+    model.SetInstallFinished(true);
+    ASSERT_EQ(controller.State(), Complete);
+  }
+}
+
+TEST_F(ModelController, ACustomInstallationRemembersItsFoldersOnTheWayForward) {
+  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
+  const auto wizard = MakeWizard(fact::Hosts | fact::Offered);
+  InstallModel& model = *wizard->model;
+  IInstallStateController& controller = wizard->controller;
+  ASSERT_EQ(controller.Next(model), License);
+  ASSERT_EQ(controller.Next(model), ChooseHost);
+  model.SetCustomInstall(true);
+  ASSERT_EQ(controller.Next(model), CustomInstall);
+  SelectCustomHosts(model);
+  ASSERT_EQ(controller.Next(model), ChooseShortcuts);
+  EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"C:\\Custom\\Plug-ins 64");
+  EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"C:\\Custom\\Plug-ins 32");
+  ASSERT_EQ(controller.Back(model), CustomInstall);
+  ASSERT_EQ(controller.Back(model), ChooseHost);
+  EXPECT_EQ(model.SelectedHostCount(), 0u);
+  EXPECT_FALSE(model.IsCustomInstall());
+}
+
+// Without discovered hosts the way back from a failed installation leads to the custom install
+// page; the next pass must still reach its end.
+TEST_F(ModelController, ASecondPassAfterAFailureWithoutHostsReachesTheEnd) {
+  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
+  const auto wizard = MakeWizard(fact::Offered);
+  InstallModel& model = *wizard->model;
+  IInstallStateController& controller = wizard->controller;
+  ASSERT_EQ(controller.Next(model), License);
+  ASSERT_EQ(controller.Next(model), CustomInstall);
+  SelectCustomHosts(model);
+  ASSERT_EQ(controller.Next(model), ChooseShortcuts);
+  ASSERT_EQ(controller.Next(model), Progress);
+  model.SetInstallFailed(true);
+  model.SetInstallFinished(true);
+  ASSERT_EQ(controller.State(), InstallError);
+
+  ASSERT_EQ(controller.Back(model), CustomInstall);
+  ExpectFlags(model, false, false, false);
+  ASSERT_EQ(controller.Next(model), ChooseShortcuts);
+  ASSERT_EQ(controller.Next(model), Progress);
+  model.SetInstallFinished(true);
+  EXPECT_EQ(controller.State(), Complete);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "ui/launch_helpers.h"
+
+#include <wininet.h>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/unique_handles.h"
+
+namespace {
+
+// The steps of LaunchAsDesktopUser that can fail, in order.
+enum class LaunchStep {
+  ImpersonateSelf,
+  OpenThreadToken,
+  AdjustPrivileges,
+  FindShellWindow,
+  FindShellProcessId,
+  OpenShellProcess,
+  OpenShellToken,
+  DuplicateShellToken,
+  LoadAdvapi,
+  FindCreateProcessWithToken,
+  CreateProcessWithToken,
+};
+
+struct LaunchFailure {
+  const wchar_t* text;
+  bool withErrorText;
+};
+
+// Indexed by LaunchStep.
+constexpr LaunchFailure kLaunchFailures[] = {
+    {L"Can't impersonate self:  ", true},
+    {L"OpenThreadToken failed:  ", true},
+    {L"AdjustTokenPrivileges failed:  ", true},
+    {L"No desktop shell is present", false},
+    {L"Unable to get PID of desktop shell.", false},
+    {L"Can't open desktop shell process:  ", true},
+    {L"Can't get process token of desktop shell:  ", true},
+    {L"Can't get primary token:  ", true},
+    {L"Can't load AdvApi.dll:  ", true},
+    {L"Can't get address of CreateProcessWithTokenW:  ", true},
+    {L"CreateProcessWithTokenW failed:  ", true},
+};
+
+bool Fail(std::wostream& errors, LaunchStep step, DWORD error) {
+  const LaunchFailure& failure = kLaunchFailures[static_cast<int>(step)];
+  errors << failure.text;
+  if (failure.withErrorText) errors << FormatSystemError(error);
+  return false;
+}
+
+// The thread's impersonation of its own process, ended at the latest when the owner goes.
+class SelfImpersonation {
+ public:
+  SelfImpersonation() = default;
+  SelfImpersonation(const SelfImpersonation&) = delete;
+  SelfImpersonation& operator=(const SelfImpersonation&) = delete;
+  ~SelfImpersonation() { End(); }
+
+  bool Begin() {
+    active_ = ImpersonateSelf(SecurityImpersonation) != FALSE;
+    return active_;
+  }
+  void End() {
+    if (std::exchange(active_, false)) RevertToSelf();
+  }
+
+ private:
+  bool active_ = false;
+};
+
+// Enables "SeIncreaseQuotaPrivilege" in |token|. Returns the code read after the adjustment,
+// which is ERROR_NOT_ALL_ASSIGNED when the token lacks the privilege.
+DWORD EnableIncreaseQuotaPrivilege(HANDLE token) {
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  if (!LookupPrivilegeValueW(nullptr, L"SeIncreaseQuotaPrivilege", &privileges.Privileges[0].Luid))
+    return GetLastError();
+  SetLastError(ERROR_SUCCESS);
+  AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+  return GetLastError();
+}
+
+using CreateProcessWithTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
+                                                     LPCWSTR, LPSTARTUPINFOW,
+                                                     LPPROCESS_INFORMATION);
+
+constexpr DWORD kPrimaryTokenAccess = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE |
+                                      TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID;
+
+// CreateProcessW and its relatives may write into the command line.
+std::vector<wchar_t> WritableCopy(const std::wstring& text) {
+  std::vector<wchar_t> copy(text.begin(), text.end());
+  copy.push_back(L'\0');
+  return copy;
+}
+
+std::function<void(const std::wstring&)> browserStartHook;
+
+const wchar_t kUserChoiceKey[] =
+    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
+constexpr DWORD kBrowserCommandCapacity = 260;
+constexpr size_t kShortestBrowserCommand = 8;
+
+// White space and NUL characters at the end, then white space at the start, removed.
+std::wstring Trimmed(std::wstring text) {
+  static const std::wstring kWhiteSpace = L" \t\n\v\f\r";
+  text.erase(text.find_last_not_of(kWhiteSpace + L'\0') + 1);
+  text.erase(0, text.find_first_not_of(kWhiteSpace));
+  return text;
+}
+
+// The canonical form of |address| by WinINet's rules, trimmed; empty when there is none.
+std::wstring CanonicalAddress(const std::wstring& address) {
+  wchar_t probe[1] = {};
+  DWORD length = 1;
+  if (InternetCanonicalizeUrlW(address.c_str(), probe, &length, 0) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return {};
+  std::vector<wchar_t> canonical(length + 1, L'\0');
+  if (!InternetCanonicalizeUrlW(address.c_str(), canonical.data(), &length, 0)) return {};
+  return Trimmed(canonical.data());
+}
+
+// |address| with the characters that could end a command-line argument or its quotes (double
+// quotes, backslashes, white space and control characters) written as percent escapes, so that
+// the address stays one argument wherever the browser command puts it.
+std::wstring CommandLineSafeAddress(const std::wstring& address) {
+  static const wchar_t kHexDigits[] = L"0123456789ABCDEF";
+  std::wstring safe;
+  for (wchar_t c : address) {
+    if (c == L'"' || c == L'\\' || c <= L' ' || c == 0x7F) {
+      safe += L'%';
+      safe += kHexDigits[(c >> 4) & 0xF];
+      safe += kHexDigits[c & 0xF];
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
+// Replaces every "%1" of |command| by |argument| in one pass. Returns how many were replaced.
+size_t ReplacePlaceholders(std::wstring& command, const std::wstring& argument) {
+  static const std::wstring kPlaceholder = L"%1";
+  size_t count = 0;
+  for (size_t at = command.find(kPlaceholder); at != std::wstring::npos;
+       at = command.find(kPlaceholder, at + argument.size())) {
+    command.replace(at, kPlaceholder.size(), argument);
+    ++count;
+  }
+  return count;
+}
+
+// The registered command of the user's web browser with environment variables expanded; empty
+// when there is none or when it does not fit.
+std::wstring BrowserCommand() {
+  const std::wstring progId =
+      ReadString(HKEY_CURRENT_USER, kUserChoiceKey, L"Progid", RegistryView::Default);
+  const std::wstring command =
+      ReadString(HKEY_CLASSES_ROOT, progId + L"\\Shell\\Open\\Command", L"", RegistryView::Default);
+  wchar_t expanded[kBrowserCommandCapacity] = {};
+  const DWORD needed =
+      ExpandEnvironmentStringsW(command.c_str(), expanded, kBrowserCommandCapacity);
+  if (needed == 0 || needed > kBrowserCommandCapacity) return {};
+  return Trimmed(expanded);
+}
+
+// Starts |commandLine| as the desktop user, or as the installer's user when that fails.
+void StartBrowser(const std::wstring& commandLine) {
+  if (browserStartHook) {
+    browserStartHook(commandLine);
+    return;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wostringstream ignoredErrors;
+  if (!LaunchAsDesktopUser(nullptr, commandLine.c_str(), nullptr, &startup, &process,
+                           ignoredErrors)) {
+    std::vector<wchar_t> writable = WritableCopy(commandLine);
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+      return;
+  }
+  UniqueHandle thread(process.hThread);
+  UniqueHandle started(process.hProcess);
+}
+
+std::wstring HexCode(DWORD code) {
+  static const wchar_t kHexDigits[] = L"0123456789abcdef";
+  std::wstring text = L"0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += kHexDigits[(code >> shift) & 0xF];
+  return text;
+}
+
+}  // namespace
+
+bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandLine,
+                         const wchar_t* currentFolder, STARTUPINFOW* startupInfo,
+                         PROCESS_INFORMATION* processInfo, std::wostream& errors) {
+  SelfImpersonation impersonation;
+  if (!impersonation.Begin()) return Fail(errors, LaunchStep::ImpersonateSelf, GetLastError());
+  {
+    UniqueHandle threadToken;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES, TRUE, threadToken.put()))
+      return Fail(errors, LaunchStep::OpenThreadToken, GetLastError());
+    if (const DWORD adjusted = EnableIncreaseQuotaPrivilege(threadToken.get()))
+      return Fail(errors, LaunchStep::AdjustPrivileges, adjusted);
+  }
+  impersonation.End();
+
+  HWND shell = GetShellWindow();
+  if (!shell) return Fail(errors, LaunchStep::FindShellWindow, 0);
+  DWORD shellProcessId = 0;
+  GetWindowThreadProcessId(shell, &shellProcessId);
+  if (shellProcessId == 0) return Fail(errors, LaunchStep::FindShellProcessId, 0);
+
+  UniqueHandle shellProcess(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, shellProcessId));
+  if (!shellProcess) return Fail(errors, LaunchStep::OpenShellProcess, GetLastError());
+  UniqueHandle shellToken;
+  if (!OpenProcessToken(shellProcess.get(), TOKEN_DUPLICATE, shellToken.put()))
+    return Fail(errors, LaunchStep::OpenShellToken, GetLastError());
+  UniqueHandle primaryToken;
+  if (!DuplicateTokenEx(shellToken.get(), kPrimaryTokenAccess, nullptr, SecurityImpersonation,
+                        TokenPrimary, primaryToken.put()))
+    return Fail(errors, LaunchStep::DuplicateShellToken, GetLastError());
+
+  UniqueModule advapi(LoadLibraryW(L"Advapi32.dll"));
+  if (!advapi) return Fail(errors, LaunchStep::LoadAdvapi, GetLastError());
+  const auto createProcessWithToken = reinterpret_cast<CreateProcessWithTokenFunction>(
+      reinterpret_cast<void*>(GetProcAddress(advapi.get(), "CreateProcessWithTokenW")));
+  if (!createProcessWithToken)
+    return Fail(errors, LaunchStep::FindCreateProcessWithToken, GetLastError());
+
+  std::vector<wchar_t> writableCommandLine = WritableCopy(commandLine ? commandLine : L"");
+  if (!createProcessWithToken(primaryToken.get(), 0, applicationName,
+                              commandLine ? writableCommandLine.data() : nullptr, 0, nullptr,
+                              currentFolder, startupInfo, processInfo))
+    return Fail(errors, LaunchStep::CreateProcessWithToken, GetLastError());
+  return true;
+}
+
+bool OpenUrlInDefaultBrowser(const std::wstring& address) {
+  const std::wstring canonical = CanonicalAddress(Trimmed(address));
+  if (canonical.empty()) return false;
+  std::wstring command = BrowserCommand();
+  if (command.size() < kShortestBrowserCommand) return false;
+  const std::wstring argument = CommandLineSafeAddress(canonical);
+  if (ReplacePlaceholders(command, argument) == 0) command += L" \"" + argument + L"\"";
+  StartBrowser(command);
+  return false;
+}
+
+std::wstring FormatSystemError(DWORD code) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  UniqueLocalMemory owner(message);
+  const std::wstring decimal = std::to_wstring(code);
+  if (length != 0 && message)
+    return std::wstring(message, length) + L" (Error # " + decimal + L" = " + HexCode(code) + L")";
+  return L"Error # " + decimal + L" (" + HexCode(code) + L")";
+}
+
+void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start) {
+  browserStartHook = std::move(start);
+}

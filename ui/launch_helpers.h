@@ -1,0 +1,32 @@
+#pragma once
+// Starting programs for the user logged on to the desktop rather than as the elevated installer:
+// a command line with the desktop shell's token, the user's default web browser on an address,
+// and the text of a Windows error code.
+
+#include <windows.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+// Starts a process as CreateProcessW would (the texts may be null), but with a primary token
+// duplicated from the desktop shell's process. Returns true when the process was started;
+// otherwise writes the reason into |errors| and returns false. The calling thread's impersonation
+// has ended and every handle the routine opened is closed when it returns.
+[[nodiscard]] bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandLine,
+                                       const wchar_t* currentFolder, STARTUPINFOW* startupInfo,
+                                       PROCESS_INFORMATION* processInfo, std::wostream& errors);
+
+// Starts the user's default web browser on the canonical form of |address|, as the desktop user
+// when that works and as the installer's own user otherwise; the address reaches the browser as
+// one argument. Does nothing when the address has no canonical form, when no browser command is
+// registered or when it is shorter than 8 characters. Returns false in every case.
+bool OpenUrlInDefaultBrowser(const std::wstring& address);
+
+// The system's message for |code| followed by " (Error # <decimal> = 0x<8 hex digits>)", or
+// "Error # <decimal> (0x<8 hex digits>)" when the system has no message for it.
+std::wstring FormatSystemError(DWORD code);
+
+// Replaces the start of the browser with |start|, which receives the command line (an empty
+// function restores the real start).
+void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start);
