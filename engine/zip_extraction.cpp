@@ -22,6 +22,11 @@ constexpr int kRechecks = 6;
 constexpr int kGonePollsPerFile = 20;
 constexpr DWORD kGonePollInterval = 250;
 
+struct ExistingTarget {
+  std::wstring path;
+  DWORD attributes;
+};
+
 bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -37,14 +42,17 @@ bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
 }
 
 // Deletes the files the archive is about to replace, read-only ones included, and waits until
-// they are really gone.
-void ClearTheWay(const std::vector<std::wstring>& existing) {
+// they are really gone. Only attributes that would stop the deletion are cleared: over a large
+// installation the extra call per file is what a re-install would spend its time on.
+void ClearTheWay(const std::vector<ExistingTarget>& existing) {
   if (existing.empty()) return;
-  for (const std::wstring& target : existing) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const ExistingTarget& target : existing)
+    if (target.attributes & FILE_ATTRIBUTE_READONLY)
+      SetFileAttributesW(target.path.c_str(), FILE_ATTRIBUTE_NORMAL);
   WaitMilliseconds(kWaitBeforeDeleting);
   std::vector<const std::wstring*> deleted;
-  for (const std::wstring& target : existing)
-    if (DeleteFileW(target.c_str())) deleted.push_back(&target);
+  for (const ExistingTarget& target : existing)
+    if (DeleteFileW(target.path.c_str())) deleted.push_back(&target.path);
   for (const std::wstring* target : deleted)
     for (int poll = 0; poll < kGonePollsPerFile && Exists(*target); ++poll)
       WaitMilliseconds(kGonePollInterval);
@@ -99,12 +107,13 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
   for (int i = 0; i < count; ++i)
     safe[i] = IsSafeMemberName(archive->Member(i).name, &names[i]);
 
-  std::vector<std::wstring> existing;
+  std::vector<ExistingTarget> existing;
   std::vector<std::wstring> settingsFolders;
   for (int i = 0; i < count; ++i) {
     if (archive->Member(i).IsFolder() || !safe[i]) continue;
     const std::wstring target = folder + L"\\" + names[i];
-    if (Exists(target)) existing.push_back(target);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) existing.push_back({target, attributes});
     if (EndsWith(target, L".f1s")) {
       PathParts parent(target);
       parent.RemoveLast();
