@@ -19,15 +19,6 @@ constexpr int kHostShare = 4;
 constexpr int kFixedShare = 80;
 constexpr int kRuntimeShare = 80;
 
-bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 InstallJob::InstallJob(InstallModel* model) : model_(model) {}

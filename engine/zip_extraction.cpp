@@ -7,7 +7,9 @@
 
 #include "engine/install_job.h"
 #include "engine/zip_archive.h"
+#include "platform/file_system.h"
 #include "platform/path_parts.h"
+#include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "platform/waits.h"
 
@@ -27,20 +29,6 @@ struct ExistingTarget {
   DWORD attributes;
 };
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool IsExistingFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Deletes the files the archive is about to replace, read-only ones included, and waits until
 // they are really gone. Only attributes that would stop the deletion are cleared: over a large
 // installation the extra call per file is what a re-install would spend its time on.
@@ -54,7 +42,7 @@ void ClearTheWay(const std::vector<ExistingTarget>& existing) {
   for (const ExistingTarget& target : existing)
     if (DeleteFileW(target.path.c_str())) deleted.push_back(&target.path);
   for (const std::wstring* target : deleted)
-    for (int poll = 0; poll < kGonePollsPerFile && Exists(*target); ++poll)
+    for (int poll = 0; poll < kGonePollsPerFile && PathExists(*target); ++poll)
       WaitMilliseconds(kGonePollInterval);
 }
 
@@ -66,11 +54,7 @@ void RemoveSupersededSettings(const std::vector<std::wstring>& settingsFolders) 
     UniqueFindHandle find(FindFirstFileW((folder + L"\\*.f1s").c_str(), &entry));
     if (!find) continue;
     do {
-      const std::wstring path = folder + L"\\" + entry.cFileName;
-      const DWORD attributes = GetFileAttributesW(path.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-      DeleteFileW(path.c_str());
+      (void)DeleteFileEvenIfReadOnly(folder + L"\\" + entry.cFileName);
     } while (FindNextFileW(find.get(), &entry));
   }
 }
@@ -83,7 +67,7 @@ DWORD DeleteBeforeReplacing(const std::wstring& target) {
   WaitMilliseconds(kWaitBeforeDeleting);
   if (!DeleteFileW(target.c_str())) return GetLastError();
   WaitMilliseconds(kWaitAfterDeleting);
-  for (int check = 0; check < kRechecks && Exists(target); ++check) WaitMilliseconds(kRecheckWait);
+  for (int check = 0; check < kRechecks && PathExists(target); ++check) WaitMilliseconds(kRecheckWait);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "hosts/host_folders.h"
 #include "hosts/photoshop_host.h"
 #include "hosts/version_number.h"
+#include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -35,16 +36,6 @@ std::wstring SiblingExecutable(const std::wstring& name) {
       .Join();
 }
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void DeleteList(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  DeleteFileW(path.c_str());
-}
 
 // The discovered Photoshop with the highest version; the earlier one wins a tie.
 IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts, const InstallJob& job) {
@@ -77,14 +68,14 @@ std::wstring ExternalEditorListPath() {
 
 void InstallJob::WriteExternalEditorList() {
   if (!Model() || !Model()->IsConfigureExternalEditors()) return;
-  DeleteList(ExternalEditorListPath());
+  (void)DeleteFileEvenIfReadOnly(ExternalEditorListPath());
 
   if (IQuarnelHost* newest = NewestPhotoshop(Model()->CopyDiscoveredHosts(), *this))
     AppendExternalEditorLine(newest, kEditorNumber, true);
 
   for (const wchar_t* name : kSiblingProducts) {
     const std::wstring executable = SiblingExecutable(name);
-    if (!Exists(executable)) continue;
+    if (!PathExists(executable)) continue;
     ExternalEditorInfo sibling;
     sibling.SetPath(Executable, executable);
     sibling.SetInfo(ApplicationName, name);

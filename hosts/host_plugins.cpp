@@ -12,6 +12,7 @@
 #include "engine/install_job.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
+#include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -28,9 +29,6 @@ constexpr size_t kShortestFolder = 4;
 constexpr size_t kShortestAppDataFolder = 5;
 constexpr size_t kShortestManifestFolder = 5;
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 struct RpcStringDeleter {
   void operator()(RPC_CSTR text) const { RpcStringFreeA(&text); }
@@ -74,9 +72,9 @@ int InstallJob::InstallLightroomModule(IInstallProgressEventSink* sink) {
   PathParts folder(HostUserAppData());
   if (folder.JoinedLength() < kShortestAppDataFolder) return ERROR_NOT_FOUND;
   // The module is the installing user's; other profiles' Lightroom folders get presets only.
-  if (!Exists(folder.Append(L"Adobe").Append(L"Lightroom").Join())) return 0;
+  if (!PathExists(folder.Append(L"Adobe").Append(L"Lightroom").Join())) return 0;
   const std::wstring modules = folder.Append(L"Modules").Join();
-  if (!Exists(modules)) CreateDirectoryW(modules.c_str(), nullptr);
+  if (!PathExists(modules)) CreateDirectoryW(modules.c_str(), nullptr);
   return ExtractZipResource(kLightroomModuleArchive, modules, sink, true);
 }
 
@@ -87,7 +85,7 @@ int InstallJob::WriteEntityResolverFile() {
   const std::wstring path =
       PathParts(base).Append(product.company).Append(product.identifierFileName).Join();
   // The identifier names the machine for good: an existing one is never replaced.
-  if (Exists(path)) return ERROR_ALREADY_EXISTS;
+  if (PathExists(path)) return ERROR_ALREADY_EXISTS;
 
   const std::string identifier = NewIdentifierText();
   if (identifier.empty()) return 0;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "hosts/host_folders.h"
+#include "platform/file_system.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -21,9 +22,6 @@ std::wstring UserProfilesFolder() {
   return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
 }
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 }  // namespace
 
@@ -32,7 +30,7 @@ LightroomHost::LightroomHost() : LightroomHost(HostUserAppData(), UserProfilesFo
 LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder)
     : is64_(IsWow64()) {
   const std::wstring userFolder = userAppData + kLightroomBelowAppData;
-  if (userAppData.size() >= kShortestAppDataFolder && Exists(userFolder)) {
+  if (userAppData.size() >= kShortestAppDataFolder && PathExists(userFolder)) {
     currentUserFolder_ = userFolder;
     installed_ = true;
   }
@@ -46,7 +44,7 @@ LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"." || name == L"..")
       continue;
     const std::wstring candidate = profilesFolder + L"\\" + name + kLightroomBelowProfile;
-    if (Exists(candidate)) {
+    if (PathExists(candidate)) {
       profileFolders_.push_back(candidate);
       installed_ = true;
     }

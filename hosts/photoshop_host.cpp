@@ -6,6 +6,7 @@
 
 #include "hosts/host_folders.h"
 #include "hosts/version_number.h"
+#include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 
@@ -32,9 +33,6 @@ float YearOfApplicationFolder(const std::wstring& applicationFolder) {
   return 0;
 }
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 }  // namespace
 
@@ -55,7 +53,7 @@ PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is6
     if (is64_) name_ += L" (64 bit)";
   }
 
-  installed_ = pluginFolder_.size() >= kShortestFolder && Exists(pluginFolder_);
+  installed_ = pluginFolder_.size() >= kShortestFolder && PathExists(pluginFolder_);
 
   PathParts besidePlugins(pluginFolder_.substr(0, kLongestPluginFolder));
   if (SupportsPanels()) panelsFolder_ = PathParts(besidePlugins).Append(L"Panels").Join();

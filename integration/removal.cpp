@@ -11,6 +11,7 @@
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
 #include "integration/uninstall_entry.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
@@ -48,24 +49,6 @@ std::wstring RemovalQuestion(const std::wstring& pattern, const std::wstring& pr
   if (placeholder != std::wstring::npos) text.replace(placeholder, 2, productName);
   if (text.size() > kMessageCapacity - 1) text.resize(kMessageCapacity - 1);
   return text;
-}
-
-// Program Files\Lumivane Software\Lumivane X4 Uninstaller.exe; empty without a 64-bit Program
-// Files folder, so that nothing relative to the current folder is ever scheduled.
-std::wstring UninstallerPath() {
-  const std::wstring programFiles = NormalizePath(ProgramFiles64());
-  if (programFiles.size() < 4) return {};
-  return PathParts(programFiles)
-      .Append(kPublisherFolder)
-      .Append(Product().product + L" Uninstaller.exe")
-      .Join();
-}
-
-void DeleteLoggedFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  DeleteFileW(path.c_str());
 }
 
 // Adds the folders from the file's own folder up to the nearest folder named after the maker to
@@ -144,7 +127,7 @@ void RemoveInstalledFiles(const std::wstring& logPath) {
   if (logPath.empty()) return;
   std::set<std::wstring> folderSet;
   for (const std::wstring& path : ReadInstallationLog(logPath)) {
-    DeleteLoggedFile(path);
+    (void)DeleteFileEvenIfReadOnly(path);
     CollectFoldersBelowMaker(path, &folderSet);
   }
   // Longest first: a folder goes before the folders that hold it, so emptied trees disappear.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/install_job.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/resources.h"
@@ -62,10 +63,7 @@ int DeleteFolderTree(const std::wstring& path) {
   do {
     if (entry.cFileName[0] == L'.') continue;
     const std::wstring child = path + L"\\" + entry.cFileName;
-    const DWORD attributes = GetFileAttributesW(child.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-      SetFileAttributesW(child.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileW(child.c_str())) continue;
+    if (DeleteFileEvenIfReadOnly(child)) continue;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) (void)DeleteFolderTree(child);
     MoveFileExW(child.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     somethingLeft = true;

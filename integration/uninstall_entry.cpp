@@ -16,14 +16,20 @@ std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 }  // namespace
 
+std::wstring UninstallerPath() {
+  const std::wstring programFiles = NormalizePath(ProgramFiles64());
+  if (programFiles.size() < 4) return {};
+  return PathParts(programFiles)
+      .Append(kPublisherFolder)
+      .Append(Product().product + L" Uninstaller.exe")
+      .Join();
+}
+
 std::wstring UninstallEntryName() { return kPublisherFolder + L" " + Product().product; }
 
 void InstallJob::RegisterUninstallEntry() {
   const std::wstring& product = Product().product;
-  const std::wstring uninstaller = PathParts(ProgramFiles64())
-                                       .Append(kPublisherFolder)
-                                       .Append(product + L" Uninstaller.exe")
-                                       .Join();
+  const std::wstring uninstaller = UninstallerPath();
   const std::wstring key = std::wstring(kUninstallKey) + L"\\" + UninstallEntryName();
   // Only these four: Windows needs nothing else to list the product and start its removal.
   const std::pair<const wchar_t*, std::wstring> values[] = {

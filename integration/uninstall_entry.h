@@ -7,5 +7,9 @@
 // The entry's key name: the publisher, a blank and the product ("Lumivane Software Lumivane X4").
 std::wstring UninstallEntryName();
 
+// Program Files\Lumivane Software\Lumivane X4 Uninstaller.exe; empty without a 64-bit Program
+// Files folder, so that no path relative to the current folder is ever used.
+std::wstring UninstallerPath();
+
 // Deletes the uninstall entry with every value and subkey below it. Failures are ignored.
 void RemoveUninstallEntry();

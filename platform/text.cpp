@@ -50,3 +50,12 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& separator) {
   return SplitText(text, separator);
 }
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}

@@ -11,6 +11,9 @@ std::string ToUtf8(const std::wstring& wide);
 // The UTF-16 form of the whole of |narrow|, with the same rules as ToUtf8.
 std::wstring FromUtf8(const std::string& narrow);
 
+bool StartsWith(const std::wstring& text, const std::wstring& prefix);
+bool EndsWith(const std::wstring& text, const std::wstring& suffix);
+
 // The pieces of |text| between exact occurrences of |separator|. Empty text gives no piece at all;
 // otherwise empty pieces count: a trailing separator gives an empty last piece.
 std::vector<std::string> Split(const std::string& text, const std::string& separator);

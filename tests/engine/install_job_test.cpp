@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "app/install_model.h"
-#include "hosts/quarnel_host.h"
+#include "tests/support/fake_host.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 
 namespace {
-
-class FakeHost : public IQuarnelHost {
- public:
-  std::wstring GetInfo(int) const override { return {}; }
-  void SetInfo(int, const std::wstring&) override {}
-  bool IsInstalled() const override { return true; }
-  bool SupportsScripts() const override { return false; }
-  bool SupportsPanels() const override { return false; }
-  bool Is64Bit() const override { return true; }
-  std::wstring GetDisplayName() const override { return L"fake"; }
-  std::wstring GetPath(int) const override { return {}; }
-  void SetPath(int, const std::wstring&) override {}
-};
 
 // A job whose steps only record that they ran and answer what the test asks of them.
 class ChainProbeJob : public InstallJob {

@@ -51,10 +51,6 @@ std::string ReadTestFile(const std::wstring& path) {
   return bytes;
 }
 
-bool PathExists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 void RemoveTree(const std::wstring& path) {
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &entry));

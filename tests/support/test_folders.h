@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 // A fresh, empty folder below the temporary folder, removed with everything in it at the end.
 class ScratchFolder {
  public:
@@ -24,7 +26,6 @@ class ScratchFolder {
 void WriteTestFile(const std::wstring& path, const std::string& bytes);
 // The whole content of |path|; empty when it cannot be read.
 std::string ReadTestFile(const std::wstring& path);
-bool PathExists(const std::wstring& path);
 // Deletes a folder tree; used to tidy up after a test.
 void RemoveTree(const std::wstring& path);
 

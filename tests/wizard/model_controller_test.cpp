@@ -6,7 +6,7 @@
 #include "app/install_model_controller.h"
 #include "app/product_identity.h"
 #include "platform/registry.h"
-#include "tests/wizard/fake_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/product_identity.h"
 #include "platform/unique_handles.h"
 #include "tests/support/test_folders.h"
-#include "tests/wizard/fake_host.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 

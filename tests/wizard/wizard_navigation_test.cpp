@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources.h"
-#include "tests/wizard/fake_host.h"
+#include "tests/support/fake_host.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 class FakeHost final : public IQuarnelHost {
  public:
-  FakeHost(std::wstring name, std::wstring executable, bool is64 = true,
+  explicit FakeHost(std::wstring name = L"fake", std::wstring executable = L"", bool is64 = true,
            std::wstring pluginFolder = L"C:\\Plug-ins")
       : name_(std::move(name)),
         executable_(std::move(executable)),

@@ -1,0 +1,16 @@
+#pragma once
+// Small questions and changes of the file system that many steps share.
+
+#include <string>
+
+// True when a file or folder of that path exists.
+bool PathExists(const std::wstring& path);
+
+// True when |path| names an existing file (not a folder).
+bool IsExistingFile(const std::wstring& path);
+
+// Clears the read-only attribute of |path| when it is set, so that it can be deleted.
+void ClearReadOnly(const std::wstring& path);
+
+// Deletes the file |path|, clearing its read-only attribute first. Returns whether it was deleted.
+bool DeleteFileEvenIfReadOnly(const std::wstring& path);
