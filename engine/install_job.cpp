@@ -27,10 +27,9 @@ InstallJob::~InstallJob() = default;
 
 void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
   hosts_ = hosts;
-  progressTotal_ = kHostShare * static_cast<int>(hosts_.size()) +
-                   CountZipMembers(L"ZIP_FILE_PROGRAMDATA") +
-                   CountZipMembers(L"ZIP_FILE_PROGRAMFILES") + kFixedShare +
-                   (IsWow64() ? kRuntimeShare : 0);
+  progressTotal_ =
+      kHostShare * static_cast<int>(hosts_.size()) + CountZipMembers(L"ZIP_FILE_PROGRAMDATA") +
+      CountZipMembers(L"ZIP_FILE_PROGRAMFILES") + kFixedShare + (IsWow64() ? kRuntimeShare : 0);
 }
 
 void InstallJob::Run(IInstallProgressEventSink* sink) {

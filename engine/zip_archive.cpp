@@ -58,7 +58,9 @@ FILETIME FileTimeFromDos(uLong dosDate) {
 
 // Reads the NTFS times (modification, access, creation) of an extra field, when it has them.
 bool ReadNtfsTimes(const unsigned char* extra, size_t size, ZipMember* member) {
-  auto read16 = [](const unsigned char* p) { return static_cast<unsigned short>(p[0] | p[1] << 8); };
+  auto read16 = [](const unsigned char* p) {
+    return static_cast<unsigned short>(p[0] | p[1] << 8);
+  };
   for (size_t at = 0; at + 4 <= size;) {
     const unsigned short tag = read16(extra + at);
     const unsigned short length = read16(extra + at + 2);
@@ -173,29 +175,52 @@ bool ZipMember::IsFolder() const {
 
 std::wstring ZipResultText(int code) {
   switch (code) {
-    case 0: return L"Success";
-    case 256: return L"Culdn't duplicate handle";
-    case 512: return L"Couldn't create/open file";
-    case 768: return L"Failed to allocate memory";
-    case 1024: return L"Error writing to file";
-    case 1280: return L"File not found in the zipfile";
-    case 1536: return L"Still more data to unzip";
-    case 1792: return L"Zipfile is corrupt or not a zipfile";
-    case 2048: return L"Error reading file";
-    case 4096: return L"Correct password required";
-    case 65536: return L"Caller: faulty arguments";
-    case 131072: return L"Caller: can only get memory of a memory zipfile";
-    case 196608: return L"Caller: not enough space allocated for memory zipfile";
-    case 262144: return L"Caller: there was a previous error";
-    case 327680: return L"Caller: additions to the zip have already been ended";
-    case 393216: return L"Zip-bug: the anticipated size turned out wrong";
-    case 458752: return L"Caller: the file had already been partially unzipped";
-    case 524288: return L"Caller: mixing creation and opening of zip";
-    case 16777216: return L"Zip-bug: internal initialisation not completed";
-    case 33554432: return L"Zip-bug: trying to seek the unseekable";
-    case 67108864: return L"Zip-bug: tried to change mind, but not allowed";
-    case 83886080: return L"Zip-bug: an internal error during flation";
-    default: return L"unknown zip result code";
+    case 0:
+      return L"Success";
+    case 256:
+      return L"Culdn't duplicate handle";
+    case 512:
+      return L"Couldn't create/open file";
+    case 768:
+      return L"Failed to allocate memory";
+    case 1024:
+      return L"Error writing to file";
+    case 1280:
+      return L"File not found in the zipfile";
+    case 1536:
+      return L"Still more data to unzip";
+    case 1792:
+      return L"Zipfile is corrupt or not a zipfile";
+    case 2048:
+      return L"Error reading file";
+    case 4096:
+      return L"Correct password required";
+    case 65536:
+      return L"Caller: faulty arguments";
+    case 131072:
+      return L"Caller: can only get memory of a memory zipfile";
+    case 196608:
+      return L"Caller: not enough space allocated for memory zipfile";
+    case 262144:
+      return L"Caller: there was a previous error";
+    case 327680:
+      return L"Caller: additions to the zip have already been ended";
+    case 393216:
+      return L"Zip-bug: the anticipated size turned out wrong";
+    case 458752:
+      return L"Caller: the file had already been partially unzipped";
+    case 524288:
+      return L"Caller: mixing creation and opening of zip";
+    case 16777216:
+      return L"Zip-bug: internal initialisation not completed";
+    case 33554432:
+      return L"Zip-bug: trying to seek the unseekable";
+    case 67108864:
+      return L"Zip-bug: tried to change mind, but not allowed";
+    case 83886080:
+      return L"Zip-bug: an internal error during flation";
+    default:
+      return L"unknown zip result code";
   }
 }
 

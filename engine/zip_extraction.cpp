@@ -67,7 +67,8 @@ DWORD DeleteBeforeReplacing(const std::wstring& target) {
   WaitMilliseconds(kWaitBeforeDeleting);
   if (!DeleteFileW(target.c_str())) return GetLastError();
   WaitMilliseconds(kWaitAfterDeleting);
-  for (int check = 0; check < kRechecks && PathExists(target); ++check) WaitMilliseconds(kRecheckWait);
+  for (int check = 0; check < kRechecks && PathExists(target); ++check)
+    WaitMilliseconds(kRecheckWait);
   return 0;
 }
 
@@ -88,8 +89,7 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
   const int count = archive->MemberCount();
   std::vector<std::wstring> names(static_cast<size_t>(count));
   std::vector<bool> safe(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    safe[i] = IsSafeMemberName(archive->Member(i).name, &names[i]);
+  for (int i = 0; i < count; ++i) safe[i] = IsSafeMemberName(archive->Member(i).name, &names[i]);
 
   std::vector<ExistingTarget> existing;
   std::vector<std::wstring> settingsFolders;

@@ -36,7 +36,6 @@ std::wstring SiblingExecutable(const std::wstring& name) {
       .Join();
 }
 
-
 // The discovered Photoshop with the highest version; the earlier one wins a tie.
 IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts, const InstallJob& job) {
   IQuarnelHost* best = nullptr;

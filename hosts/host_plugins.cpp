@@ -29,7 +29,6 @@ constexpr size_t kShortestFolder = 4;
 constexpr size_t kShortestAppDataFolder = 5;
 constexpr size_t kShortestManifestFolder = 5;
 
-
 struct RpcStringDeleter {
   void operator()(RPC_CSTR text) const { RpcStringFreeA(&text); }
 };

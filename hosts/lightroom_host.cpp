@@ -22,7 +22,6 @@ std::wstring UserProfilesFolder() {
   return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
 }
 
-
 }  // namespace
 
 LightroomHost::LightroomHost() : LightroomHost(HostUserAppData(), UserProfilesFolder()) {}

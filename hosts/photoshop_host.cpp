@@ -33,7 +33,6 @@ float YearOfApplicationFolder(const std::wstring& applicationFolder) {
   return 0;
 }
 
-
 }  // namespace
 
 PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is64) {

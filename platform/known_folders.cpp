@@ -1,7 +1,7 @@
 #include "platform/known_folders.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/registry.h"
 #include "platform/system_facts.h"

@@ -113,8 +113,7 @@ std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath
   std::vector<std::wstring> entries;
   if (data.empty()) return entries;
   size_t start = 0;
-  for (size_t zero = data.find(L'\0'); zero != std::wstring::npos;
-       zero = data.find(L'\0', start)) {
+  for (size_t zero = data.find(L'\0'); zero != std::wstring::npos; zero = data.find(L'\0', start)) {
     entries.push_back(data.substr(start, zero - start));
     start = zero + 1;
   }
@@ -174,7 +173,8 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
   UniqueHkey key = OpenKey(root, keyPath, kDeleteAccess | ViewFlag(view), &error);
   if (!key) return error;
   const LPCWSTR subkey = subkeyName.empty() ? nullptr : subkeyName.c_str();
-  const auto regDeleteTree = LookUpFunction<RegDeleteTreeFunction>(L"ADVAPI32.DLL", "RegDeleteTreeW");
+  const auto regDeleteTree =
+      LookUpFunction<RegDeleteTreeFunction>(L"ADVAPI32.DLL", "RegDeleteTreeW");
   if (regDeleteTree) return regDeleteTree(key.get(), subkey);
   if (subkey)
     (void)SHDeleteKeyW(key.get(), subkey);
@@ -191,8 +191,8 @@ std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, Re
   std::wstring name(kMaxKeyNameLength + 1, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyNameLength + 1;
-    if (RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
-                      nullptr) != ERROR_SUCCESS)
+    if (RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     names.emplace_back(name.data(), length);
   }
@@ -206,8 +206,8 @@ std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath)
   std::wstring name(kMaxKeyNameLength + 1, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyNameLength + 1;
-    if (RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
-                      nullptr) != ERROR_SUCCESS)
+    if (RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     names.emplace_back(name.data(), length);
   }

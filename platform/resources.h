@@ -2,8 +2,8 @@
 // The program's own resources: the string table in the user's language, raw bytes in place, and a
 // stream over a private copy for picture decoding.
 
-#include <windows.h>
 #include <objidl.h>
+#include <windows.h>
 
 #include <string>
 

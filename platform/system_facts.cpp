@@ -13,8 +13,7 @@ std::optional<bool> wow64Override;
 bool IsWow64() {
   if (wow64Override) return *wow64Override;
   using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-  const auto isWow64Process =
-      LookUpFunction<IsWow64ProcessFunction>(L"kernel32", "IsWow64Process");
+  const auto isWow64Process = LookUpFunction<IsWow64ProcessFunction>(L"kernel32", "IsWow64Process");
   BOOL wow64 = FALSE;
   return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Small owners for the Win32 handles this program opens. Each closes its handle exactly once.
 
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <utility>
 
@@ -84,11 +84,11 @@ struct CoTaskMemoryTraits {
   static void Close(Handle h) { ::CoTaskMemFree(h); }
 };
 
-using UniqueHandle = UniqueResource<KernelHandleTraits>;      // processes, threads, tokens
-using UniqueFileHandle = UniqueResource<FileHandleTraits>;    // CreateFileW
-using UniqueFindHandle = UniqueResource<FindHandleTraits>;    // FindFirstFileW
+using UniqueHandle = UniqueResource<KernelHandleTraits>;    // processes, threads, tokens
+using UniqueFileHandle = UniqueResource<FileHandleTraits>;  // CreateFileW
+using UniqueFindHandle = UniqueResource<FindHandleTraits>;  // FindFirstFileW
 using UniqueHkey = UniqueResource<RegKeyTraits>;
-using UniqueModule = UniqueResource<ModuleTraits>;            // LoadLibraryW
+using UniqueModule = UniqueResource<ModuleTraits>;  // LoadLibraryW
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
 using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;  // FORMAT_MESSAGE_ALLOCATE_BUFFER
 using UniqueCoTaskMemory = UniqueResource<CoTaskMemoryTraits>;

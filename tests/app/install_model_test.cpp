@@ -55,7 +55,8 @@ TEST(InstallModel, ShortcutKeysTakeOnlyOneAndZero) {
 }
 
 TEST(InfoByKey, TruthRule) {
-  for (const wchar_t* falseText : {L"", L"0", L"false", L"FALSE"}) EXPECT_FALSE(IsTrueInfo(falseText));
+  for (const wchar_t* falseText : {L"", L"0", L"false", L"FALSE"})
+    EXPECT_FALSE(IsTrueInfo(falseText));
   for (const wchar_t* trueText : {L"1", L"False", L"yes", L" 0"}) EXPECT_TRUE(IsTrueInfo(trueText));
 }
 
@@ -84,11 +85,11 @@ TEST(InstallModel, NotifiesInRegistrationOrderOnlyOnChange) {
   model.NotifyHostFoldersChanged();
   model.NotifyModelEvent(1);
 
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "a:license", "b:license", "a:finished", "b:finished", "a:custom", "b:custom",
-                     "a:hosts", "b:hosts", "a:hosts", "b:hosts", "a:hosts", "b:hosts",
-                     "a:event2", "b:event2", "a:event2", "b:event2", "a:folders", "b:folders",
-                     "a:event1", "b:event1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:license", "b:license", "a:finished", "b:finished",
+                                           "a:custom",  "b:custom",  "a:hosts",    "b:hosts",
+                                           "a:hosts",   "b:hosts",   "a:hosts",    "b:hosts",
+                                           "a:event2",  "b:event2",  "a:event2",   "b:event2",
+                                           "a:folders", "b:folders", "a:event1",   "b:event1"}));
   EXPECT_TRUE(model.IsInstallFailed());
   EXPECT_TRUE(model.IsCustomInstallOffered());
 }

@@ -1,8 +1,7 @@
 #include "app/quiet_run.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "app/install_model.h"
 #include "platform/system_facts.h"
@@ -11,8 +10,8 @@ namespace {
 
 TEST(QuietCommandLine, OnlyTheExactWordSelectsTheQuietRun) {
   EXPECT_TRUE(IsQuietCommandLine(L"/quiet"));
-  for (const wchar_t* other : {L"", L"/Quiet", L"/QUIET", L" /quiet", L"/quiet ", L"/quiet /x",
-                               L"-quiet", L"quiet"})
+  for (const wchar_t* other :
+       {L"", L"/Quiet", L"/QUIET", L" /quiet", L"/quiet ", L"/quiet /x", L"-quiet", L"quiet"})
     EXPECT_FALSE(IsQuietCommandLine(other)) << other;
   EXPECT_FALSE(IsQuietCommandLine(nullptr));
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/install_model.h"
-#include "tests/support/fake_host.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -20,11 +20,13 @@ class ChainProbeJob : public InstallJob {
 
   std::vector<std::string> ran;
   std::map<std::string, int> results;
-  std::string stopDuring;      // the step during which the sink's stop request arrives
-  std::string errorDuring;     // the step that raises an error event itself
+  std::string stopDuring;   // the step during which the sink's stop request arrives
+  std::string errorDuring;  // the step that raises an error event itself
   IInstallProgressEventSink* sink = nullptr;
 
-  void WriteInstallationLog() const override { const_cast<ChainProbeJob*>(this)->ran.push_back("log"); }
+  void WriteInstallationLog() const override {
+    const_cast<ChainProbeJob*>(this)->ran.push_back("log");
+  }
 
  protected:
   int Step(const std::string& name) {
@@ -71,8 +73,8 @@ class RecordingSink : public IInstallProgressEventSink {
 };
 
 const std::vector<std::string> kFullChain = {
-    "cancel",   "runtime",  "programfiles", "lightroom", "settings", "associations", "programdata",
-    "identifier", "editors", "manifests", "shortcuts", "uninstall"};
+    "cancel",      "runtime",    "programfiles", "lightroom", "settings",  "associations",
+    "programdata", "identifier", "editors",      "manifests", "shortcuts", "uninstall"};
 
 std::vector<std::string> ChainUpTo(const std::string& last) {
   std::vector<std::string> chain;
@@ -120,7 +122,8 @@ struct EndingStep {
   bool raisesError;  // the job itself reports the failure
 };
 
-class InstallJobEndingStep : public InstallJobChain, public testing::WithParamInterface<EndingStep> {};
+class InstallJobEndingStep : public InstallJobChain,
+                             public testing::WithParamInterface<EndingStep> {};
 
 TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
   job.results[GetParam().step] = 5;

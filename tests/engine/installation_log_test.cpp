@@ -9,10 +9,15 @@ namespace {
 TEST(InstallationLog, WritesUtf8LinesWithCrLfAndReadsThemBack) {
   ScratchFolder folder;
   const std::wstring path = folder / L"test.log";
-  const std::wstring nonAscii = L"C:\\Programme\\Quarnel\\\x00DC" L"bersicht \x4E2D.dat";
-  WriteLogFile(path, {"C:\\a\\b.dll", "C:\\Programme\\Quarnel\\\xC3\x9C" "bersicht \xE4\xB8\xAD.dat"});
+  const std::wstring nonAscii =
+      L"C:\\Programme\\Quarnel\\\x00DC"
+      L"bersicht \x4E2D.dat";
+  WriteLogFile(path, {"C:\\a\\b.dll",
+                      "C:\\Programme\\Quarnel\\\xC3\x9C"
+                      "bersicht \xE4\xB8\xAD.dat"});
   EXPECT_EQ(ReadTestFile(path),
-            "C:\\a\\b.dll\r\nC:\\Programme\\Quarnel\\\xC3\x9C" "bersicht \xE4\xB8\xAD.dat\r\n");
+            "C:\\a\\b.dll\r\nC:\\Programme\\Quarnel\\\xC3\x9C"
+            "bersicht \xE4\xB8\xAD.dat\r\n");
   EXPECT_EQ(ReadInstallationLog(path), (std::vector<std::wstring>{L"C:\\a\\b.dll", nonAscii}));
 }
 

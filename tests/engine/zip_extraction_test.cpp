@@ -187,7 +187,8 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, ExtractionMissing,
-                         testing::Values(MissingCase{L"NO_SUCH_ARCHIVE", ERROR_RESOURCE_NAME_NOT_FOUND},
+                         testing::Values(MissingCase{L"NO_SUCH_ARCHIVE",
+                                                     ERROR_RESOURCE_NAME_NOT_FOUND},
                                          MissingCase{L"NOT_A_ZIP", 262144}));
 
 TEST(ZipArchive, CountsMembersFoldersIncluded) {

@@ -19,12 +19,13 @@ TEST_P(PathPartsJoin, NormalisesSeparators) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PathPartsJoin,
-    testing::Values(
-        JoinCase{L"C:\\Program Files\\\\Lumivane Software/Lumivane X4/",
-                 L"C:\\Program Files\\Lumivane Software\\Lumivane X4"},
-        JoinCase{L"C:\\", L"C:"}, JoinCase{L"\\\\server\\share\\x", L"\\\\server\\share\\x"},
-        JoinCase{L"\\\\\\server\\share", L"server\\share"}, JoinCase{L"\\lead", L"lead"},
-        JoinCase{L"a/b\\c", L"a\\b\\c"}, JoinCase{L"", L""}, JoinCase{L"///", L""}));
+    testing::Values(JoinCase{L"C:\\Program Files\\\\Lumivane Software/Lumivane X4/",
+                             L"C:\\Program Files\\Lumivane Software\\Lumivane X4"},
+                    JoinCase{L"C:\\", L"C:"},
+                    JoinCase{L"\\\\server\\share\\x", L"\\\\server\\share\\x"},
+                    JoinCase{L"\\\\\\server\\share", L"server\\share"},
+                    JoinCase{L"\\lead", L"lead"}, JoinCase{L"a/b\\c", L"a\\b\\c"},
+                    JoinCase{L"", L""}, JoinCase{L"///", L""}));
 
 TEST(PathParts, AppendRemoveLastAndLast) {
   PathParts path(L"C:\\X");
@@ -49,7 +50,9 @@ TEST(PathParts, UncPrefixOnlyForTheFirstText) {
 }
 
 TEST(PathParts, JoinUtf8KeepsNonAscii) {
-  EXPECT_EQ(PathParts(L"C:\\Programme\\Übersicht").JoinUtf8(), "C:\\Programme\\\xC3\x9C" "bersicht");
+  EXPECT_EQ(PathParts(L"C:\\Programme\\Übersicht").JoinUtf8(),
+            "C:\\Programme\\\xC3\x9C"
+            "bersicht");
 }
 
 TEST(Split, EmptyPiecesCountButEmptyTextGivesNone) {

@@ -9,7 +9,8 @@ namespace {
 // A key of the test's own below HKLM\Software, in both views, removed afterwards.
 class RegistryViews : public testing::Test {
  protected:
-  const std::wstring key = L"Software\\LumivaneTests\\Registry" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring key =
+      L"Software\\LumivaneTests\\Registry" + std::to_wstring(GetCurrentProcessId());
 
   void TearDown() override {
     for (RegistryView view : {RegistryView::Default, RegistryView::Bits64}) {
@@ -75,7 +76,8 @@ TEST_F(RegistryViews, ReadStringFollowsTheTypeRules) {
 }
 
 TEST_F(RegistryViews, MultiStringRoundTripKeepsEmptyEntries) {
-  const std::vector<std::wstring> entries{L"\\??\\C:\\a", L"", L"\\??\\C:\\b", L"!\\??\\C:\\c", L""};
+  const std::vector<std::wstring> entries{L"\\??\\C:\\a", L"", L"\\??\\C:\\b", L"!\\??\\C:\\c",
+                                          L""};
   EXPECT_EQ(WriteMultiString(HKEY_LOCAL_MACHINE, key, L"list", entries), 0);
   EXPECT_EQ(ReadMultiString(HKEY_LOCAL_MACHINE, key, L"list"), entries);
 
@@ -92,9 +94,10 @@ TEST_F(RegistryViews, DeleteTreeWithoutSubkeyEmptiesTheKeyAndKeepsIt) {
     EXPECT_TRUE(EnumSubKeys(HKEY_LOCAL_MACHINE, key, view).empty());
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, L"value", view), L"");
     HKEY handle = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0,
-                            KEY_READ | (view == RegistryView::Bits64 ? KEY_WOW64_64KEY : 0), &handle),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0,
+                      KEY_READ | (view == RegistryView::Bits64 ? KEY_WOW64_64KEY : 0), &handle),
+        ERROR_SUCCESS);
     if (handle) RegCloseKey(handle);
   }
 }
@@ -111,7 +114,8 @@ TEST_F(RegistryViews, DeleteTreeAndDeleteValueReportErrors) {
 
 TEST_F(RegistryViews, EnumeratesSubkeysAndValueNames) {
   for (const wchar_t* name : {L"13.0", L"60.0", L"Settings"})
-    ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key + L"\\" + name, L"", L"", RegistryView::Bits64), 0);
+    ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key + L"\\" + name, L"", L"", RegistryView::Bits64),
+              0);
   std::vector<std::wstring> names = EnumSubKeys(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::wstring>{L"13.0", L"60.0", L"Settings"}));

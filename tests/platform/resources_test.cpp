@@ -27,17 +27,18 @@ TEST_P(LoadStringIn, FindsTheUsersLanguageOrFallsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, LoadStringIn,
-    testing::Values(
-        LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 199, L"Zur\x00FC" L"ck"},
-        LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_AUSTRIAN), 202, L"Weiter"},
-        LanguageCase{MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH_CANADIAN), 202, L"Suivant"},
-        LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 207, L"Quit"},
-        // A Spanish user interface leaves the choice to the neutral lookup.
-        LanguageCase{MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), 207, L"Quit"},
-        // 261 exists in English and Chinese only: the German block has no such entry.
-        LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 261, L""},
-        LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 200, L""},
-        LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 4000, L""}));
+    testing::Values(LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 199,
+                                 L"Zur\x00FC"
+                                 L"ck"},
+                    LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_AUSTRIAN), 202, L"Weiter"},
+                    LanguageCase{MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH_CANADIAN), 202, L"Suivant"},
+                    LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 207, L"Quit"},
+                    // A Spanish user interface leaves the choice to the neutral lookup.
+                    LanguageCase{MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), 207, L"Quit"},
+                    // 261 exists in English and Chinese only: the German block has no such entry.
+                    LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 261, L""},
+                    LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 200, L""},
+                    LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 4000, L""}));
 
 TEST(ChooseLanguage, FollowsTheUserInterfaceAndTheEdition) {
   EXPECT_EQ(ChooseLanguageFor(MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH_SWISS), ""), 1036);

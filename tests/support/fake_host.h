@@ -8,7 +8,7 @@
 class FakeHost final : public IQuarnelHost {
  public:
   explicit FakeHost(std::wstring name = L"fake", std::wstring executable = L"", bool is64 = true,
-           std::wstring pluginFolder = L"C:\\Plug-ins")
+                    std::wstring pluginFolder = L"C:\\Plug-ins")
       : name_(std::move(name)),
         executable_(std::move(executable)),
         pluginFolder_(std::move(pluginFolder)),

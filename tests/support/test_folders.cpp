@@ -37,7 +37,8 @@ void WriteTestFile(const std::wstring& path, const std::string& bytes) {
   UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  if (file) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (file)
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 std::string ReadTestFile(const std::wstring& path) {
@@ -47,7 +48,8 @@ std::string ReadTestFile(const std::wstring& path) {
   if (!file) return bytes;
   char buffer[65536];
   DWORD read = 0;
-  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) bytes.append(buffer, read);
+  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read)
+    bytes.append(buffer, read);
   return bytes;
 }
 

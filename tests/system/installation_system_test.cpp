@@ -32,7 +32,8 @@ std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::
 TEST(CommandLine, AnythingButTheExactWordRunsTheWizardAndInstallsNothing) {
   const std::wstring log = InstallationLogPath();
   // The platform skips the blanks after the program name; a quoted blank stays.
-  for (const wchar_t* arguments : {L"", L"/Quiet", L"\" /quiet\"", L"/quiet /norestart", L"/quiet "}) {
+  for (const wchar_t* arguments :
+       {L"", L"/Quiet", L"\" /quiet\"", L"/quiet /norestart", L"/quiet "}) {
     DeleteFileW(log.c_str());
     EXPECT_EQ(RunInstaller(arguments), 0u) << arguments;
     EXPECT_FALSE(PathExists(log)) << arguments;
@@ -44,7 +45,8 @@ TEST(QuietInstallation, InstallsTheProductsFilesAndRecordsThemInTheLog) {
 
   const std::wstring programFiles = ProgramFiles64();
   const std::wstring programData = CommonAppData();
-  const std::vector<std::wstring> productFiles = ArchiveFiles(L"ZIP_FILE_PROGRAMFILES", programFiles);
+  const std::vector<std::wstring> productFiles =
+      ArchiveFiles(L"ZIP_FILE_PROGRAMFILES", programFiles);
   const std::vector<std::wstring> dataFiles = ArchiveFiles(L"ZIP_FILE_PROGRAMDATA", programData);
   ASSERT_FALSE(productFiles.empty());
   ASSERT_FALSE(dataFiles.empty());

@@ -9,8 +9,8 @@
 
 #include "app/product_identity.h"
 #include "platform/unique_handles.h"
-#include "tests/support/test_folders.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_folders.h"
 
 namespace {
 
