@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#ifndef LUMIVANE_LOCALE_TAG
-#define LUMIVANE_LOCALE_TAG ""
-#endif
+#include "platform/edition.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ WORD ChooseLanguageFor(LANGID userInterfaceLanguage, const char* localeTag) {
 
 WORD ChooseLanguage() {
   const LANGID ui = uiLanguageOverride ? uiLanguageOverride : GetThreadUILanguage();
-  return ChooseLanguageFor(ui, LUMIVANE_LOCALE_TAG);
+  return ChooseLanguageFor(ui, IsChineseEdition() ? "zh_CN" : "");
 }
 
 void SetUserInterfaceLanguageForTesting(LANGID language) { uiLanguageOverride = language; }

@@ -191,6 +191,24 @@ TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {
   EXPECT_EQ(job.ProgressTotal(), 172);
 }
 
+// The real program-files step, reachable for the test.
+class ProgramFilesStepJob : public InstallJob {
+ public:
+  using InstallJob::InstallJob;
+  using InstallJob::InstallProgramFiles;
+};
+
+TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNothing) {
+  SetWow64OverrideForTesting(false);  // the 64-bit Program Files query then gives nothing
+  InstallModel model{DiscoveredHosts()};
+  ProgramFilesStepJob job(&model);
+  RecordingSink sink(&job);
+  EXPECT_EQ(job.InstallProgramFiles(&sink), ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_TRUE(job.LogLines().empty());
+  SetWow64OverrideForTesting(std::nullopt);
+}
+
 TEST(InstallJob, SystemErrorTextIsTheSystemsMessage) {
   EXPECT_NE(InstallJob::SystemErrorText(ERROR_FILE_NOT_FOUND), L"");
   EXPECT_EQ(InstallJob::SystemErrorText(0x2A5F1234), L"");

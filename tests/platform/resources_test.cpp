@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/edition.h"
 #include "platform/known_folders.h"
 #include "platform/system_facts.h"
 
@@ -47,6 +48,15 @@ TEST(ChooseLanguage, FollowsTheUserInterfaceAndTheEdition) {
   EXPECT_EQ(ChooseLanguageFor(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), "zh_CN"), 4);
   EXPECT_EQ(ChooseLanguageFor(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "zh_CN"), 4);
   EXPECT_EQ(ChooseLanguageFor(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "zh_CNx"), 1031);
+}
+
+TEST_F(LocalizedStrings, TheChineseEditionSpeaksChineseOnAnEnglishSystem) {
+  SetUserInterfaceLanguageForTesting(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  SetChineseEditionForTesting(true);
+  EXPECT_EQ(ChooseLanguage(), 4);
+  EXPECT_EQ(LoadString(199), L"\x8FD4\x56DE");  // 返回
+  SetChineseEditionForTesting(std::nullopt);
+  EXPECT_EQ(LoadString(199), L"Back");
 }
 
 TEST(FindResourceData, ReportsTheLookupError) {
