@@ -1,5 +1,7 @@
 #include "hosts/discovered_hosts.h"
 
+#include <algorithm>
+
 #include "app/product_identity.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
@@ -16,6 +18,9 @@ void DiscoveredHosts::Add(std::unique_ptr<PhotoshopHost> host) {
 }
 
 void DiscoveredHosts::Add(std::unique_ptr<LightroomHost> host) {
+  // The list holds at most one Lightroom host: a second one takes the first one's place.
+  if (lightroomHost_)
+    ordered_.erase(std::find(ordered_.begin(), ordered_.end(), lightroomHost_.get()));
   ordered_.push_back(host.get());
   lightroomHost_ = std::move(host);
 }

@@ -18,6 +18,7 @@ class DiscoveredHosts {
   ~DiscoveredHosts();
 
   void Add(std::unique_ptr<PhotoshopHost> host);
+  // At most one Lightroom host: adding another replaces it.
   void Add(std::unique_ptr<LightroomHost> host);
 
   // The hosts in order, not owned by the caller.

@@ -5,6 +5,7 @@
 
 #include "hosts/host_folders.h"
 #include "platform/file_system.h"
+#include "platform/known_folders.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -14,13 +15,6 @@ const wchar_t kLightroomBelowAppData[] = L"\\Adobe\\Lightroom";
 const wchar_t kLightroomBelowProfile[] = L"\\AppData\\Roaming\\Adobe\\Lightroom";
 // Shorter application-data texts count as a missing folder.
 constexpr size_t kShortestAppDataFolder = 5;
-
-std::wstring UserProfilesFolder() {
-  PWSTR path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
-  UniqueCoTaskMemory owner(path);
-  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
-}
 
 }  // namespace
 

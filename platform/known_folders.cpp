@@ -30,6 +30,13 @@ std::wstring CommonAppData() { return FolderFromItemList(CSIDL_COMMON_APPDATA); 
 
 std::wstring UserAppData() { return FolderFromItemList(CSIDL_APPDATA); }
 
+std::wstring UserProfilesFolder() {
+  PWSTR path = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
+  UniqueCoTaskMemory owner(path);
+  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+}
+
 std::wstring TempFolder() {
   wchar_t buffer[1024] = {};
   const DWORD length = GetTempPathW(1024, buffer);

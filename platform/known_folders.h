@@ -14,6 +14,9 @@ std::wstring CommonAppData();
 // The current user's roaming application-data folder (CSIDL_APPDATA).
 std::wstring UserAppData();
 
+// The folder that holds every user's profile (FOLDERID_UserProfiles).
+std::wstring UserProfilesFolder();
+
 // The user's temporary folder, ending with a backslash.
 std::wstring TempFolder();
 

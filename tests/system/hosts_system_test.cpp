@@ -38,13 +38,6 @@ bool KeyExists(const std::wstring& key) {
   return false;
 }
 
-std::wstring UserProfilesFolder() {
-  PWSTR path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
-  UniqueCoTaskMemory owner(path);
-  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
-}
-
 // Folders made for the test; each path's topmost new folder goes again with all in it.
 class CreatedFolders {
  public:
