@@ -5,19 +5,14 @@
 #include <algorithm>
 
 #include "app/product_identity.h"
+#include "hosts/quarnel_host.h"
 #include "hosts/running_processes.h"
 #include "platform/text.h"
+#include "platform/unique_handles.h"
 
-const ProductIdentity& Product() {
-  static const ProductIdentity identity;
-  return identity;
+std::wstring RunningStandalone::GetInfo(int key) const {
+  return key == ApplicationName ? name_ : std::wstring();
 }
-
-bool IsTrueInfo(const std::wstring& value) {
-  return !(value.empty() || value == L"0" || value == L"false" || value == L"FALSE");
-}
-
-std::wstring RunningStandalone::GetInfo(int key) const { return key == 6 ? name_ : std::wstring(); }
 
 InstallModel::InstallModel() : InstallModel(BuildHostList()) {}
 
@@ -60,14 +55,12 @@ bool InstallModel::IsAnyApplicationRunning() const {
 
 bool InstallModel::IsUserAdministrator() const {
   SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
+  UniqueSid administrators;
   if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, administrators.put()))
     return false;
   BOOL member = FALSE;
-  if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
-  FreeSid(administrators);
-  return member != FALSE;
+  return CheckTokenMembership(nullptr, administrators.get(), &member) && member;
 }
 
 template <typename Notification>

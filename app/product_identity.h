@@ -22,6 +22,14 @@ struct ProductIdentity {
 // The identity record, built once on first use.
 const ProductIdentity& Product();
 
+// |fileName| in the publisher folder below the 64-bit Program Files folder (the uninstaller, its
+// log); empty without a Program Files folder, so that no path relative to the current folder is
+// ever used.
+std::wstring PublisherFolderPath(const std::wstring& fileName);
+
+// The file name of one of the maker's 64-bit applications: "Quarnel <application> x64.exe".
+std::wstring MainApplicationFileName(const std::wstring& application);
+
 // The publisher folder below Program Files that holds the uninstaller and its log.
 inline const std::wstring kPublisherFolder = L"Lumivane Software";
 // The applications of this installer, separated by ";".

@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "platform/system_message.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -77,20 +78,12 @@ void InstallJob::Raise(IInstallProgressEventSink* sink, int event) {
 
 void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }
 
-std::wstring InstallJob::SystemErrorText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer),
-      0, nullptr);
-  UniqueLocalMemory owner(buffer);
-  return length && buffer ? std::wstring(buffer, length) : std::wstring();
-}
+std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessage(code); }
 
 int InstallJob::InstallProgramFiles(IInstallProgressEventSink* sink) {
   const std::wstring programFiles = NormalizePath(ProgramFiles64());
   // Without a Program Files folder the files would land relative to the current folder.
-  if (programFiles.size() < 4) return ERROR_PATH_NOT_FOUND;
+  if (programFiles.size() < kShortestFolderPath) return ERROR_PATH_NOT_FOUND;
   if (int result = ExtractZipResource(L"ZIP_FILE_PROGRAMFILES", programFiles, sink, true))
     return result;
   if (stopRequested_) return 0;
@@ -124,6 +117,7 @@ int InstallJob::InstallProgramFiles(IInstallProgressEventSink* sink) {
 
 int InstallJob::InstallProgramData(IInstallProgressEventSink* sink) {
   const std::wstring programData = NormalizePath(CommonAppData());
-  if (programData.size() < 5) return ERROR_PATH_NOT_FOUND;  // ends the chain without a word
+  // Ends the chain without a word.
+  if (programData.size() < kShortestAppDataFolderPath) return ERROR_PATH_NOT_FOUND;
   return ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData, sink, true);
 }

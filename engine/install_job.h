@@ -101,6 +101,4 @@ class InstallJob {
   InstallModel* model_;
   bool finished_ = false;
   bool errorRaised_ = false;
-
-  friend class ZipExtraction;
 };

@@ -10,12 +10,7 @@
 #include "platform/unique_handles.h"
 
 std::wstring InstallationLogPath() {
-  const std::wstring programFiles = NormalizePath(ProgramFiles64());
-  if (programFiles.size() < 4) return {};
-  return PathParts(programFiles)
-      .Append(kPublisherFolder)
-      .Append(Product().product + L" Uninstaller.log")
-      .Join();
+  return PublisherFolderPath(Product().product + L" Uninstaller.log");
 }
 
 void WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines) {

@@ -249,7 +249,6 @@ bool ZipArchive::ReadDirectory() {
   auto* unz = static_cast<unzFile>(unz_);
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(unz, &global) != UNZ_OK) return false;
-  members_.reserve(global.number_entry);
   std::vector<char> name(65536);
   std::vector<unsigned char> extra(65536);
   for (int result = unzGoToFirstFile(unz); result == UNZ_OK; result = unzGoToNextFile(unz)) {

@@ -71,7 +71,8 @@ bool IsSafeMemberName(const std::wstring& raw, std::wstring* safe);
 
 // Opens the archive resource |resourceName| of type "TYPE_ZIP_FILE". Returns 0 and the archive,
 // the resource lookup's error (archive null), or 0 with a null archive when it does not open.
-DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchive>* archive);
+[[nodiscard]] DWORD OpenZipResource(const std::wstring& resourceName,
+                                    std::unique_ptr<ZipArchive>* archive);
 
 // The number of members of an archive resource, folders included; 0 when it is missing or does
 // not open.

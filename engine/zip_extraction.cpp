@@ -115,8 +115,9 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
     const ZipMember& member = archive->Member(i);
     currentText_ = names[i];
     const std::wstring target = folder + L"\\" + names[i];
-    const DWORD deleteError = member.IsFolder() ? 0 : DeleteBeforeReplacing(target);
-    // A name that would still lead out of the destination is refused like an unwritable file.
+    // A name that would still lead out of the destination is refused like an unwritable file,
+    // and nothing outside the destination is touched for it.
+    const DWORD deleteError = member.IsFolder() || !safe[i] ? 0 : DeleteBeforeReplacing(target);
     const int result = safe[i] ? archive->Extract(i, target) : ZipCannotCreateFile;
     if (result == ZipSuccess) {
       if (recordInLog && !member.IsFolder()) AddLogLine(PathParts(folder).Append(names[i]).Join());

@@ -32,7 +32,7 @@ std::wstring SiblingExecutable(const std::wstring& name) {
   return PathParts(HostProgramFiles())
       .Append(company)
       .Append(name)
-      .Append(company + L" " + name + L" x64.exe")
+      .Append(MainApplicationFileName(name))
       .Join();
 }
 

@@ -6,6 +6,7 @@
 #include "hosts/host_folders.h"
 #include "platform/file_system.h"
 #include "platform/known_folders.h"
+#include "platform/path_parts.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -14,7 +15,6 @@ namespace {
 const wchar_t kLightroomBelowAppData[] = L"\\Adobe\\Lightroom";
 const wchar_t kLightroomBelowProfile[] = L"\\AppData\\Roaming\\Adobe\\Lightroom";
 // Shorter application-data texts count as a missing folder.
-constexpr size_t kShortestAppDataFolder = 5;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ LightroomHost::LightroomHost() : LightroomHost(HostUserAppData(), UserProfilesFo
 LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder)
     : is64_(IsWow64()) {
   const std::wstring userFolder = userAppData + kLightroomBelowAppData;
-  if (userAppData.size() >= kShortestAppDataFolder && PathExists(userFolder)) {
+  if (userAppData.size() >= kShortestAppDataFolderPath && PathExists(userFolder)) {
     currentUserFolder_ = userFolder;
     installed_ = true;
   }

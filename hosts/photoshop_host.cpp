@@ -20,7 +20,6 @@ const wchar_t kSharedPluginFolder[] = L"\\Common Files\\Adobe\\Plug-Ins\\CC\\";
 constexpr float kFirstSharedFolderYear = 2015.5f;
 // A name shorter than "Adobe " cannot be the folder name of a Photoshop installation.
 constexpr size_t kShortestFolderName = 6;
-constexpr size_t kShortestFolder = 4;
 constexpr size_t kLongestPluginFolder = 1023;
 
 // The year in the application folder's name, 0 when the name carries none.
@@ -52,7 +51,7 @@ PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is6
     if (is64_) name_ += L" (64 bit)";
   }
 
-  installed_ = pluginFolder_.size() >= kShortestFolder && PathExists(pluginFolder_);
+  installed_ = pluginFolder_.size() >= kShortestFolderPath && PathExists(pluginFolder_);
 
   PathParts besidePlugins(pluginFolder_.substr(0, kLongestPluginFolder));
   if (SupportsPanels()) panelsFolder_ = PathParts(besidePlugins).Append(L"Panels").Join();

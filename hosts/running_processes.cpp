@@ -8,6 +8,7 @@
 
 #include "app/product_identity.h"
 #include "hosts/quarnel_host.h"
+#include "platform/dynamic_function.h"
 #include "platform/text.h"
 
 namespace {
@@ -34,11 +35,8 @@ Value ReadAt(const std::vector<BYTE>& buffer, size_t offset) {
 
 // The image names of the system's process table; empty when it cannot be read.
 std::vector<std::wstring> ReadProcessTable() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   const auto query =
-      ntdll ? reinterpret_cast<NtQuerySystemInformationFunction>(
-                  reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
-            : nullptr;
+      LookUpFunction<NtQuerySystemInformationFunction>(L"ntdll.dll", "NtQuerySystemInformation");
   if (!query) return {};
 
   std::vector<BYTE> buffer;
@@ -112,8 +110,7 @@ RunningApplicationList FindRunningApplications(const std::vector<IQuarnelHost*>&
   std::vector<std::wstring> names = ListRunningProcessNames();
   for (std::wstring& name : names) name = AsciiLowerCase(std::move(name));
   for (const std::wstring& application : Split(applicationList, L";")) {
-    const std::wstring expected =
-        AsciiLowerCase(Product().company + L" " + application + L" x64.exe");
+    const std::wstring expected = AsciiLowerCase(MainApplicationFileName(application));
     if (std::find(names.begin(), names.end(), expected) == names.end()) continue;
     result.owned.push_back(std::make_unique<RunningStandalone>(application));
     result.entries.push_back(result.owned.back().get());

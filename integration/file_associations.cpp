@@ -9,6 +9,7 @@
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ const ProductProgId kProductProgIds[] = {
     {kCommandProgId, L"Lumivane Command File", 1, L".lumivaneCommand"},
 };
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
 void WriteClassesValue(const std::wstring& subkey, const std::wstring& valueName,
                        const std::wstring& text) {
   (void)WriteString(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + subkey, valueName, text,
@@ -52,7 +51,7 @@ std::wstring ProductExecutablePath(const std::wstring& productName) {
   const bool mainApplication = productName == Product().product;
   const std::wstring& folder = mainApplication ? Product().company : kPublisherFolder;
   const std::wstring executable =
-      (mainApplication ? Product().company + L" " + productName : productName) + L" x64.exe";
+      mainApplication ? MainApplicationFileName(productName) : productName + L" x64.exe";
   return PathParts(ProgramFiles64()).Append(folder).Append(productName).Append(executable).Join();
 }
 

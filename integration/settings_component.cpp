@@ -11,7 +11,8 @@
 namespace {
 
 const wchar_t kComponentName[] = L"Corvalen";
-const wchar_t kSharedComponentsKey[] = L"Software\\Quarnel\\Shared Components\\Corvalen";
+const std::wstring kSharedComponentsKey =
+    L"Software\\" + Product().company + L"\\Shared Components\\" + kComponentName;
 const wchar_t kSettingsExtensionKey[] = L"Software\\Classes\\.f1s";
 const wchar_t kSettingsProgId[] = L"Quarnel.SettingDocument.1";
 

@@ -40,22 +40,6 @@ std::wstring RecordKey(const std::wstring& recordParentKey) {
   return recordParentKey + L"\\" + kRecordName;
 }
 
-using SHGetKnownFolderPathFunction = HRESULT(WINAPI*)(const KNOWNFOLDERID&, DWORD, HANDLE, PWSTR*);
-
-// Looked up at run time: systems before Vista have no known folders, and then only the
-// quick-launch shortcut is missing.
-std::wstring QuickLaunchFolder() {
-  UniqueModule shell(LoadLibraryW(L"shell32.dll"));
-  if (!shell) return {};
-  const auto getKnownFolderPath = reinterpret_cast<SHGetKnownFolderPathFunction>(
-      reinterpret_cast<void*>(GetProcAddress(shell.get(), "SHGetKnownFolderPath")));
-  if (!getKnownFolderPath) return {};
-  PWSTR path = nullptr;
-  const HRESULT result = getKnownFolderPath(FOLDERID_QuickLaunch, 0, nullptr, &path);
-  UniqueCoTaskMemory owner(path);
-  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
-}
-
 // Saves one link to |product|'s executable at |linkPath| through the shared shell-link object.
 void SaveLink(IShellLinkW* link, IPersistFile* file, const std::wstring& product,
               const std::wstring& linkPath) {

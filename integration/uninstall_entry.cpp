@@ -7,22 +7,16 @@
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
 }  // namespace
 
 std::wstring UninstallerPath() {
-  const std::wstring programFiles = NormalizePath(ProgramFiles64());
-  if (programFiles.size() < 4) return {};
-  return PathParts(programFiles)
-      .Append(kPublisherFolder)
-      .Append(Product().product + L" Uninstaller.exe")
-      .Join();
+  return PublisherFolderPath(Product().product + L" Uninstaller.exe");
 }
 
 std::wstring UninstallEntryName() { return kPublisherFolder + L" " + Product().product; }

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "platform/dynamic_function.h"
 #include "platform/registry.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
@@ -33,6 +34,19 @@ std::wstring UserAppData() { return FolderFromItemList(CSIDL_APPDATA); }
 std::wstring UserProfilesFolder() {
   PWSTR path = nullptr;
   const HRESULT result = SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
+  UniqueCoTaskMemory owner(path);
+  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+}
+
+std::wstring QuickLaunchFolder() {
+  using SHGetKnownFolderPathFunction =
+      HRESULT(WINAPI*)(const KNOWNFOLDERID&, DWORD, HANDLE, PWSTR*);
+  UniqueModule shell(LoadLibraryW(L"shell32.dll"));
+  const auto getKnownFolderPath =
+      FunctionFrom<SHGetKnownFolderPathFunction>(shell.get(), "SHGetKnownFolderPath");
+  if (!getKnownFolderPath) return {};
+  PWSTR path = nullptr;
+  const HRESULT result = getKnownFolderPath(FOLDERID_QuickLaunch, 0, nullptr, &path);
   UniqueCoTaskMemory owner(path);
   return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
 }

@@ -17,6 +17,10 @@ std::wstring UserAppData();
 // The folder that holds every user's profile (FOLDERID_UserProfiles).
 std::wstring UserProfilesFolder();
 
+// The current user's Quick Launch folder (FOLDERID_QuickLaunch). The known-folder query is looked
+// up at run time, so that a system without it only lacks this folder.
+std::wstring QuickLaunchFolder();
+
 // The user's temporary folder, ending with a backslash.
 std::wstring TempFolder();
 

@@ -30,5 +30,10 @@ class PathParts {
   bool uncPrefix_ = false;
 };
 
+// Joined folder texts shorter than these count as missing folders: a drive root, or a damaged
+// system answer, must never become the base of an installation path.
+constexpr size_t kShortestFolderPath = 4;
+constexpr size_t kShortestAppDataFolderPath = 5;
+
 // |text| split and joined again: single backslashes, no trailing separator.
 std::wstring NormalizePath(const std::wstring& text);

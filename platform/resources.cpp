@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/edition.h"
+#include "platform/unique_handles.h"
 
 namespace {
 
@@ -71,15 +72,13 @@ HRESULT ResourceToStream(const wchar_t* name, const wchar_t* type, IStream** str
   const BYTE* bytes = nullptr;
   DWORD size = 0;
   if (DWORD error = FindResourceData(name, type, &bytes, &size)) return HRESULT_FROM_WIN32(error);
-  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  UniqueGlobalMemory copy(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
   if (!copy) return E_OUTOFMEMORY;
-  if (void* target = GlobalLock(copy)) {
+  if (void* target = GlobalLock(copy.get())) {
     std::memcpy(target, bytes, size);
-    GlobalUnlock(copy);
+    GlobalUnlock(copy.get());
   }
-  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, stream))) {
-    GlobalFree(copy);
-    return E_OUTOFMEMORY;
-  }
+  if (FAILED(CreateStreamOnHGlobal(copy.get(), TRUE, stream))) return E_OUTOFMEMORY;
+  copy.release();  // the stream frees it now
   return 0;
 }

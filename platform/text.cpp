@@ -60,3 +60,5 @@ bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }

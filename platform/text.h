@@ -14,6 +14,9 @@ std::wstring FromUtf8(const std::string& narrow);
 bool StartsWith(const std::wstring& text, const std::wstring& prefix);
 bool EndsWith(const std::wstring& text, const std::wstring& suffix);
 
+// |text| enclosed in quotation marks.
+std::wstring Quoted(const std::wstring& text);
+
 // The pieces of |text| between exact occurrences of |separator|. Empty text gives no piece at all;
 // otherwise empty pieces count: a trailing separator gives an empty last piece.
 std::vector<std::string> Split(const std::string& text, const std::string& separator);

@@ -84,6 +84,17 @@ struct CoTaskMemoryTraits {
   static void Close(Handle h) { ::CoTaskMemFree(h); }
 };
 
+struct GlobalMemoryTraits {
+  using Handle = HGLOBAL;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::GlobalFree(h); }
+};
+struct SidTraits {
+  using Handle = PSID;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::FreeSid(h); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;    // processes, threads, tokens
 using UniqueFileHandle = UniqueResource<FileHandleTraits>;  // CreateFileW
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;  // FindFirstFileW
@@ -92,6 +103,8 @@ using UniqueModule = UniqueResource<ModuleTraits>;  // LoadLibraryW
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
 using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;  // FORMAT_MESSAGE_ALLOCATE_BUFFER
 using UniqueCoTaskMemory = UniqueResource<CoTaskMemoryTraits>;
+using UniqueGlobalMemory = UniqueResource<GlobalMemoryTraits>;  // GlobalAlloc
+using UniqueSid = UniqueResource<SidTraits>;                    // AllocateAndInitializeSid
 
 // Holds one reference to a COM interface.
 template <typename Interface>

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dynamic_function.h"
 #include "platform/registry.h"
+#include "platform/system_message.h"
 #include "platform/unique_handles.h"
 
 namespace {
@@ -233,8 +235,8 @@ bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandL
 
   UniqueModule advapi(LoadLibraryW(L"Advapi32.dll"));
   if (!advapi) return Fail(errors, LaunchStep::LoadAdvapi, GetLastError());
-  const auto createProcessWithToken = reinterpret_cast<CreateProcessWithTokenFunction>(
-      reinterpret_cast<void*>(GetProcAddress(advapi.get(), "CreateProcessWithTokenW")));
+  const auto createProcessWithToken =
+      FunctionFrom<CreateProcessWithTokenFunction>(advapi.get(), "CreateProcessWithTokenW");
   if (!createProcessWithToken)
     return Fail(errors, LaunchStep::FindCreateProcessWithToken, GetLastError());
 
@@ -258,14 +260,9 @@ bool OpenUrlInDefaultBrowser(const std::wstring& address) {
 }
 
 std::wstring FormatSystemError(DWORD code) {
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-      nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  UniqueLocalMemory owner(message);
+  const std::wstring message = SystemMessage(code);
   const std::wstring decimal = std::to_wstring(code);
-  if (length != 0 && message)
-    return std::wstring(message, length) + L" (Error # " + decimal + L" = " + HexCode(code) + L")";
+  if (!message.empty()) return message + L" (Error # " + decimal + L" = " + HexCode(code) + L")";
   return L"Error # " + decimal + L" (" + HexCode(code) + L")";
 }
 

@@ -8,6 +8,7 @@
 #include "engine/zip_archive.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
+#include "platform/unique_handles.h"
 #include "platform/waits.h"
 #include "tests/support/test_folders.h"
 
@@ -107,6 +108,21 @@ TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoEr
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u);
 }
 
+TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
+  const std::wstring busy = folder / L"folder\\a.txt";
+  WriteTestFile(busy, "old");
+  UniqueFileHandle holder(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder);
+  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(sink.errorTexts.size(), 1u);
+  EXPECT_EQ(sink.errorTexts[0], L"Couldn't create/open file; unzipping into: " + folder.Path() +
+                                    L" (error deleting existing file: " +
+                                    InstallJob::SystemErrorText(ERROR_SHARING_VIOLATION) + L")");
+  EXPECT_EQ(job.LastZipResult(), ZipCannotCreateFile);
+  EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
+}
+
 TEST_F(Extraction, EmptyArchiveRaisesNothing) {
   ASSERT_EQ(Extract(L"EMPTY"), 0);
   EXPECT_TRUE(sink.seen.empty());
@@ -114,6 +130,15 @@ TEST_F(Extraction, EmptyArchiveRaisesNothing) {
 }
 
 TEST_F(Extraction, NamesThatClimbOutLandInsideOrAreRefused) {
+  // What lies beside the destination is neither replaced nor deleted.
+  ScratchFolder outside;
+  const std::wstring beside = outside / L"up.txt";
+  WriteTestFile(beside, "keep");
+  const std::wstring destination = outside / L"destination";
+  CreateDirectoryW(destination.c_str(), nullptr);
+  ASSERT_EQ(job.ExtractZipResource(L"ODD_NAMES", destination, nullptr, false), 0);
+  EXPECT_EQ(ReadTestFile(beside), "keep");
+
   ASSERT_EQ(Extract(L"ODD_NAMES"), 0);
   EXPECT_EQ(ReadTestFile(folder / L"drive.txt"), "alpha\n");
   EXPECT_EQ(ReadTestFile(folder / L"lead.txt"), "alpha\n");

@@ -1,0 +1,10 @@
+#pragma once
+// The system's own words for a Windows error code.
+
+#include <windows.h>
+
+#include <string>
+
+// The system's message for |code| in the user's default language, exactly as the system formats
+// it (inserts ignored, trailing line break included); empty when the system has none.
+std::wstring SystemMessage(DWORD code);
