@@ -2,6 +2,7 @@
 
 #include "app/install_model.h"
 #include "app/product_identity.h"
+#include "engine/server_paths.h"
 #include "engine/zip_archive.h"
 #include "hosts/quarnel_host.h"
 #include "platform/known_folders.h"
@@ -97,20 +98,14 @@ int InstallJob::InstallProgramFiles(IInstallProgressEventSink* sink) {
   (void)DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
                    RegistryView::Default);
   for (int i = 0; i < archive->MemberCount(); ++i) {
-    const ZipMember& member = archive->Member(i);
-    if (member.IsFolder() || !EndsWith(member.name, L" x64.exe")) continue;
-    const std::vector<std::wstring> parts = Split(member.name, L"/");
-    if (parts.size() != 3) continue;
-    const std::wstring& publisher = parts[0];
-    const std::wstring& application = parts[1];
-    const std::wstring expected =
-        StartsWith(parts[2], kMainApplicationPrefix) ? product.company : kPublisherFolder;
-    if (publisher != expected) continue;
-    const std::wstring serverPath =
-        PathParts(programFiles).Append(publisher).Append(application).Append(parts[2]).Join();
-    (void)WriteString(HKEY_LOCAL_MACHINE, L"Software\\" + product.company + L"\\" + application,
-                      product.serverPathValue, serverPath, RegistryView::Bits64);
-    (void)WriteString(HKEY_CURRENT_USER, serverPathsKey, application, L"", RegistryView::Default);
+    const std::optional<ServerPathRecord> record =
+        ServerPathRecordFor(archive->Member(i), programFiles);
+    if (!record) continue;
+    (void)WriteString(HKEY_LOCAL_MACHINE,
+                      L"Software\\" + product.company + L"\\" + record->application,
+                      product.serverPathValue, record->serverPath, RegistryView::Bits64);
+    (void)WriteString(HKEY_CURRENT_USER, serverPathsKey, record->application, L"",
+                      RegistryView::Default);
   }
   return 0;
 }
