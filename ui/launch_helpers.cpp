@@ -106,6 +106,13 @@ std::function<void(const std::wstring&)> browserStartHook;
 
 const wchar_t kUserChoiceKey[] =
     L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
+
+// The current user's key of the http choice; tests name a key of their own, since Windows guards
+// the real one.
+std::wstring& UserChoiceKey() {
+  static std::wstring key = kUserChoiceKey;
+  return key;
+}
 constexpr DWORD kBrowserCommandCapacity = 260;
 constexpr size_t kShortestBrowserCommand = 8;
 
@@ -163,7 +170,7 @@ size_t ReplacePlaceholders(std::wstring& command, const std::wstring& argument) 
 // when there is none or when it does not fit.
 std::wstring BrowserCommand() {
   const std::wstring progId =
-      ReadString(HKEY_CURRENT_USER, kUserChoiceKey, L"Progid", RegistryView::Default);
+      ReadString(HKEY_CURRENT_USER, UserChoiceKey(), L"Progid", RegistryView::Default);
   const std::wstring command =
       ReadString(HKEY_CLASSES_ROOT, progId + L"\\Shell\\Open\\Command", L"", RegistryView::Default);
   wchar_t expanded[kBrowserCommandCapacity] = {};
@@ -264,6 +271,10 @@ std::wstring FormatSystemError(DWORD code) {
   const std::wstring decimal = std::to_wstring(code);
   if (!message.empty()) return message + L" (Error # " + decimal + L" = " + HexCode(code) + L")";
   return L"Error # " + decimal + L" (" + HexCode(code) + L")";
+}
+
+void SetBrowserChoiceKeyForTesting(const std::wstring& keyPath) {
+  UserChoiceKey() = keyPath.empty() ? std::wstring(kUserChoiceKey) : keyPath;
 }
 
 void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start) {

@@ -27,6 +27,10 @@ bool OpenUrlInDefaultBrowser(const std::wstring& address);
 // "Error # <decimal> (0x<8 hex digits>)" when the system has no message for it.
 std::wstring FormatSystemError(DWORD code);
 
+// Reads the user's http choice from |keyPath| below HKEY_CURRENT_USER instead of the system's key
+// (an empty path restores it).
+void SetBrowserChoiceKeyForTesting(const std::wstring& keyPath);
+
 // Replaces the start of the browser with |start|, which receives the command line (an empty
 // function restores the real start).
 void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start);
