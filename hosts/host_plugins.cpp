@@ -5,7 +5,6 @@
 #include <rpc.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "app/product_identity.h"
@@ -25,24 +24,22 @@ const wchar_t kApplicationArchive[] = L"ZIP_FILE_PHOTOSHOP";
 const wchar_t kLightroomModuleArchive[] = L"ZIP_FILE_LIGHTROOM_PLUGINS";
 const wchar_t kManifestName[] = L"manifest.xml";
 const wchar_t kUserFolderValue[] = L"User Folder";
-constexpr size_t kShortestFolder = 4;
-constexpr size_t kShortestAppDataFolder = 5;
-constexpr size_t kShortestManifestFolder = 5;
 
-struct RpcStringDeleter {
-  void operator()(RPC_CSTR text) const { RpcStringFreeA(&text); }
+struct RpcStringTraits {
+  using Handle = RPC_CSTR;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle text) { RpcStringFreeA(&text); }
 };
-using UniqueRpcString = std::unique_ptr<unsigned char, RpcStringDeleter>;
+using UniqueRpcString = UniqueResource<RpcStringTraits>;  // UuidToStringA
 
 // A new random identifier in its 36-character text form; empty when none could be made.
 std::string NewIdentifierText() {
   UUID uuid;
   const RPC_STATUS status = UuidCreate(&uuid);
   if (status != RPC_S_OK && status != RPC_S_UUID_LOCAL_ONLY) return {};
-  RPC_CSTR text = nullptr;
-  if (UuidToStringA(&uuid, &text) != RPC_S_OK || !text) return {};
-  UniqueRpcString owner(text);
-  return reinterpret_cast<const char*>(text);
+  UniqueRpcString text;
+  if (UuidToStringA(&uuid, text.put()) != RPC_S_OK || !text) return {};
+  return reinterpret_cast<const char*>(text.get());
 }
 
 }  // namespace
@@ -51,11 +48,11 @@ void InstallJob::InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* 
   // The extractions report their own failures through the sink; none stops the installation.
   (void)InstallLightroomPresets(host, sink);
   const std::wstring pluginFolder = host->GetPath(PluginFolder);
-  if (pluginFolder.size() >= kShortestFolder)
+  if (pluginFolder.size() >= kShortestFolderPath)
     (void)ExtractZipResource(kPluginArchive, pluginFolder, sink, true);
   if (host->SupportsScripts()) {
     const std::wstring applicationFolder = NormalizePath(host->GetPath(ApplicationFolder));
-    if (applicationFolder.size() >= kShortestFolder)
+    if (applicationFolder.size() >= kShortestFolderPath)
       (void)ExtractZipResource(kApplicationArchive, applicationFolder, sink, true);
   }
   Raise(sink, Tick);
@@ -69,7 +66,7 @@ int InstallJob::InstallLightroomModule(IInstallProgressEventSink* sink) {
   if (lightroom == hosts.end()) return 0;
 
   PathParts folder(HostUserAppData());
-  if (folder.JoinedLength() < kShortestAppDataFolder) return ERROR_NOT_FOUND;
+  if (folder.JoinedLength() < kShortestAppDataFolderPath) return ERROR_NOT_FOUND;
   // The module is the installing user's; other profiles' Lightroom folders get presets only.
   if (!PathExists(folder.Append(L"Adobe").Append(L"Lightroom").Join())) return 0;
   const std::wstring modules = folder.Append(L"Modules").Join();
@@ -79,7 +76,7 @@ int InstallJob::InstallLightroomModule(IInstallProgressEventSink* sink) {
 
 int InstallJob::WriteEntityResolverFile() {
   const std::wstring base = NormalizePath(HostCommonAppData());
-  if (base.size() <= kShortestFolder) return 0;
+  if (base.size() <= kShortestFolderPath) return 0;
   const ProductIdentity& product = Product();
   const std::wstring path =
       PathParts(base).Append(product.company).Append(product.identifierFileName).Join();
@@ -98,26 +95,33 @@ int InstallJob::WriteEntityResolverFile() {
 }
 
 void InstallJob::RemoveCachedManifests() {
-  const std::wstring& company = Product().company;
+  const ProductIdentity& product = Product();
   const std::wstring userAppData = HostUserAppData();
   for (const std::wstring& name : Split(kApplicationList, L";")) {
-    if (NormalizePath(userAppData).size() >= kShortestAppDataFolder)
-      DeleteManifestsBelow(PathParts(userAppData).Append(company).Append(name).Join());
-    const std::wstring userFolder =
-        NormalizePath(ReadString(HKEY_CURRENT_USER, L"Software\\" + company + L"\\" + name,
-                                 kUserFolderValue, RegistryView::Default));
+    if (NormalizePath(userAppData).size() >= kShortestAppDataFolderPath)
+      DeleteManifestsBelow(PathParts(userAppData).Append(product.company).Append(name).Join());
+    const std::wstring userFolder = NormalizePath(
+        ReadString(HKEY_CURRENT_USER, product.productKey, kUserFolderValue, RegistryView::Default));
     if (!userFolder.empty())
-      DeleteManifestsBelow(PathParts(userFolder).Append(company).Append(name).Join());
+      DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join());
   }
 }
 
+bool IsFolderToSearch(const WIN32_FIND_DATAW& entry) {
+  return entry.cFileName[0] != L'.' && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void DeleteManifestsBelow(const std::wstring& folder) {
+  // The folders walked are the user's to change, the deletions are the installer's: a link in
+  // them, the starting folder included, could lead the walk anywhere.
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
   if (!find) return;
   do {
-    if (entry.cFileName[0] == L'.' || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      continue;
+    if (!IsFolderToSearch(entry)) continue;
     const std::wstring sub = folder + L"\\" + entry.cFileName;
     int deleted = 0;
     (void)DeleteMatchingFiles(sub, kManifestName, deleted);
@@ -126,7 +130,7 @@ void DeleteManifestsBelow(const std::wstring& folder) {
 }
 
 DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern, int& count) {
-  if (folder.size() < kShortestManifestFolder) return ERROR_INVALID_PARAMETER;
+  if (folder.size() < kShortestAppDataFolderPath) return ERROR_INVALID_PARAMETER;
   DWORD result = ERROR_NOT_FOUND;
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(FindFirstFileW((folder + L"\\" + pattern).c_str(), &entry));

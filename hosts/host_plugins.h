@@ -6,8 +6,13 @@
 #include <string>
 
 // Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
-// descends only into those that had none.
+// descends only into those that had none. Links (junctions, symbolic links) are never followed:
+// the walk skips them, and does nothing when |folder| itself is one.
 void DeleteManifestsBelow(const std::wstring& folder);
+
+// Whether the walk of DeleteManifestsBelow looks into a listed entry: a real folder, not a link,
+// whose name does not begin with ".".
+bool IsFolderToSearch(const WIN32_FIND_DATAW& entry);
 
 // Deletes the files of |folder| that match |pattern| (names beginning with "." excepted), adding
 // their number to |count|. Returns 0 when one was deleted, 87 for a folder text shorter than 5

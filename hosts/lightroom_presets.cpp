@@ -21,19 +21,21 @@ namespace {
 const wchar_t kPresetArchive[] = L"ZIP_FILE_LIGHTROOM";
 const wchar_t kPresetExtension[] = L".lrtemplate";
 const char kPlaceholder[] = "%PROGRAMFILES%";
-constexpr size_t kShortestFolder = 4;
 
 bool IsPresetName(const std::wstring& name) {
   const std::wstring extension = kPresetExtension;
-  return name.size() > extension.size() &&
-         name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+  return name.size() > extension.size() && EndsWith(name, extension);
 }
 
+// The presets' names below the target folder, cleaned as the extraction cleans them; a member
+// whose name would lead out of the folder was not extracted, and no file is opened for it.
 std::vector<std::wstring> PresetMembers(const ZipArchive& archive) {
   std::vector<std::wstring> names;
   for (int i = 0; i < archive.MemberCount(); ++i) {
     const ZipMember& member = archive.Member(i);
-    if (!member.IsFolder() && IsPresetName(member.name)) names.push_back(member.name);
+    std::wstring name;
+    if (!member.IsFolder() && IsSafeMemberName(member.name, &name) && IsPresetName(name))
+      names.push_back(name);
   }
   return names;
 }
@@ -78,7 +80,7 @@ void FillPresetPlaceholder(const std::wstring& path, const std::string& replacem
 
 int InstallJob::InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink) {
   const std::wstring folder = host->GetPath(LightroomFolder);
-  if (folder.size() < kShortestFolder) return ERROR_NOT_FOUND;
+  if (folder.size() < kShortestFolderPath) return ERROR_NOT_FOUND;
 
   std::vector<std::wstring> targets;
   if (const auto* lightroom = dynamic_cast<const LightroomHost*>(host))

@@ -9,9 +9,18 @@
 #include <string>
 
 // Deletes the folder |path| with everything in it; what resists deletion is scheduled for deletion
-// at the next restart. Returns the shell delete's result code, or 161 (ERROR_BAD_PATHNAME) without
+// at the next restart. Links (junctions, symbolic links) are removed themselves, before the shell
+// deletes the rest, and never entered, so nothing they point to is touched; a link in the place of
+// |path| is removed alone. Returns the shell delete's result code, the Windows error of a link
+// that could not be removed (the shell then does not run), or 161 (ERROR_BAD_PATHNAME) without
 // touching anything when |path| has fewer than 4 characters.
 int DeleteFolderTree(const std::wstring& path);
+
+// What DeleteFolderTree does with an entry that the shell's deletion left in a folder: names
+// beginning with "." are skipped, a reparse point is removed as a link, the rest is deleted as a
+// file or a folder.
+enum class LeftoverKind { Skipped, File, Folder, Link };
+LeftoverKind KindOfLeftover(const WIN32_FIND_DATAW& entry);
 
 // Lets tests stand in for one wait on the running package: |hook| gets the process and the slice
 // in milliseconds and returns what WaitForSingleObject would. An empty function restores the

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/integration/directory_junction.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -154,6 +155,47 @@ TEST(DeleteManifestsBelow, DeletesTheFirstManifestOnEachPathDownAndNothingAtTheT
   EXPECT_FALSE(PathExists(scratch / L"y\\z\\manifest.xml"));
   EXPECT_TRUE(PathExists(scratch / L"y\\other.xml"));
   EXPECT_TRUE(PathExists(scratch / L".hidden\\manifest.xml"));
+}
+
+TEST(DeleteManifestsBelow, NeverFollowsALinkNorStartsFromOne) {
+  ScratchFolder scratch;
+  const std::wstring elsewhere = scratch / L"elsewhere";
+  WriteTestFile(elsewhere + L"\\inner\\manifest.xml", "kept");
+  WriteTestFile(scratch / L"product\\cache\\manifest.xml", "gone");
+  ScopedDirectoryJunction inside(scratch / L"product\\link", elsewhere);
+  if (inside.Error()) GTEST_SKIP() << inside.SkipReason();
+  ScopedDirectoryJunction start(scratch / L"start", elsewhere);
+  ASSERT_EQ(start.Error(), 0u);
+
+  DeleteManifestsBelow(scratch / L"product");
+  DeleteManifestsBelow(scratch / L"start");
+  EXPECT_FALSE(PathExists(scratch / L"product\\cache\\manifest.xml"));
+  EXPECT_EQ(ReadTestFile(elsewhere + L"\\inner\\manifest.xml"), "kept");
+}
+
+struct SearchCase {
+  const wchar_t* name;
+  DWORD attributes;
+  bool searched;
+};
+
+TEST(IsFolderToSearch, OnlyRealFoldersWithoutALeadingDot) {
+  const SearchCase cases[] = {
+      {L"cache", FILE_ATTRIBUTE_DIRECTORY, true},
+      {L"cache", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, true},
+      {L"junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+      {L"file link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, false},
+      {L"manifest.xml", FILE_ATTRIBUTE_ARCHIVE, false},
+      {L".hidden", FILE_ATTRIBUTE_DIRECTORY, false},
+      {L"..", FILE_ATTRIBUTE_DIRECTORY, false},
+  };
+  for (const SearchCase& c : cases) {
+    WIN32_FIND_DATAW entry{};
+    entry.dwFileAttributes = c.attributes;
+    if (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
+    wcscpy(entry.cFileName, c.name);
+    EXPECT_EQ(IsFolderToSearch(entry), c.searched) << c.name << " " << c.attributes;
+  }
 }
 
 TEST(DeleteMatchingFiles, CountsWhatItDeletesAndSaysWhenThereWasNothing) {

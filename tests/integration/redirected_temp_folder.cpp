@@ -9,7 +9,8 @@ const wchar_t* const kVariables[] = {L"TMP", L"TEMP"};
 
 }  // namespace
 
-RedirectedTempFolder::RedirectedTempFolder() {
+RedirectedTempFolder::RedirectedTempFolder(const std::wstring& missingFolder)
+    : path_(folder_.Path() + L"\\" + (missingFolder.empty() ? L"" : missingFolder + L"\\")) {
   for (const wchar_t* name : kVariables) {
     std::wstring value(32768, L'\0');
     const DWORD length = GetEnvironmentVariableW(name, value.data(), 32768);

@@ -9,15 +9,18 @@
 
 class RedirectedTempFolder {
  public:
-  RedirectedTempFolder();
+  // With |missingFolder|, the temporary folder is a folder of that name below the scratch folder,
+  // which nobody has created.
+  explicit RedirectedTempFolder(const std::wstring& missingFolder = L"");
   RedirectedTempFolder(const RedirectedTempFolder&) = delete;
   RedirectedTempFolder& operator=(const RedirectedTempFolder&) = delete;
   ~RedirectedTempFolder();
   // The folder, ending with a backslash, as the system's temporary folder does.
-  std::wstring Path() const { return folder_.Path() + L"\\"; }
+  std::wstring Path() const { return path_; }
 
  private:
   ScratchFolder folder_;
+  std::wstring path_;
   struct Saved {
     std::wstring name;
     std::wstring value;

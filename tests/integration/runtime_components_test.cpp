@@ -3,15 +3,72 @@
 
 #include "integration/runtime_components.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <iterator>
+#include <string>
 
 #include "engine/zip_archive.h"
 #include "platform/resources.h"
+#include "platform/unique_handles.h"
+#include "tests/integration/directory_junction.h"
 #include "tests/integration/redirected_temp_folder.h"
 #include "tests/integration/runtime_step_job.h"
 #include "tests/support/test_folders.h"
 
 namespace {
+
+bool IsLinkPath(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// What keeps the protection of |path| from being the package folder's: a DACL of its own, not
+// inherited, granting full control, passed on to files and folders, to the administrators and
+// then to the system, and to nobody else. Empty when nothing does.
+std::string ProtectionFault(const std::wstring& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (DWORD error = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, &dacl, nullptr, &descriptor))
+    return "its security cannot be read: error " + std::to_string(error);
+  UniqueLocalMemory owner(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+      !(control & SE_DACL_PROTECTED))
+    return "its DACL is not protected from inheritance";
+  const WELL_KNOWN_SID_TYPE grantees[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
+  if (!dacl || dacl->AceCount != std::size(grantees))
+    return "its DACL does not hold exactly two entries";
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) return "entry " + std::to_string(i) + " cannot be read";
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+        allowed->Header.AceFlags != (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) ||
+        allowed->Mask != FILE_ALL_ACCESS ||
+        !IsWellKnownSid(const_cast<DWORD*>(&allowed->SidStart), grantees[i]))
+      return "entry " + std::to_string(i) + " is not the expected grant of full control";
+  }
+  return {};
+}
+
+// Whether the file system keeps the protected DACL that the new folder |probe| is created with
+// (the folder is removed again); some (FAT volumes, Wine's mapping onto Unix file modes) keep none.
+bool KeepsProtectedDacls(const std::wstring& probe) {
+  UniqueLocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, descriptor.put(), nullptr))
+    return false;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+  if (!CreateDirectoryW(probe.c_str(), &attributes)) return false;
+  const bool kept = ProtectionFault(probe).empty();
+  RemoveDirectoryW(probe.c_str());
+  return kept;
+}
 
 class RuntimeStepTest : public ::testing::Test {
  protected:
@@ -44,6 +101,75 @@ TEST_F(RuntimeStepTest, RunsThePackageQuietlyTicksWhileItRunsAndDeletesItsFolder
                                  log.size() / sizeof(wchar_t));
   EXPECT_EQ(commandLine, L"\"" + temp_.Path() + L"vs2017\\vcredist_x64.exe\" /q\r\n");
   EXPECT_FALSE(PathExists(temp_.Path() + L"vs2017"));
+}
+
+TEST_F(RuntimeStepTest, ThePackageRunsFromAFolderMadeAfreshThatCannotBeMovedAsideMeanwhile) {
+  const std::wstring folder = temp_.Path() + L"vs2017";
+  const std::wstring moved = temp_.Path() + L"moved";
+  // Another program of the user puts a library where the package would load it.
+  WriteTestFile(folder + L"\\version.dll", "planted");
+  bool ran = false;
+  SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
+    ran = true;
+    EXPECT_FALSE(PathExists(folder + L"\\version.dll"));
+    EXPECT_TRUE(PathExists(folder + L"\\vcredist_x64.exe"));
+    EXPECT_FALSE(MoveFileW(folder.c_str(), moved.c_str()));
+    return WaitForSingleObject(process, INFINITE);
+  });
+
+  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(PathExists(folder));
+  EXPECT_FALSE(PathExists(moved));
+}
+
+TEST_F(RuntimeStepTest, ThePackageFolderGrantsFullControlToTheAdministratorsAndTheSystemOnly) {
+  if (!KeepsProtectedDacls(temp_.Path() + L"protection probe"))
+    GTEST_SKIP() << "this file system keeps no access control lists";
+  const std::wstring folder = temp_.Path() + L"vs2017";
+  std::string fault = "the package did not run";
+  SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
+    fault = ProtectionFault(folder);
+    return WaitForSingleObject(process, INFINITE);
+  });
+
+  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  EXPECT_EQ(fault, "");
+}
+
+TEST_F(RuntimeStepTest, ALinkInThePlaceOfThePackageFolderGoesAloneAndThePackageRunsFromItsOwn) {
+  ScratchFolder elsewhere;
+  WriteTestFile(elsewhere / L"kept.txt", "kept");
+  const std::wstring folder = temp_.Path() + L"vs2017";
+  ScopedDirectoryJunction link(folder, elsewhere.Path());
+  if (link.Error()) GTEST_SKIP() << link.SkipReason();
+  bool ranFromAFolder = false;
+  SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
+    ranFromAFolder = !IsLinkPath(folder) && PathExists(folder + L"\\vcredist_x64.exe");
+    return WaitForSingleObject(process, INFINITE);
+  });
+
+  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  EXPECT_TRUE(ranFromAFolder);
+  EXPECT_EQ(ReadTestFile(elsewhere / L"kept.txt"), "kept");
+  EXPECT_FALSE(PathExists(elsewhere / L"vcredist_x64.exe"));
+}
+
+TEST(RuntimeStepWithoutTemporaryFolder, APackageFolderThatCannotBeMadeRunsNothing) {
+  RedirectedTempFolder temp(L"absent");
+  RuntimeStepJob job;
+  EventRecorder sink;
+  bool ran = false;
+  SetPackageWaitHookForTesting([&ran](HANDLE process, DWORD) -> DWORD {
+    ran = true;
+    return WaitForSingleObject(process, INFINITE);
+  });
+
+  EXPECT_EQ(job.InstallRuntimeComponents(&sink), ERROR_PATH_NOT_FOUND);
+  SetPackageWaitHookForTesting(nullptr);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(PathExists(temp.Path()));
+  EXPECT_EQ(job.ProgressPosition(), 0);
 }
 
 // Relative paths below a scratch current folder, so that a fault cannot reach a real drive root.
@@ -80,6 +206,52 @@ TEST_F(DeleteFolderTreeTest, DeletesAWholeTreeReadOnlyFilesIncluded) {
   }
   EXPECT_EQ(DeleteFolderTree(tree), 0);
   EXPECT_FALSE(PathExists(tree));
+}
+
+TEST_F(DeleteFolderTreeTest, LinksGoThemselvesAndWhatTheyPointToStays) {
+  const std::wstring elsewhere = scratch_ / L"elsewhere";
+  WriteTestFile(elsewhere + L"\\kept.txt", "kept");
+  WriteTestFile(scratch_ / L"package\\a.txt", "content");
+  ScopedDirectoryJunction inside(scratch_ / L"package\\link", elsewhere);
+  if (inside.Error()) GTEST_SKIP() << inside.SkipReason();
+  ScopedDirectoryJunction inPlace(scratch_ / L"in place", elsewhere);
+  ASSERT_EQ(inPlace.Error(), 0u);
+
+  EXPECT_EQ(DeleteFolderTree(L"package"), 0);
+  EXPECT_FALSE(PathExists(scratch_ / L"package"));
+  EXPECT_EQ(DeleteFolderTree(L"in place"), 0);
+  EXPECT_FALSE(PathExists(scratch_ / L"in place"));
+  EXPECT_EQ(ReadTestFile(elsewhere + L"\\kept.txt"), "kept");
+}
+
+struct LeftoverCase {
+  const wchar_t* name;
+  DWORD attributes;
+  LeftoverKind kind;
+};
+
+TEST(KindOfLeftover, ReparsePointsAreLinksAndNamesWithALeadingDotAreSkipped) {
+  const LeftoverCase cases[] = {
+      {L"a.txt", FILE_ATTRIBUTE_ARCHIVE, LeftoverKind::File},
+      {L"a.txt", FILE_ATTRIBUTE_READONLY, LeftoverKind::File},
+      {L"sub", FILE_ATTRIBUTE_DIRECTORY, LeftoverKind::Folder},
+      {L"sub", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY, LeftoverKind::Folder},
+      {L"junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, LeftoverKind::Link},
+      {L"junction",
+       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY,
+       LeftoverKind::Link},
+      {L"file link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, LeftoverKind::Link},
+      {L".", FILE_ATTRIBUTE_DIRECTORY, LeftoverKind::Skipped},
+      {L"..", FILE_ATTRIBUTE_DIRECTORY, LeftoverKind::Skipped},
+      {L".hidden", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, LeftoverKind::Skipped},
+  };
+  for (const LeftoverCase& c : cases) {
+    WIN32_FIND_DATAW entry{};
+    entry.dwFileAttributes = c.attributes;
+    if (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
+    wcscpy(entry.cFileName, c.name);
+    EXPECT_EQ(KindOfLeftover(entry), c.kind) << c.name << " " << c.attributes;
+  }
 }
 
 }  // namespace
