@@ -291,10 +291,16 @@ int ZipArchive::Extract(int index, const std::wstring& target) {
   if (info.flag & 1) return ZipPasswordRequired;
   if (const int opened = unzOpenCurrentFile(unz); opened != UNZ_OK) return ResultOfRead(opened);
 
-  (void)CreateParentFolders(target);
   const DWORD attributes = member.attributes & ~FILE_ATTRIBUTE_DIRECTORY;
-  UniqueFileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
+  const auto createFile = [&] {
+    return UniqueFileHandle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
+  };
+  // Most members go into a folder that exists by then; the folders on the way are made only
+  // when the file cannot be created without them.
+  UniqueFileHandle file = createFile();
+  if (!file && GetLastError() == ERROR_PATH_NOT_FOUND && CreateParentFolders(target))
+    file = createFile();
   if (!file) {
     unzCloseCurrentFile(unz);
     return ZipCannotCreateFile;
