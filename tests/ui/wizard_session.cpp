@@ -1,0 +1,178 @@
+#include "tests/ui/wizard_session.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "tests/support/installer_process.h"
+
+namespace wizard {
+namespace {
+
+const wchar_t kPhotoshopKey[] = L"SOFTWARE\\Adobe\\Photoshop";
+// A version no real installation has.
+const wchar_t kSeedVersion[] = L"950.0";
+
+Texts English() {
+  Texts t;
+  t.language = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  t.windowTitle = L"Lumivane X4 Installation";
+  t.back = L"Back";
+  t.next = L"Next";
+  t.quit = L"Quit";
+  t.finish = L"Finish";
+  t.customInstall = L"Custom Install...";
+  t.licenseTitle = L"License Agreement";
+  t.hostTitle = L"Host Selection";
+  t.customTitle = L"Custom Installation";
+  t.shortcutsTitle = L"Choose Shortcuts";
+  t.progressTitle = L"Installer is Copying Files...";
+  t.completeTitle = L"Install Complete";
+  t.errorTitle = L"Error";
+  t.notAdminTitle = L"Not an Administrator";
+  t.installationTitle = L"Installation";
+  t.agreement = L"I agree to the terms of the License";
+  t.notAdminText =
+      L"On Windows XP, you must be logged in as Administrator to install this software. Please "
+      L"log in as Administrator and try again or ";
+  t.notAdminLink = L"contact Quarnel for technical support.";
+  t.unsupportedText = L"Installation is no longer supported on 32-bit operating systems. ";
+  t.unsupportedLink = L"Contact Quarnel for technical support.";
+  t.errorText =
+      L"There was a problem installing your software. Please close all plug-in host "
+      L"applications and try again or ";
+  t.errorLink = L"contact Quarnel for technical support.";
+  t.uninstallQuestion = L"Are you sure you want to uninstall Lumivane X4?";
+  t.uninstallDone = L"Uninstall has completed. ";
+  return t;
+}
+
+Texts German() {
+  Texts t;
+  t.language = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+  t.windowTitle = L"Lumivane X4 Installation";
+  t.back = L"Zurück";
+  t.next = L"Weiter";
+  t.quit = L"Beenden";
+  t.finish = L"Beenden";
+  t.customInstall = L"Benutzerdefinierte Installation...";
+  t.licenseTitle = L"Lizenzvereinbarung";
+  t.hostTitle = L"Host-Auswahl";
+  t.customTitle = L"Benutzerdefinierte Installation";
+  t.shortcutsTitle = L"Wählen Sie Verknüpfungen";
+  t.progressTitle = L"Installierer kopiert Dateien...";
+  t.completeTitle = L"Installation abgeschlossen";
+  t.errorTitle = L"Fehler";
+  t.notAdminTitle = L"Kein Administrator";
+  t.installationTitle = L"Installation";
+  t.agreement = L"Ich stimme den Lizenzbedingungen zu";
+  // The not-administrator text has no German entry: the page shows nothing.
+  t.unsupportedText = L"Die Installation wird auf 32-Bit-Betriebssystemen nicht mehr unterstützt. ";
+  t.unsupportedLink = L" Wenden Sie sich an Quarnel, um technischen Support zu erhalten.";
+  t.errorText =
+      L"Bei der Installation Ihrer Software ist ein Problem aufgetreten. Schließen Sie alle "
+      L"Plug-In-Host-Anwendungen und versuchen Sie es erneut. ";
+  t.errorLink = L" wenden Sie sich an Quarnel, um technischen Support zu erhalten.";
+  t.uninstallQuestion = L"Sind Sie sicher, dass Sie Lumivane X4 deinstallieren möchten?";
+  t.uninstallDone = L"Deainstallation wurde abgeschlossen. ";
+  return t;
+}
+
+bool KeyExists(const std::wstring& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &handle) !=
+      ERROR_SUCCESS)
+    return false;
+  RegCloseKey(handle);
+  return true;
+}
+
+}  // namespace
+
+const Texts& Expected() {
+  static const Texts texts =
+      PRIMARYLANGID(GetThreadUILanguage()) == LANG_GERMAN ? German() : English();
+  return texts;
+}
+
+std::wstring PictureFolder() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 2 ? WindowsPathFromArgument(arguments[2].c_str()) : L"pictures";
+}
+
+bool Session::Open(const std::wstring& arguments, HANDLE token) {
+  if (!process_.Start(InstallerPath(), arguments, token)) return false;
+  window_ = process_.WaitForWindow(kWindowClass);
+  // The first page is shown before the window's creation returns; wait for its title all the
+  // same, so that every test starts from a drawn window.
+  return window_ && gui::WaitUntil([&] { return !Title().empty(); });
+}
+
+HWND Session::Page() const {
+  for (HWND child : gui::Children(window_, L"#32770"))
+    if (IsWindowVisible(child)) return child;
+  return nullptr;
+}
+
+HWND Session::PageControl(const wchar_t* className, int id) const {
+  const HWND page = Page();
+  return page ? gui::FindDescendant(page, className, id) : nullptr;
+}
+
+bool Session::WaitForTitle(const std::wstring& title, DWORD timeoutMilliseconds) const {
+  return gui::WaitUntil([&] { return Title() == title; }, timeoutMilliseconds);
+}
+
+bool Session::SetAgreement(bool ticked) const {
+  const HWND box = PageControl(L"Button", kAgreementBoxId);
+  if (!box) return false;
+  if ((gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED) != ticked) gui::Click(box);
+  const HWND next = NextButton();
+  return gui::WaitUntil([&] {
+    return (gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED) == ticked &&
+           (IsWindowEnabled(next) != FALSE) == ticked;
+  });
+}
+
+bool Session::AcceptLicenseAndGoTo(const std::wstring& title) const {
+  if (!SetAgreement(true)) return false;
+  gui::Click(NextButton());
+  return WaitForTitle(title);
+}
+
+std::optional<DWORD> Session::CloseAndWait() const {
+  PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return process_.WaitForExit();
+}
+
+void Session::SavePicture(const std::wstring& name) const {
+  // Let the window paint what the last change asked for before it is taken.
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  gui::Settle(window_);
+  const std::wstring written = gui::SavePicture(window_, PictureFolder() + L"\\" + name + L".png");
+  EXPECT_FALSE(written.empty()) << "no picture saved for " << testing::PrintToString(name);
+}
+
+SeededPhotoshop::SeededPhotoshop() {
+  adobeKeyExisted_ = KeyExists(L"SOFTWARE\\Adobe");
+  photoshopKeyExisted_ = KeyExists(kPhotoshopKey);
+  displayName_ = L"Lumivane Test Photoshop";
+  const std::wstring application = scratch_ / displayName_;
+  pluginFolder_ = application + L"\\Plug-ins";
+  CreateDirectoryW(application.c_str(), nullptr);
+  CreateDirectoryW(pluginFolder_.c_str(), nullptr);
+  const std::wstring key = std::wstring(kPhotoshopKey) + L"\\" + kSeedVersion;
+  EXPECT_EQ(
+      WriteString(HKEY_LOCAL_MACHINE, key, L"PluginPath", pluginFolder_, RegistryView::Bits64), 0);
+  EXPECT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"ApplicationPath", application + L"\\",
+                        RegistryView::Bits64),
+            0);
+}
+
+SeededPhotoshop::~SeededPhotoshop() {
+  (void)DeleteTree(HKEY_LOCAL_MACHINE, kPhotoshopKey, kSeedVersion, RegistryView::Bits64);
+  if (!photoshopKeyExisted_) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kPhotoshopKey, KEY_WOW64_64KEY, 0);
+  if (!adobeKeyExisted_)
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Adobe", KEY_WOW64_64KEY, 0);
+}
+
+}  // namespace wizard
