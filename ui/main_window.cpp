@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "app/wizard_run.h"
 
 // The wizard window is not built yet; until it is, the wizard run ends at once.
-void RunWizard(InstallModel&) {}
+int RunWizard(InstallModel&) { return 0; }
