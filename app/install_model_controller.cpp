@@ -1,7 +1,7 @@
 #include "app/install_model_controller.h"
 
-#include "app/product_identity.h"
 #include "hosts/quarnel_host.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 
 InstallModelController::InstallModelController(InstallModel& model,

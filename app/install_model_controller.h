@@ -3,8 +3,8 @@
 // folders, resets the choices and flags of a finished or abandoned pass, and moves the wizard on
 // when the installation finishes.
 
-#include "app/install_model.h"
 #include "app/install_state_controller.h"
+#include "engine/install_model.h"
 
 class InstallModelController final : public IInstallModelChangedNotify, public IStateChangeNotify {
  public:

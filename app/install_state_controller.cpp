@@ -1,10 +1,11 @@
 #include "app/install_state_controller.h"
 
-#include "app/install_model.h"
+#include "engine/install_model.h"
+#include "hosts/running_processes.h"
 #include "platform/edition.h"
+#include "platform/launch_helpers.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
-#include "ui/launch_helpers.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr UINT kRedirectAddressString = 278;
 // shortcuts for, then the host-running page when something runs, else the installation.
 int ShortcutRule(const InstallModel& model) {
   if (model.HasApplications()) return ChooseShortcuts;
-  return model.IsAnyApplicationRunning() ? HostRunning : Progress;
+  return IsAnyApplicationRunning(model) ? HostRunning : Progress;
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ int InstallPerformStateChangePolicyFull::NextState(int state, const InstallModel
     case CustomInstall:
       return ShortcutRule(model);
     case ChooseShortcuts:
-      return model.IsAnyApplicationRunning() ? HostRunning : Progress;
+      return IsAnyApplicationRunning(model) ? HostRunning : Progress;
     case HostRunning:
       return Progress;
     case Progress:
@@ -79,7 +80,7 @@ int InstallPerformStateChangePolicyFull::PreviousState(int state, const InstallM
 bool InstallAllowStateChangePolicy::IsAllowed(int fromState, int toState,
                                               const InstallModel& model) const {
   // The installation starts from the host-running page exactly when nothing runs any more.
-  if (fromState == HostRunning && toState == Progress) return !model.IsAnyApplicationRunning();
+  if (fromState == HostRunning && toState == Progress) return !IsAnyApplicationRunning(model);
   if (toState == Start) return false;
   if (toState == CustomInstall && model.HasDiscoveredHosts() && !model.IsCustomInstall())
     return false;

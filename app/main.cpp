@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
-#include "app/install_model.h"
+#include <memory>
+
 #include "app/quiet_run.h"
-#include "ui/main_window.h"
+#include "app/wizard_run.h"
+#include "engine/install_model.h"
+#include "hosts/discovered_hosts.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-  InstallModel model;
+  InstallModel model(std::make_unique<DiscoveredHosts>(BuildHostList()));
   if (IsQuietCommandLine(commandLine)) return RunQuietInstallation(model);
-  RunWizard(model);
-  return 0;
+  return RunWizard(model);
 }

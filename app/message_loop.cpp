@@ -15,6 +15,13 @@ void MessageLoop::AddAcceleratorTable(HACCEL table) { AppendOnce(acceleratorTabl
 
 void MessageLoop::AddDialogWindow(HWND window) { AppendOnce(dialogWindows_, window); }
 
+bool MessageLoop::IsDialogMessageForAny(MSG& message) const {
+  // Offered to every dialog window in turn; the last answer counts.
+  bool consumed = false;
+  for (HWND window : dialogWindows_) consumed = IsDialogMessageW(window, &message) != FALSE;
+  return consumed;
+}
+
 void MessageLoop::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -22,9 +29,7 @@ void MessageLoop::Run() {
     for (HACCEL table : acceleratorTables_)
       for (HWND window : dialogWindows_)
         if (TranslateAcceleratorW(window, table, &message)) translated = true;
-    bool consumed = false;
-    for (HWND window : dialogWindows_) consumed = IsDialogMessageW(window, &message) != FALSE;
-    if (!translated && !consumed) {
+    if (!translated && !IsDialogMessageForAny(message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -38,9 +43,7 @@ void MessageLoop::PumpPending() {
     bool translated = false;
     for (HACCEL table : acceleratorTables_)
       translated = TranslateAcceleratorW(message.hwnd, table, &message) != FALSE;
-    bool consumed = false;
-    for (HWND window : dialogWindows_) consumed = IsDialogMessageW(window, &message) != FALSE;
-    if (!translated && !consumed) {
+    if (!translated && !IsDialogMessageForAny(message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

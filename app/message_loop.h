@@ -11,12 +11,17 @@ class MessageLoop {
   void AddAcceleratorTable(HACCEL table);
   void AddDialogWindow(HWND window);
 
-  // Handles messages until the thread receives the quit message.
+  // Handles messages until the thread receives the quit message. A message that an accelerator
+  // translated is not offered to the dialog windows: Enter on the focused Next button would
+  // otherwise move the wizard twice.
   void Run();
   // Handles every message already waiting, then returns at once.
   void PumpPending();
 
  private:
+  // Offers |message| to the dialog check of every dialog window; the last answer counts.
+  bool IsDialogMessageForAny(MSG& message) const;
+
   std::vector<HACCEL> acceleratorTables_;
   std::vector<HWND> dialogWindows_;
 };

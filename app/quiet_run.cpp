@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
-#include "app/install_model.h"
 #include "engine/install_job.h"
+#include "engine/install_model.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 

@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-#include "app/install_model.h"
 #include "app/install_state_controller.h"
+#include "engine/install_model.h"
 #include "hosts/quarnel_host.h"
+#include "hosts/running_processes.h"
 #include "platform/resources.h"
 
 namespace {
@@ -79,7 +80,7 @@ bool WizardNavigation::IsNextEnabled() const {
     case Progress:
       return false;
     case HostRunning:
-      return !model_.IsAnyApplicationRunning();
+      return !IsAnyApplicationRunning(model_);
     default:
       return true;
   }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/product_identity.h"
 #include "engine/zip_archive.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/text.h"
 
 std::optional<ServerPathRecord> ServerPathRecordFor(const ZipMember& member,

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/product_identity.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
+#include "platform/product_identity.h"
 
 DiscoveredHosts::DiscoveredHosts() = default;
 DiscoveredHosts::DiscoveredHosts(DiscoveredHosts&&) noexcept = default;

@@ -5,12 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/host_list.h"
 #include "hosts/quarnel_host.h"
 
 class PhotoshopHost;
 class LightroomHost;
 
-class DiscoveredHosts {
+class DiscoveredHosts : public HostList {
  public:
   DiscoveredHosts();
   DiscoveredHosts(DiscoveredHosts&&) noexcept;
@@ -22,7 +23,7 @@ class DiscoveredHosts {
   void Add(std::unique_ptr<LightroomHost> host);
 
   // The hosts in order, not owned by the caller.
-  const std::vector<IQuarnelHost*>& Hosts() const { return ordered_; }
+  const std::vector<IQuarnelHost*>& Hosts() const override { return ordered_; }
 
  private:
   std::vector<std::unique_ptr<PhotoshopHost>> photoshopHosts_;

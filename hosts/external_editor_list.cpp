@@ -4,15 +4,15 @@
 
 #include <windows.h>
 
-#include "app/install_model.h"
-#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "engine/install_model.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/host_folders.h"
 #include "hosts/photoshop_host.h"
 #include "hosts/version_number.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/product_identity.h"
 #include "engine/install_job.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"

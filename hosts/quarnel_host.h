@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/info_by_key.h"
+#include "engine/info_by_key.h"
 
 enum HostPathKind {
   PluginFolder = 0,

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/product_identity.h"
+#include "engine/install_model.h"
 #include "hosts/quarnel_host.h"
 #include "platform/dynamic_function.h"
+#include "platform/product_identity.h"
 #include "platform/text.h"
 
 namespace {
@@ -120,4 +121,16 @@ RunningApplicationList FindRunningApplications(const std::vector<IQuarnelHost*>&
 
 void SetProcessListHookForTesting(std::function<std::vector<std::wstring>()> names) {
   processListHook = std::move(names);
+}
+
+std::wstring RunningStandalone::GetInfo(int key) const {
+  return key == ApplicationName ? name_ : std::wstring();
+}
+
+RunningApplicationList RunningApplications(const InstallModel& model) {
+  return FindRunningApplications(model.CopySelectedHosts(), kApplicationList);
+}
+
+bool IsAnyApplicationRunning(const InstallModel& model) {
+  return !RunningApplications(model).entries.empty();
 }

@@ -3,10 +3,34 @@
 // host's executable, and which selected hosts and which of the product's applications are running.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/install_model.h"
+#include "engine/info_by_key.h"
+
+class InstallModel;
+class IQuarnelHost;
+
+// A running application of the application list, as the running-application query reports it.
+class RunningStandalone : public InfoByKey {
+ public:
+  explicit RunningStandalone(std::wstring name) : name_(std::move(name)) {}
+  virtual ~RunningStandalone() = default;
+  // Key 6 (ApplicationName) gives the name; every other key empty text.
+  std::wstring GetInfo(int key) const override;
+  void SetInfo(int, const std::wstring&) override {}
+
+ private:
+  std::wstring name_;
+};
+
+// What the running-application query found: running selected hosts (not owned) first, then the
+// running applications of the list (owned here).
+struct RunningApplicationList {
+  std::vector<InfoByKey*> entries;
+  std::vector<std::unique_ptr<RunningStandalone>> owned;
+};
 
 // The image names of the running processes, in the order of the process table. Empty when the
 // table cannot be read.
@@ -21,6 +45,11 @@ bool IsProcessRunning(const std::wstring& executable);
 // RunningStandalone for each application of |applicationList| (";"-separated) that runs.
 RunningApplicationList FindRunningApplications(const std::vector<IQuarnelHost*>& selectedHosts,
                                                const std::wstring& applicationList);
+
+// The running-application entries of the model's selected hosts and the product's applications.
+RunningApplicationList RunningApplications(const InstallModel& model);
+// True when RunningApplications(model) finds at least one entry.
+bool IsAnyApplicationRunning(const InstallModel& model);
 
 // The image names of a process table in the 32-bit layout of the system's process query, in
 // chain order; entries without a name are left out.

@@ -4,10 +4,10 @@
 // After windows.h, which it builds on.
 #include <shlobj.h>
 
-#include "app/product_identity.h"
 #include "engine/install_job.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 

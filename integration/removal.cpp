@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/product_identity.h"
 #include "engine/install_job.h"
 #include "engine/installation_log.h"
 #include "integration/file_associations.h"
@@ -14,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/install_model.h"
-#include "app/product_identity.h"
+#include "engine/install_model.h"
 #include "integration/removal.h"
+#include "platform/product_identity.h"
 #include "platform/unique_handles.h"
 
 UninstallerRequest ParseUninstallerCommandLine(const wchar_t* commandLine) {
@@ -25,7 +25,7 @@ DWORD RunUninstaller(const wchar_t* commandLine) {
   const UninstallerRequest request = ParseUninstallerCommandLine(commandLine);
   if (request == UninstallerRequest::Refused) return ERROR_INVALID_PARAMETER;
   // The removal needs the records, not the hosts, so no discovery runs.
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   // The wizard's removal runs on a thread with COM; the uninstaller gives its removal the same.
   ScopedComInitialization com;
   if (request == UninstallerRequest::Quiet) return RemoveInstallation(model);

@@ -1,11 +1,11 @@
 #include "integration/settings_component.h"
 
-#include "app/product_identity.h"
 #include "engine/install_job.h"
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <iterator>
 
-#include "app/install_model.h"
-#include "app/product_identity.h"
 #include "engine/install_job.h"
+#include "engine/install_model.h"
 #include "integration/file_associations.h"
 #include "platform/known_folders.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/product_identity.h"
 #include "engine/install_job.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 

@@ -1,4 +1,377 @@
 #include "ui/main_window.h"
 
-// The wizard window is not built yet; until it is, the wizard run ends at once.
-void RunWizard(InstallModel&) {}
+#include <commctrl.h>
+
+#include <cstdint>
+
+#include "app/install_model_controller.h"
+#include "app/message_loop.h"
+#include "app/wizard_run.h"
+#include "integration/removal.h"
+#include "platform/launch_helpers.h"
+#include "platform/product_identity.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/system_facts.h"
+#include "ui/bill_of_materials.h"
+#include "ui/buffered_paint.h"
+#include "ui/gdiplus.h"
+#include "ui/gdiplus_session.h"
+#include "ui/license_view.h"
+#include "ui/png_control.h"
+#include "ui/support_link_page.h"
+#include "ui/work_area.h"
+
+using QuarnelGui::Anchor;
+using QuarnelGui::ApplyAnchor;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"Quarnel Installer";
+constexpr int kWidth = 600;
+constexpr int kHeight = 450;
+constexpr int kIconId = 201;
+constexpr int kAcceleratorTableId = 40001;
+constexpr UINT kTitleTextId = 231;
+constexpr UINT kInstallErrorTextId = 260;
+constexpr UINT kUnsupportedTextId = 277;
+
+// Accelerator commands of table 40001.
+enum Command {
+  kNothingSlash = 40003,
+  kNothingX = 40005,
+  kUninstall = 40008,
+  kOfferCustomInstall = 40009,
+  kEnterNext = 40010,
+  kBillOfMaterials = 40011,
+  kShiftEnterBack = 40012,
+};
+
+HMENU ChildId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
+
+int SignedWord(WORD word) { return static_cast<short>(word); }
+
+void SetText(HWND window, const std::wstring& text) {
+  SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// Keeps a dragged rectangle at least 600 by 450, moving the edge that is being dragged.
+void KeepMinimumSize(WPARAM edge, RECT* rect) {
+  const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+  const bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+  const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+  const bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  if (rect->right - rect->left < kWidth) {
+    if (left) rect->left = rect->right - kWidth;
+    if (right) rect->right = rect->left + kWidth;
+  }
+  if (rect->bottom - rect->top < kHeight) {
+    if (top) rect->top = rect->bottom - kHeight;
+    if (bottom) rect->bottom = rect->top + kHeight;
+  }
+}
+
+Gdiplus::Color OpaqueSystemColor(int index) {
+  const COLORREF color = GetSysColor(index);
+  return Gdiplus::Color(255, GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+std::wstring WindowTitle() {
+  const std::wstring installation = LoadString(kTitleTextId);
+  return installation.empty() ? std::wstring() : Product().product + L" " + installation;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd(MessageLoop& messageLoop, InstallModel& model,
+                   IInstallStateController& stateController)
+    : stateController_(stateController),
+      model_(model),
+      navigation_(model, stateController),
+      messageLoop_(messageLoop) {
+  QuarnelGui::StartGdiplus();
+  CoInitialize(nullptr);
+  InitCommonControls();
+
+  WNDCLASSW windowClass{};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = QuarnelGui::ProgramModule();
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = kClassName;
+  if (!RegisterClassW(&windowClass)) return;
+  CreateWindowExW(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, kClassName, nullptr,
+                  WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, nullptr, nullptr, QuarnelGui::ProgramModule(), this);
+}
+
+CMainWnd::~CMainWnd() {
+  // The pages' windows are children of the main window and go with it.
+  if (window_) DestroyWindow(window_);
+}
+
+LRESULT CALLBACK CMainWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* object = static_cast<CMainWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (!object || !SetPropW(hwnd, QuarnelGui::kObjectProperty, object)) return 0;
+  }
+  auto* object = static_cast<CMainWnd*>(GetPropW(hwnd, QuarnelGui::kObjectProperty));
+  if (!object) return 0;
+  if (message == WM_NCDESTROY) {
+    RemovePropW(hwnd, QuarnelGui::kObjectProperty);
+    object->window_ = nullptr;
+  }
+  return object->HandleMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(hwnd) ? 0 : -1;
+    case WM_DESTROY:
+      if (currentPage_) currentPage_->OnClose();
+      // A window that failed to be made ends nothing: the wizard run reports why.
+      if (!creationError_) PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      OnSize(SignedWord(LOWORD(lParam)), SignedWord(HIWORD(lParam)));
+      return 0;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(wParam, lParam);
+      return 0;
+    case WM_SIZING:
+      KeepMinimumSize(wParam, reinterpret_cast<RECT*>(lParam));
+      return TRUE;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+bool CMainWnd::OnCreate(HWND hwnd) {
+  window_ = hwnd;
+  pageAnchor_ = Anchor::Stretch(32, 138, 0, 40);
+  nextAnchor_ = Anchor::BottomRight(8, 16);
+  backAnchor_ = Anchor::BottomRight(8, 112);
+  customAnchor_ = Anchor::BottomRight(8, 208);
+  titleAnchor_ = Anchor::TopBand(7, 135, 7);
+
+  background_ = GetSysColorBrush(COLOR_BTNFACE);
+  SetClassLongPtrW(window_, GCLP_HICON,
+                   reinterpret_cast<LONG_PTR>(
+                       LoadIconW(QuarnelGui::ProgramModule(), MAKEINTRESOURCEW(kIconId))));
+  // A fixed size: it can be minimised, not resized or maximised.
+  SetWindowLongW(window_, GWL_STYLE,
+                 GetWindowLongW(window_, GWL_STYLE) & ~(WS_THICKFRAME | WS_MAXIMIZEBOX));
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  frame.right = frame.left + kWidth;
+  frame.bottom = frame.top + kHeight;
+  QuarnelGui::CenterOnWorkArea(&frame);
+  SetWindowPos(window_, nullptr, frame.left, frame.top, kWidth, kHeight,
+               SWP_NOZORDER | SWP_FRAMECHANGED);
+  const std::wstring title = WindowTitle();
+  if (!title.empty()) SetText(window_, title);
+
+  CreateControls();
+  try {
+    CreatePages();
+  } catch (std::uint32_t error) {
+    // A page without its rich edit library: the wizard cannot be built.
+    creationError_ = error ? error : ERROR_MOD_NOT_FOUND;
+    return false;
+  }
+
+  currentPage_ = nullptr;
+  model_.AddObserver(this);
+  stateController_.AddObserver(this);
+  SendMessageW(window_, DM_SETDEFID, kNextId, 0);
+  stateController_.Next(model_);
+  return true;
+}
+
+void CMainWnd::CreateControls() {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int w = client.right;
+  const int h = client.bottom;
+  const HINSTANCE module = QuarnelGui::ProgramModule();
+
+  nextButton_ = QuarnelGui::CreateChildWindow(
+      L"BUTTON", kNextId, window_, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0);
+  SetWindowPos(nextButton_, nullptr, w - 96, h - 32, 80, 24, SWP_NOZORDER);
+  backButton_ = CreateWindowExW(0, L"BUTTON", navigation_.BackText().c_str(),
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, w - 192, h - 32, 80, 24,
+                                window_, ChildId(kBackId), module, nullptr);
+  customButton_ =
+      CreateWindowExW(0, L"BUTTON", navigation_.CustomText().c_str(), WS_CHILD | WS_TABSTOP,
+                      w - 308, h - 32, 100, 24, window_, ChildId(kCustomId), module, nullptr);
+  titleLabel_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 135, 7, w - 142, 30,
+                                window_, ChildId(kTitleId), module, nullptr);
+
+  for (HWND button : {nextButton_, backButton_, customButton_})
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_.Handle()), FALSE);
+  titleFont_ = QuarnelGui::MakeFontVariant(messageFont_, -18);
+  SendMessageW(titleLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
+  ShowWindow(backButton_, SW_SHOW);
+}
+
+void CMainWnd::CreatePages() {
+  pages_[License] = std::make_unique<LicenseView>(window_, model_);
+  pages_[InstallError] = std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
+  pages_[NotAdmin] = std::make_unique<NotAdminView>(window_);
+  pages_[Unsupported] = std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
+}
+
+void CMainWnd::OnSize(int width, int height) {
+  ApplyAnchor(nextButton_, width, height, nextAnchor_);
+  ApplyAnchor(backButton_, width, height, backAnchor_);
+  ApplyAnchor(customButton_, width, height, customAnchor_);
+  ApplyAnchor(titleLabel_, width, height, titleAnchor_);
+  if (currentPage_) ApplyAnchor(currentPage_->GetHwnd(), width, height, pageAnchor_);
+}
+
+void CMainWnd::OnPaint() {
+  QuarnelGui::PaintBuffered(
+      window_, background_, [this](Gdiplus::Graphics& graphics, int width, int height) {
+        if (!logo_) logo_ = QuarnelGui::LoadPngResource(L"QUARNEL_LOGO", L"TYPE_PNG_IMAGE");
+        if (logo_ && logo_->GetLastStatus() == Gdiplus::Ok)
+          graphics.DrawImage(logo_.get(), 10, height - 138, 128, 128);
+        // The etched separator above the buttons.
+        Gdiplus::Pen shadow(OpaqueSystemColor(COLOR_BTNSHADOW), 2);
+        graphics.DrawLine(&shadow, 145, height - 40, width - 7, height - 40);
+        Gdiplus::Pen highlight(OpaqueSystemColor(COLOR_BTNHIGHLIGHT), 2);
+        graphics.DrawLine(&highlight, 145, height - 38, width - 7, height - 38);
+      });
+}
+
+void CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (code == 1) {
+    OnAccelerator(id);
+    return;
+  }
+  if (code == 0 && !lParam) return;  // a menu
+  switch (id) {
+    case LOWORD(kBackId):
+      stateController_.Back(model_);
+      break;
+    case LOWORD(kCustomId):
+      model_.SetCustomInstall(true);
+      stateController_.Next(model_);
+      break;
+    case LOWORD(kNextId):
+      stateController_.Next(model_);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainWnd::OnAccelerator(int command) {
+  switch (command) {
+    case kUninstall:
+      (void)RunRemovalCommand(window_, model_);
+      break;
+    case kOfferCustomInstall:
+      model_.OfferCustomInstall();
+      RefreshCustomButton();
+      break;
+    case kEnterNext:
+      if (navigation_.IsNextEnabled()) stateController_.Next(model_);
+      break;
+    case kBillOfMaterials:
+      ShowBillOfMaterials();
+      break;
+    case kShiftEnterBack:
+      if (navigation_.IsBackEnabled()) stateController_.Back(model_);
+      break;
+    default:  // Alt+/ and Alt+X do nothing.
+      break;
+  }
+}
+
+void CMainWnd::StateChanged(int, int newState) {
+  if (newState == Quit) {
+    PostQuitMessage(0);
+    if (model_.IsLaunchOnFinish()) LaunchProduct();
+    return;
+  }
+  if (currentPage_) currentPage_->Hide();
+  SetText(backButton_, navigation_.BackText());
+  SetText(nextButton_, navigation_.NextText());
+  SetText(titleLabel_, navigation_.Title());
+  RefreshNextButton();
+  EnableWindow(backButton_, navigation_.IsBackEnabled());
+  RefreshCustomButton();
+
+  const auto page = pages_.find(newState);
+  currentPage_ = page == pages_.end() ? nullptr : page->second.get();
+  if (!currentPage_) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom, pageAnchor_);
+  // Last: the progress page's Show runs the whole installation.
+  currentPage_->Show();
+}
+
+void CMainWnd::HostsChanged() {
+  RefreshNextButton();
+  EnableWindow(customButton_, navigation_.IsCustomEnabled());
+}
+
+void CMainWnd::RefreshNextButton() {
+  const bool enabled = navigation_.IsNextEnabled();
+  EnableWindow(nextButton_, enabled);
+  if (!enabled) return;
+  SendMessageW(nextButton_, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  SendMessageW(backButton_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  SendMessageW(window_, DM_SETDEFID, kNextId, 0);
+}
+
+void CMainWnd::RefreshCustomButton() {
+  ShowWindow(customButton_, navigation_.IsCustomVisible() ? SW_SHOW : SW_HIDE);
+  EnableWindow(customButton_, navigation_.IsCustomEnabled());
+}
+
+void CMainWnd::ShowBillOfMaterials() {
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  std::wstring text;
+  if (FindResourceData(L"BOM_FILE", L"BOM_FILE_TYPE", &data, &size) == 0 && data)
+    text.assign(reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t));
+  MessageBoxW(window_, BillOfMaterialsMessage(text).c_str(), L"Bill of Materials",
+              MB_ICONINFORMATION);
+}
+
+void LaunchProduct() {
+  const bool wow64 = IsWow64();
+  const std::wstring folder =
+      ReadString(HKEY_CURRENT_USER, Product().installationKey,
+                 wow64 ? L"StandalonePath64" : L"StandalonePath32", RegistryView::Default);
+  if (folder.size() <= 4) return;
+  const std::wstring program = folder + L"\\" + (wow64 ? Product().exe64Name : Product().exe32Name);
+  (void)StartForDesktopUser(L"\"" + program + L"\"");
+}
+
+int RunWizard(InstallModel& model) {
+  InstallStateController stateController;
+  InstallModelController modelController(model, stateController);
+  MessageLoop messageLoop;
+  CMainWnd mainWindow(messageLoop, model, stateController);
+  if (const DWORD error = mainWindow.CreationError()) {
+    MessageBoxW(nullptr, FormatSystemError(error).c_str(), WindowTitle().c_str(),
+                MB_ICONERROR | MB_OK);
+    return static_cast<int>(error);
+  }
+  if (!mainWindow.GetHwnd()) return 0;
+  messageLoop.AddAcceleratorTable(
+      LoadAcceleratorsW(QuarnelGui::ProgramModule(), MAKEINTRESOURCEW(kAcceleratorTableId)));
+  messageLoop.AddDialogWindow(mainWindow.GetHwnd());
+  messageLoop.Run();
+  return 0;
+}

@@ -1,7 +1,98 @@
 #pragma once
-// The wizard run.
+// The wizard's frame: a window of 600 by 450 pixels with the logo at its lower left, the page
+// title at the top, the current page beside the logo and the Custom Install..., Back and Next
+// buttons along the bottom. It makes every page once, shows the page of the wizard's state,
+// relabels and enables its buttons by the navigation rules, and turns clicks and the keyboard
+// accelerators into moves and commands.
 
-class InstallModel;
+#include <windows.h>
 
-// Builds the wizard's objects, runs the message loop and returns when the wizard has ended.
-void RunWizard(InstallModel& model);
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "app/install_state_controller.h"
+#include "app/wizard_navigation.h"
+#include "engine/install_model.h"
+#include "platform/unique_handles.h"
+#include "ui/anchor.h"
+#include "ui/sub_view.h"
+#include "ui/system_font.h"
+
+class MessageLoop;
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
+ public:
+  // Creates the window, which makes the pages and shows the first one. Without a window
+  // GetHwnd() is null; CreationError() then tells why, when a page could not be made.
+  CMainWnd(MessageLoop& messageLoop, InstallModel& model, IInstallStateController& stateController);
+  CMainWnd(const CMainWnd&) = delete;
+  CMainWnd& operator=(const CMainWnd&) = delete;
+  // Destroys the window if it still exists, then the pages.
+  ~CMainWnd();
+
+  HWND GetHwnd() const { return window_; }
+  // The Windows error that kept a page from being made (a missing rich edit library), or 0.
+  DWORD CreationError() const { return creationError_; }
+
+  void StateChanging(int, int) override {}
+  void StateChanged(int oldState, int newState) override;
+
+  void HostsChanged() override;
+  void LicenseAcceptedChanged() override { RefreshNextButton(); }
+  void CustomInstallChanged() override { RefreshNextButton(); }
+  void HostFoldersChanged() override { RefreshNextButton(); }
+  void ModelEvent(int) override { RefreshNextButton(); }
+
+  // The child ids of the frame's controls.
+  static constexpr int kNextId = 0x6E657874;
+  static constexpr int kBackId = 0x6261636B;
+  static constexpr int kCustomId = 0x6373746D;
+  static constexpr int kTitleId = 0x6373746D;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  bool OnCreate(HWND hwnd);
+  void CreateControls();
+  void CreatePages();
+  void OnSize(int width, int height);
+  void OnPaint();
+  void OnCommand(WPARAM wParam, LPARAM lParam);
+  void OnAccelerator(int command);
+  void RefreshNextButton();
+  void RefreshCustomButton();
+  void ShowBillOfMaterials();
+
+  QuarnelGui::Anchor pageAnchor_;
+  QuarnelGui::Anchor nextAnchor_;
+  QuarnelGui::Anchor backAnchor_;
+  QuarnelGui::Anchor customAnchor_;
+  QuarnelGui::Anchor titleAnchor_;
+  HWND window_ = nullptr;
+  HBRUSH background_ = nullptr;
+  HWND nextButton_ = nullptr;
+  HWND backButton_ = nullptr;
+  HWND customButton_ = nullptr;
+  HWND titleLabel_ = nullptr;
+  QuarnelGui::SystemFont messageFont_;
+  UniqueGdiObject titleFont_;
+  QuarnelGui::ISubView* currentPage_ = nullptr;
+  std::unique_ptr<Gdiplus::Bitmap> logo_;
+  IInstallStateController& stateController_;
+  InstallModel& model_;
+  WizardNavigation navigation_;
+  std::map<int, std::unique_ptr<QuarnelGui::SubViewImpl>> pages_;
+  MessageLoop& messageLoop_;
+  DWORD creationError_ = 0;
+};
+
+// Starts the installed product for the desktop user: the folder of the installation record's
+// "StandalonePath64" ("StandalonePath32" on 32-bit Windows) value and the product's program file.
+// Does nothing when the value is missing or too short.
+void LaunchProduct();

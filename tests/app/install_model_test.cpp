@@ -1,10 +1,11 @@
-#include "app/install_model.h"
+#include "engine/install_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "hosts/running_processes.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -27,7 +28,7 @@ class RecordingObserver : public IInstallModelChangedNotify {
 };
 
 TEST(InstallModel, DefaultsAreTheQuietRunsChoices) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   for (int key : {1, 2, 3}) EXPECT_EQ(model.GetInfo(key), L"1");
   EXPECT_TRUE(model.IsConfigureExternalEditors());
   EXPECT_FALSE(model.IsLicenseAccepted() || model.IsInstallFinished() || model.IsInstallFailed() ||
@@ -38,7 +39,7 @@ TEST(InstallModel, DefaultsAreTheQuietRunsChoices) {
 }
 
 TEST(InstallModel, ShortcutKeysTakeOnlyOneAndZero) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   model.SetInfo(1, L"true");
   EXPECT_EQ(model.GetInfo(1), L"1");
   model.SetInfo(1, L"0");
@@ -63,7 +64,7 @@ TEST(InfoByKey, TruthRule) {
 TEST(InstallModel, NotifiesInRegistrationOrderOnlyOnChange) {
   std::vector<std::string> log;
   RecordingObserver first(&log, "a"), second(&log, "b");
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   model.AddObserver(&first);
   model.AddObserver(&second);
   model.AddObserver(&first);
@@ -95,7 +96,7 @@ TEST(InstallModel, NotifiesInRegistrationOrderOnlyOnChange) {
 }
 
 TEST(InstallModel, SelectionKeepsOrderWithoutDuplicates) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   FakeHost a, b;
   model.AddSelectedHost(&a);
   model.AddSelectedHost(&b);
@@ -107,7 +108,7 @@ TEST(InstallModel, SelectionKeepsOrderWithoutDuplicates) {
 }
 
 TEST(InstallModel, ElevatedAdministratorIsAnAdministrator) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   EXPECT_TRUE(model.IsUserAdministrator());
 }
 

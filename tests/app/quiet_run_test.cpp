@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/install_model.h"
+#include "engine/install_model.h"
 #include "platform/system_facts.h"
 
 namespace {
@@ -18,7 +18,7 @@ TEST(QuietCommandLine, OnlyTheExactWordSelectsTheQuietRun) {
 
 TEST(QuietRun, RefusesThirtyTwoBitWindowsWithoutInstalling) {
   SetWow64OverrideForTesting(false);
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   EXPECT_EQ(RunQuietInstallation(model), ERROR_INSTALL_PLATFORM_UNSUPPORTED);
   SetWow64OverrideForTesting(std::nullopt);
 }

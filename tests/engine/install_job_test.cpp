@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/install_model.h"
+#include "engine/install_model.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
@@ -96,7 +96,7 @@ class InstallJobChain : public testing::Test {
   void SetUp() override { SetWow64OverrideForTesting(true); }
   void TearDown() override { SetWow64OverrideForTesting(std::nullopt); }
 
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   ChainProbeJob job{&model};
   RecordingSink sink{&job};
   FakeHost first, second;
@@ -200,7 +200,7 @@ class ProgramFilesStepJob : public InstallJob {
 
 TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNothing) {
   SetWow64OverrideForTesting(false);  // the 64-bit Program Files query then gives nothing
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   ProgramFilesStepJob job(&model);
   RecordingSink sink(&job);
   EXPECT_EQ(job.InstallProgramFiles(&sink), ERROR_PATH_NOT_FOUND);
@@ -215,7 +215,7 @@ TEST(InstallJob, SystemErrorTextIsTheSystemsMessage) {
 }
 
 TEST(InstallJob, LogLinesAreUtf8) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   InstallJob job(&model);
   job.AddLogLine(L"C:\\Program Files\\Quarnel\\\x00C9t\x00E9.txt");
   ASSERT_EQ(job.LogLines().size(), 1u);

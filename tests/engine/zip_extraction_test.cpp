@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/install_model.h"
 #include "engine/install_job.h"
+#include "engine/install_model.h"
 #include "engine/zip_archive.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
@@ -56,7 +56,7 @@ class Extraction : public testing::Test {
   }
 
   ScratchFolder folder;
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   InstallJob job{&model};
   RecordingSink sink{&job};
   DWORD waited = 0;

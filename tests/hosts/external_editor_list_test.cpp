@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/install_model.h"
+#include "engine/install_model.h"
 #include "hosts/custom_host.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/lightroom_host.h"
@@ -32,7 +32,7 @@ class ExternalEditorListTest : public testing::Test {
     AddPhotoshopHosts(hosts, keys.Key());
     CreateFolders(scratch / L"Roaming\\Adobe\\Lightroom");
     hosts.Add(std::make_unique<LightroomHost>(scratch / L"Roaming", L""));
-    model = std::make_unique<InstallModel>(std::move(hosts));
+    model = std::make_unique<InstallModel>(std::make_unique<DiscoveredHosts>(std::move(hosts)));
     return *model;
   }
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "app/info_by_key.h"
+#include "engine/info_by_key.h"
 #include "integration/file_associations.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/registry_probes.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/install_model.h"
+#include "engine/install_model.h"
 #include "integration/removal.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -61,7 +61,7 @@ class RemovalFlowTest : public testing::Test {
 };
 
 TEST_F(RemovalFlowTest, YesRemovesAndThenReportsCompletion) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   removalResult_ = ERROR_FILE_NOT_FOUND;
 
   EXPECT_EQ(RunRemovalCommand(kOwner, model), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -82,7 +82,7 @@ TEST_F(RemovalFlowTest, YesRemovesAndThenReportsCompletion) {
 }
 
 TEST_F(RemovalFlowTest, AnyOtherAnswerChangesNothing) {
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   for (int answer : {IDNO, IDCANCEL, 0}) {
     SCOPED_TRACE(answer);
     steps_.clear();
@@ -114,7 +114,7 @@ TEST_F(RemovalFlowTest, MessagesComeInTheUsersLanguage) {
        L"La d\x00E9sinstallation est termin\x00E9"
        L"e. "},
   };
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   for (const LanguageCase& c : cases) {
     SCOPED_TRACE(c.language);
     SetUserInterfaceLanguageForTesting(c.language);

@@ -5,11 +5,11 @@
 #include <memory>
 #include <set>
 
-#include "app/product_identity.h"
 #include "engine/installation_log.h"
 #include "engine/zip_archive.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/install_model.h"
 #include "app/quiet_run.h"
+#include "engine/install_model.h"
 #include "platform/system_facts.h"
 
 namespace {
 
 TEST(QuietRun, AFailedInstallationExitsWithInstallFailure) {
   ASSERT_TRUE(IsWow64());
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   EXPECT_EQ(RunQuietInstallation(model), ERROR_INSTALL_FAILURE);
 }
 

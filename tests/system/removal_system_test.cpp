@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/product_identity.h"
 #include "engine/installation_log.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"

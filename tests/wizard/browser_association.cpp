@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/launch_helpers.h"
 #include "platform/registry.h"
-#include "ui/launch_helpers.h"
 
 namespace {
 

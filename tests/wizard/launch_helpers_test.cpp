@@ -1,4 +1,4 @@
-#include "ui/launch_helpers.h"
+#include "platform/launch_helpers.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>

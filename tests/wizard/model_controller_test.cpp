@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/install_model_controller.h"
-#include "app/product_identity.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "tests/support/fake_host.h"
 #include "tests/wizard/wizard_fixture.h"

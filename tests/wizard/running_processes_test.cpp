@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/product_identity.h"
+#include "engine/install_model.h"
+#include "platform/product_identity.h"
 #include "platform/unique_handles.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/test_folders.h"
@@ -129,9 +130,9 @@ TEST_P(HostProcess, CountsAsTheRunningHostWhateverItsFolder) {
   EXPECT_TRUE(IsProcessRunning(GetParam().hostExecutable));
 
   FakeHost host(L"Photoshop", GetParam().hostExecutable);
-  InstallModel model{DiscoveredHosts()};
+  InstallModel model;
   model.AddSelectedHost(&host);
-  const RunningApplicationList running = model.RunningApplications();
+  const RunningApplicationList running = RunningApplications(model);
   ASSERT_FALSE(running.entries.empty());
   EXPECT_EQ(running.entries.front(), static_cast<InfoByKey*>(&host));
   EXPECT_EQ(running.entries.front()->GetInfo(ApplicationName), L"Photoshop");
@@ -216,16 +217,16 @@ TEST_F(ActedOutProcesses, TheProductsApplicationNeedsItsExactName) {
   };
   for (const auto& row : rows) {
     Run({L"System", row.process});
-    InstallModel model{DiscoveredHosts()};
-    EXPECT_EQ(model.IsAnyApplicationRunning(), row.running)
+    InstallModel model;
+    EXPECT_EQ(IsAnyApplicationRunning(model), row.running)
         << testing::PrintToString(std::wstring(row.process));
   }
 }
 
 TEST_F(ActedOutProcesses, UnselectedHostsNeverBlock) {
   Run({L"PhotoShop.exe", L"Lightroom.exe"});
-  InstallModel model{DiscoveredHosts()};
-  EXPECT_FALSE(model.IsAnyApplicationRunning());
+  InstallModel model;
+  EXPECT_FALSE(IsAnyApplicationRunning(model));
   EXPECT_TRUE(FindRunningApplications({}, L"Lumivane X4").entries.empty());
 }
 

@@ -5,10 +5,10 @@
 
 #include "app/install_state_controller.h"
 #include "platform/edition.h"
+#include "platform/launch_helpers.h"
 #include "platform/resources.h"
 #include "tests/wizard/browser_association.h"
 #include "tests/wizard/wizard_fixture.h"
-#include "ui/launch_helpers.h"
 
 namespace {
 

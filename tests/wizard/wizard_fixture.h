@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/install_model.h"
 #include "app/install_state_controller.h"
+#include "engine/install_model.h"
+#include "hosts/discovered_hosts.h"
 #include "hosts/photoshop_host.h"
 #include "hosts/running_processes.h"
 #include "platform/system_facts.h"
@@ -48,7 +49,7 @@ class WizardFixture : public testing::Test {
     if (withDiscoveredHost)
       hosts.Add(std::make_unique<PhotoshopHost>(
           L"SOFTWARE\\Adobe\\Photoshop\\LumivaneWizardTestMissing\\120.0", true));
-    return std::make_unique<InstallModel>(std::move(hosts));
+    return std::make_unique<InstallModel>(std::make_unique<DiscoveredHosts>(std::move(hosts)));
   }
 
   // A model with |facts|; the process list follows fact::Running.

@@ -1,22 +1,16 @@
-#include "app/install_model.h"
+#include "engine/install_model.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "app/product_identity.h"
-#include "hosts/quarnel_host.h"
-#include "hosts/running_processes.h"
+#include "platform/product_identity.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
-std::wstring RunningStandalone::GetInfo(int key) const {
-  return key == ApplicationName ? name_ : std::wstring();
-}
+InstallModel::InstallModel() = default;
 
-InstallModel::InstallModel() : InstallModel(BuildHostList()) {}
-
-InstallModel::InstallModel(DiscoveredHosts hosts) : discoveredHosts_(std::move(hosts)) {}
+InstallModel::InstallModel(std::unique_ptr<HostList> hosts) : discoveredHosts_(std::move(hosts)) {}
 
 InstallModel::~InstallModel() = default;
 
@@ -43,15 +37,11 @@ void InstallModel::SetInfo(int key, const std::wstring& value) {
   if (value == L"0") *choice = false;
 }
 
+std::vector<IQuarnelHost*> InstallModel::CopyDiscoveredHosts() const {
+  return discoveredHosts_ ? discoveredHosts_->Hosts() : std::vector<IQuarnelHost*>();
+}
+
 bool InstallModel::HasApplications() const { return !Split(kApplicationList, L";").empty(); }
-
-RunningApplicationList InstallModel::RunningApplications() const {
-  return FindRunningApplications(selectedHosts_, kApplicationList);
-}
-
-bool InstallModel::IsAnyApplicationRunning() const {
-  return !RunningApplications().entries.empty();
-}
 
 bool InstallModel::IsUserAdministrator() const {
   SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;

@@ -1,4 +1,4 @@
-#include "app/info_by_key.h"
+#include "engine/info_by_key.h"
 
 bool IsTrueInfo(const std::wstring& value) {
   return !(value.empty() || value == L"0" || value == L"false" || value == L"FALSE");

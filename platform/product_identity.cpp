@@ -1,4 +1,4 @@
-#include "app/product_identity.h"
+#include "platform/product_identity.h"
 
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"

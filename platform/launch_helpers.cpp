@@ -1,4 +1,4 @@
-#include "ui/launch_helpers.h"
+#include "platform/launch_helpers.h"
 
 #include <wininet.h>
 
@@ -180,25 +180,12 @@ std::wstring BrowserCommand() {
   return Trimmed(expanded);
 }
 
-// Starts |commandLine| as the desktop user, or as the installer's user when that fails.
 void StartBrowser(const std::wstring& commandLine) {
   if (browserStartHook) {
     browserStartHook(commandLine);
     return;
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wostringstream ignoredErrors;
-  if (!LaunchAsDesktopUser(nullptr, commandLine.c_str(), nullptr, &startup, &process,
-                           ignoredErrors)) {
-    std::vector<wchar_t> writable = WritableCopy(commandLine);
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-      return;
-  }
-  UniqueHandle thread(process.hThread);
-  UniqueHandle started(process.hProcess);
+  (void)StartForDesktopUser(commandLine);
 }
 
 std::wstring HexCode(DWORD code) {
@@ -252,6 +239,23 @@ bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandL
                               commandLine ? writableCommandLine.data() : nullptr, 0, nullptr,
                               currentFolder, startupInfo, processInfo))
     return Fail(errors, LaunchStep::CreateProcessWithToken, GetLastError());
+  return true;
+}
+
+bool StartForDesktopUser(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wostringstream ignoredErrors;
+  if (!LaunchAsDesktopUser(nullptr, commandLine.c_str(), nullptr, &startup, &process,
+                           ignoredErrors)) {
+    std::vector<wchar_t> writable = WritableCopy(commandLine);
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+      return false;
+  }
+  UniqueHandle thread(process.hThread);
+  UniqueHandle started(process.hProcess);
   return true;
 }
 

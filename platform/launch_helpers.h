@@ -17,6 +17,10 @@
                                        const wchar_t* currentFolder, STARTUPINFOW* startupInfo,
                                        PROCESS_INFORMATION* processInfo, std::wostream& errors);
 
+// Starts |commandLine| as the desktop user, or as the installer's own user (its environment and
+// current folder) when that fails. Returns true when the program was started either way.
+bool StartForDesktopUser(const std::wstring& commandLine);
+
 // Starts the user's default web browser on the canonical form of |address|, as the desktop user
 // when that works and as the installer's own user otherwise; the address reaches the browser as
 // one argument. Does nothing when the address has no canonical form, when no browser command is

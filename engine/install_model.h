@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/info_by_key.h"
-#include "hosts/discovered_hosts.h"
+#include "engine/host_list.h"
+#include "engine/info_by_key.h"
 
 class IQuarnelHost;
 
@@ -31,31 +31,12 @@ enum ModelEventCode {
   CustomInstallOffered = 2,
 };
 
-// A running application of the application list, as the running-application query reports it.
-class RunningStandalone : public InfoByKey {
- public:
-  explicit RunningStandalone(std::wstring name) : name_(std::move(name)) {}
-  virtual ~RunningStandalone() = default;
-  std::wstring GetInfo(int key) const override;
-  void SetInfo(int, const std::wstring&) override {}
-
- private:
-  std::wstring name_;
-};
-
-// What RunningApplications() found: running selected hosts (not owned) first, then the running
-// applications of the list (owned here).
-struct RunningApplicationList {
-  std::vector<InfoByKey*> entries;
-  std::vector<std::unique_ptr<RunningStandalone>> owned;
-};
-
 class InstallModel : public InfoByKey {
  public:
-  // Discovers the hosts of the machine.
+  // A model without discovered hosts.
   InstallModel();
-  // Takes the given hosts as the discovered ones.
-  explicit InstallModel(DiscoveredHosts hosts);
+  // Takes |hosts| as the discovered ones and owns them; null stands for none.
+  explicit InstallModel(std::unique_ptr<HostList> hosts);
   InstallModel(const InstallModel&) = delete;
   InstallModel& operator=(const InstallModel&) = delete;
   ~InstallModel();
@@ -72,15 +53,13 @@ class InstallModel : public InfoByKey {
   bool IsCustomInstallOffered() const { return customInstallOffered_; }
   bool IsConfigureExternalEditors() const { return configureExternalEditors_; }
 
-  bool HasDiscoveredHosts() const { return !discoveredHosts_.Hosts().empty(); }
-  std::vector<IQuarnelHost*> CopyDiscoveredHosts() const { return discoveredHosts_.Hosts(); }
+  bool HasDiscoveredHosts() const { return !CopyDiscoveredHosts().empty(); }
+  std::vector<IQuarnelHost*> CopyDiscoveredHosts() const;
   std::vector<IQuarnelHost*> CopySelectedHosts() const { return selectedHosts_; }
   size_t SelectedHostCount() const { return selectedHosts_.size(); }
 
   // True when the application list names at least one application.
   bool HasApplications() const;
-  RunningApplicationList RunningApplications() const;
-  bool IsAnyApplicationRunning() const;
   // True when the process token is a member of the Administrators group.
   bool IsUserAdministrator() const;
 
@@ -102,7 +81,7 @@ class InstallModel : public InfoByKey {
   template <typename Notification>
   void NotifyObservers(Notification notification);
 
-  DiscoveredHosts discoveredHosts_;
+  std::unique_ptr<HostList> discoveredHosts_;
   bool licenseAccepted_ = false;
   bool installFinished_ = false;
   bool installFailed_ = false;

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The source folders are layers: a folder includes only itself and the folders below it.
+#   ui -> app -> hosts, integration -> engine -> platform
+# Exits 1 and names every include that points upwards or sideways.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+
+rank() {
+  case "$1" in
+    platform) echo 0 ;;
+    engine) echo 1 ;;
+    hosts | integration) echo 2 ;;
+    app) echo 3 ;;
+    ui) echo 4 ;;
+    *) echo -1 ;;
+  esac
+}
+
+status=0
+for folder in platform engine hosts integration app ui; do
+  own=$(rank "$folder")
+  while IFS=: read -r file line text; do
+    target=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"$text")
+    [ "$target" = "$folder" ] && continue
+    other=$(rank "$target")
+    [ "$other" -lt 0 ] && continue
+    if [ "$other" -ge "$own" ]; then
+      echo "${file#"$root"/}:$line: $folder must not include $target: $text" >&2
+      status=1
+    fi
+  done < <(grep -rnE '^\s*#\s*include\s+"[^/"]+/' "$root/$folder" --include='*.h' --include='*.cpp' || true)
+done
+exit "$status"

@@ -1,0 +1,44 @@
+#pragma once
+// A control that shows one PNG picture of the program's resources, drawn with GDI+ through an
+// off-screen bitmap. The picture is decoded at the first paint and kept.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "ui/sub_view.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+namespace QuarnelGui {
+
+class PngControl : public CustomControl {
+ public:
+  // Makes the control's window as a child of |parent|; a failure is ignored. |background| is not
+  // owned.
+  PngControl(HWND parent, std::wstring resourceName, std::wstring resourceType, HBRUSH background);
+  ~PngControl() override;
+
+  LRESULT DefaultWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnCreate(CREATESTRUCTW*) override { return true; }
+
+  // The control's child id, and what it answers to WM_GETDLGCODE: "pngc" read as a big-endian
+  // number.
+  static constexpr int kTag = 0x706E6763;
+
+ private:
+  void Paint(HWND hwnd);
+
+  std::wstring resourceName_;
+  std::wstring resourceType_;
+  std::unique_ptr<Gdiplus::Bitmap> picture_;
+  HBRUSH background_;
+};
+
+// Decodes the PNG resource (|name|, |type|) in the user's language; null when it is missing.
+std::unique_ptr<Gdiplus::Bitmap> LoadPngResource(const wchar_t* name, const wchar_t* type);
+
+}  // namespace QuarnelGui

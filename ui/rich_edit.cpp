@@ -1,0 +1,64 @@
+#include "ui/rich_edit.h"
+
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <cstdint>
+
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace QuarnelGui {
+
+namespace {
+
+DWORD CALLBACK ReadFromStream(DWORD_PTR cookie, BYTE* buffer, LONG wanted, LONG* read) {
+  ULONG count = 0;
+  const HRESULT result =
+      reinterpret_cast<IStream*>(cookie)->Read(buffer, static_cast<ULONG>(wanted), &count);
+  *read = static_cast<LONG>(count);
+  return result < 0 ? static_cast<DWORD>(result) : 0;
+}
+
+}  // namespace
+
+RichEditLibrary::RichEditLibrary() : library_(LoadLibraryW(L"RICHED20.DLL")) {
+  if (!library_) throw static_cast<std::uint32_t>(GetLastError());
+}
+
+void StreamRtf(HWND richEdit, IStream* stream) {
+  EDITSTREAM edit{};
+  edit.dwCookie = reinterpret_cast<DWORD_PTR>(stream);
+  edit.pfnCallback = ReadFromStream;
+  SendMessageW(richEdit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&edit));
+}
+
+HRESULT StreamRtfResource(HWND richEdit, const wchar_t* name, const wchar_t* type) {
+  ComPtr<IStream> stream;
+  if (const HRESULT result = ResourceToStream(name, type, stream.put())) return result;
+  StreamRtf(richEdit, stream.get());
+  return 0;
+}
+
+DWORD ReplaceRichEditText(HWND richEdit, const std::wstring& placeholder,
+                          const std::wstring& replacement) {
+  const std::string utf8 = ToUtf8(replacement);
+  SETTEXTEX setText{ST_SELECTION, CP_UTF8};
+  FINDTEXTEXW find{};
+  find.chrg = {0, -1};
+  find.lpstrText = placeholder.c_str();
+  bool replaced = false;
+  while (SendMessageW(richEdit, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE,
+                      reinterpret_cast<LPARAM>(&find)) >= 0) {
+    SendMessageW(richEdit, EM_SETSEL, find.chrgText.cpMin, find.chrgText.cpMax);
+    SendMessageW(richEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&setText),
+                 reinterpret_cast<LPARAM>(utf8.c_str()));
+    replaced = true;
+    // Go on after the replacement, so that a replacement holding the placeholder is not
+    // replaced again.
+    find.chrg = {find.chrgText.cpMin + static_cast<LONG>(replacement.size()), -1};
+  }
+  return replaced ? 0 : ERROR_NOT_FOUND;
+}
+
+}  // namespace QuarnelGui

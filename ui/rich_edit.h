@@ -1,0 +1,37 @@
+#pragma once
+// Rich edit controls: keeping their library loaded, filling them from RTF resources and
+// replacing placeholders in what they show.
+
+#include <objidl.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/unique_handles.h"
+
+namespace QuarnelGui {
+
+// Keeps "RICHED20.DLL" loaded while it exists. Throws the system error code (a uint32_t) when
+// the library cannot be loaded.
+class RichEditLibrary {
+ public:
+  RichEditLibrary();
+
+ private:
+  UniqueModule library_;
+};
+
+// Replaces the text of |richEdit| by the RTF document in |stream|.
+void StreamRtf(HWND richEdit, IStream* stream);
+
+// Replaces the text of |richEdit| by the RTF resource (|name|, |type|) in the user's language.
+// Returns 0, or the resource loader's negative code, leaving the text unchanged.
+HRESULT StreamRtfResource(HWND richEdit, const wchar_t* name, const wchar_t* type);
+
+// Replaces every occurrence of |placeholder| in the visible text of |richEdit| (also one that
+// spans formatting runs) by |replacement|. Returns 0, or ERROR_NOT_FOUND (1168) when there was
+// none.
+DWORD ReplaceRichEditText(HWND richEdit, const std::wstring& placeholder,
+                          const std::wstring& replacement);
+
+}  // namespace QuarnelGui
