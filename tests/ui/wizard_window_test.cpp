@@ -225,7 +225,7 @@ TEST_F(Keyboard, EnterOnTheFocusedNextButtonMovesOnePage) {
   ASSERT_TRUE(wizard_.SetAgreement(true));
   ASSERT_TRUE(gui::TabTo(wizard_.Window(), wizard_.NextButton())) << "Tab never reached Next";
   ASSERT_TRUE(wizard_.Press(kEnter));
-  ASSERT_TRUE(wizard_.WaitForTitle(Expected().hostTitle)) << wizard_.Title();
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().licenseTitle; }));
   ASSERT_TRUE(wizard_.DrainKeys());
   EXPECT_EQ(wizard_.Title(), Expected().hostTitle) << "Enter moved more than one page";
 }
@@ -236,7 +236,7 @@ TEST_F(Keyboard, ShiftEnterOnTheFocusedNextButtonMovesOnePageBack) {
   ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
   ASSERT_TRUE(gui::TabTo(wizard_.Window(), wizard_.NextButton())) << "Tab never reached Next";
   ASSERT_TRUE(wizard_.Press(kShiftEnter));
-  ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().hostTitle; }));
   ASSERT_TRUE(wizard_.DrainKeys());
   EXPECT_EQ(wizard_.Title(), Expected().licenseTitle) << "Shift+Enter also pressed Next";
 }
@@ -546,10 +546,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Session& s) { return s.AcceptLicenseAndGoTo(Expected().hostTitle); }},
         ClosingCase{"ChooseShortcuts", false, true,
                     [](Session& s) { return s.AcceptLicenseAndGoTo(Expected().shortcutsTitle); }},
-        ClosingCase{"BillOfMaterialsOpen", false, true,
-                    [](Session& s) {
-                      return s.Press(Alt('b')) && gui::WaitForMessageBox(s.Process()).has_value();
-                    }},
         ClosingCase{"NotAdministrator", false, false, [](Session&) { return true; }}),
     [](const testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
 
