@@ -27,21 +27,24 @@ REG
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+# With --caller-display, the windows go to the caller's X display when there is one.
 wine_env_start() {
   WINE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumivane-wine.XXXXXX")
   export WINEPREFIX="$WINE_ENV_DIR/prefix"
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEDEBUG="${WINEDEBUG:--all}"
 
-  # An X server of our own, on a free display number.
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WINE_ENV_DIR/display" \
-    </dev/null >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
-  WINE_ENV_XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -s "$WINE_ENV_DIR/display" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n1 "$WINE_ENV_DIR/display")"
+  if [ "${1:-}" != "--caller-display" ] || [ -z "${DISPLAY:-}" ]; then
+    # An X server of our own, on a free display number.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WINE_ENV_DIR/display" \
+      </dev/null >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
+    WINE_ENV_XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      [ -s "$WINE_ENV_DIR/display" ] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$WINE_ENV_DIR/display")"
+  fi
 
   wine_prefix_boot "$WINE_ENV_DIR/wineboot.log"
   wineserver -w </dev/null >/dev/null 2>&1 &

@@ -19,7 +19,7 @@ constexpr int kNextId = 0x6E657874;
 constexpr int kTitleId = 0x6373746D;
 constexpr int kAgreementBoxId = 1002;
 // The copying page keeps Next disabled while it works.
-constexpr DWORD kPageTimeout = 300000;
+constexpr DWORD kPageTimeout = 180000;
 
 std::wstring Title(HWND window) {
   return gui::Text(gui::FindDescendant(window, L"Static", kTitleId));
