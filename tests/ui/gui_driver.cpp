@@ -6,6 +6,7 @@ namespace Gdiplus {
 using std::max;
 using std::min;
 }  // namespace Gdiplus
+#include <commctrl.h>
 #include <gdiplus.h>
 
 #include <cwchar>
@@ -127,11 +128,13 @@ struct ControlSearch {
   const wchar_t* className;
   int id;
   HWND found;
+  bool anyId;
 };
 
 BOOL CALLBACK FindControl(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<ControlSearch*>(parameter);
-  if (ControlId(window) != search->id || !SameClass(window, search->className)) return TRUE;
+  if ((!search->anyId && ControlId(window) != search->id) || !SameClass(window, search->className))
+    return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -262,8 +265,14 @@ RECT RectIn(HWND window, HWND reference) {
   return rect;
 }
 
+HWND FindDescendant(HWND parent, const wchar_t* className) {
+  ControlSearch search{className, 0, nullptr, true};
+  EnumChildWindows(parent, FindControl, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 HWND FindDescendant(HWND parent, const wchar_t* className, int id) {
-  ControlSearch search{className, id, nullptr};
+  ControlSearch search{className, id, nullptr, false};
   EnumChildWindows(parent, FindControl, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -300,6 +309,136 @@ bool Press(HWND window, Key key) {
   for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
     if (m->first) inputs.push_back(KeyInput(m->second, true));
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool ClickAt(HWND window, POINT point) {
+  if (!BringToForeground(GetAncestor(window, GA_ROOT))) return false;
+  ClientToScreen(window, &point);
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  if (width < 2 || height < 2) return false;
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, width - 1);
+    input.mi.dy = MulDiv(point.y, 65535, height - 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+RemoteBuffer::RemoteBuffer(HANDLE process, size_t size)
+    : process_(process),
+      address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
+
+RemoteBuffer::~RemoteBuffer() {
+  if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+}
+
+bool RemoteBuffer::Write(const void* data, size_t size, size_t offset) const {
+  SIZE_T written = 0;
+  return address_ &&
+         WriteProcessMemory(process_, static_cast<char*>(address_) + offset, data, size,
+                            &written) &&
+         written == size;
+}
+
+bool RemoteBuffer::Read(void* data, size_t size, size_t offset) const {
+  SIZE_T read = 0;
+  return address_ &&
+         ReadProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, &read) &&
+         read == size;
+}
+
+int ListItemCount(HWND list) { return static_cast<int>(Send(list, LVM_GETITEMCOUNT).value_or(0)); }
+
+std::wstring ListItemText(const DrivenProcess& process, HWND list, int item) {
+  constexpr int kCharacters = 512;
+  const RemoteBuffer remote(process.Handle(), sizeof(LVITEMW) + kCharacters * sizeof(wchar_t));
+  LVITEMW request{};
+  request.iSubItem = 0;
+  request.cchTextMax = kCharacters;
+  request.pszText = reinterpret_cast<wchar_t*>(remote.At(sizeof(LVITEMW)));
+  if (!remote.Write(&request, sizeof request)) return L"";
+  const LRESULT length =
+      Send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), remote.At()).value_or(0);
+  std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)), L'\0');
+  if (!text.empty() && !remote.Read(text.data(), text.size() * sizeof(wchar_t), sizeof(LVITEMW)))
+    return L"";
+  return text;
+}
+
+bool IsListItemTicked(HWND list, int item) {
+  const LRESULT state =
+      Send(list, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_STATEIMAGEMASK).value_or(0);
+  return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
+}
+
+RECT ListItemRect(const DrivenProcess& process, HWND list, int item, int part) {
+  RECT rect{};
+  rect.left = part;
+  const RemoteBuffer remote(process.Handle(), sizeof rect);
+  if (!remote.Write(&rect, sizeof rect) ||
+      !Send(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), remote.At()).value_or(0) ||
+      !remote.Read(&rect, sizeof rect))
+    return RECT{};
+  return rect;
+}
+
+UINT ListHitTest(const DrivenProcess& process, HWND list, POINT point, int* item) {
+  LVHITTESTINFO hit{};
+  hit.pt = point;
+  const RemoteBuffer remote(process.Handle(), sizeof hit);
+  if (!remote.Write(&hit, sizeof hit)) return 0;
+  const LRESULT found = Send(list, LVM_HITTEST, 0, remote.At()).value_or(-1);
+  if (!remote.Read(&hit, sizeof hit)) return 0;
+  if (item) *item = static_cast<int>(found);
+  return hit.flags;
+}
+
+bool ClickListItem(const DrivenProcess& process, HWND list, int item, bool onName) {
+  const RECT bounds = ListItemRect(process, list, item, LVIR_BOUNDS);
+  const RECT label = ListItemRect(process, list, item, LVIR_LABEL);
+  const LONG y = (bounds.top + bounds.bottom) / 2;
+  if (onName) return ClickAt(list, POINT{(label.left + label.right) / 2, y});
+  // The check box lies left of the name; find it the way the list itself does.
+  for (LONG x = bounds.left; x < label.right; ++x) {
+    int hitItem = -1;
+    if ((ListHitTest(process, list, POINT{x, y}, &hitItem) & LVHT_ONITEMSTATEICON) &&
+        hitItem == item)
+      return ClickAt(list, POINT{x + 4, y});
+  }
+  return false;
+}
+
+HTREEITEM TreeChild(HWND tree, HTREEITEM parent) {
+  return reinterpret_cast<HTREEITEM>(
+      Send(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent))
+          .value_or(0));
+}
+
+HTREEITEM TreeNext(HWND tree, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(
+      Send(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)).value_or(0));
+}
+
+std::wstring TreeItemText(const DrivenProcess& process, HWND tree, HTREEITEM item) {
+  constexpr int kCharacters = 512;
+  const RemoteBuffer remote(process.Handle(), sizeof(TVITEMW) + kCharacters * sizeof(wchar_t));
+  TVITEMW request{};
+  request.mask = TVIF_TEXT;
+  request.hItem = item;
+  request.cchTextMax = kCharacters;
+  request.pszText = reinterpret_cast<wchar_t*>(remote.At(sizeof(TVITEMW)));
+  std::wstring text(kCharacters, L'\0');
+  if (!remote.Write(&request, sizeof request) ||
+      !Send(tree, TVM_GETITEMW, 0, remote.At()).value_or(0) ||
+      !remote.Read(text.data(), text.size() * sizeof(wchar_t), sizeof(TVITEMW)))
+    return L"";
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return text;
 }
 
 HWND FocusedWindow(HWND window) {

@@ -4,6 +4,8 @@
 // wait polls with a deadline; nothing here sleeps for a fixed time to let the program catch up.
 
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 
 #include <functional>
 #include <optional>
@@ -36,6 +38,7 @@ class DrivenProcess {
              HANDLE token = nullptr);
 
   DWORD Id() const { return id_; }
+  HANDLE Handle() const { return process_.get(); }
   bool IsRunning() const;
   // Waits for the program to end; its exit code, or nothing when it still runs at the deadline.
   std::optional<DWORD> WaitForExit(DWORD timeoutMilliseconds = kDefaultTimeout) const;
@@ -69,6 +72,8 @@ RECT RectIn(HWND window, HWND reference);
 // is |id|. Ids are compared in full, so controls whose low 16 bits agree are told apart by the
 // class. Null when there is none.
 HWND FindDescendant(HWND parent, const wchar_t* className, int id);
+// The first window below |parent| of |className|, whatever its id; null when there is none.
+HWND FindDescendant(HWND parent, const wchar_t* className);
 // The direct children of |parent| of |className|, in z-order.
 std::vector<HWND> Children(HWND parent, const wchar_t* className);
 
@@ -82,6 +87,48 @@ std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM
 // Returns once the thread of |window| has handled everything sent to it before, so that the
 // effects of a finished command can be checked. False when it did not answer in time.
 bool Settle(HWND window);
+
+// Clicks the left mouse button at |point| of |window|'s client area, moving the mouse there as a
+// person would; the window's top-level window is brought to the foreground first.
+bool ClickAt(HWND window, POINT point);
+
+// Memory in another process, for the control messages whose arguments are pointers (list and
+// tree items). Freed with the owner.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(HANDLE process, size_t size);
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+  ~RemoteBuffer();
+  explicit operator bool() const { return address_ != nullptr; }
+  // The buffer's address in the other process, at |offset|.
+  LPARAM At(size_t offset = 0) const {
+    return reinterpret_cast<LPARAM>(static_cast<char*>(address_) + offset);
+  }
+  bool Write(const void* data, size_t size, size_t offset = 0) const;
+  bool Read(void* data, size_t size, size_t offset = 0) const;
+
+ private:
+  HANDLE process_;
+  void* address_;
+};
+
+// List-view items of another process.
+int ListItemCount(HWND list);
+std::wstring ListItemText(const DrivenProcess& process, HWND list, int item);
+// The item's check box: true when ticked (state image 2).
+bool IsListItemTicked(HWND list, int item);
+// The rectangle of |part| (LVIR_BOUNDS, LVIR_LABEL ...) of the item, in the list's client area.
+RECT ListItemRect(const DrivenProcess& process, HWND list, int item, int part);
+// What lies under |point| of the list's client area (LVHT_ flags); |item| receives the item.
+UINT ListHitTest(const DrivenProcess& process, HWND list, POINT point, int* item);
+// Clicks the item's check box, or its name with |onName|.
+bool ClickListItem(const DrivenProcess& process, HWND list, int item, bool onName = false);
+
+// Tree-view items of another process.
+HTREEITEM TreeChild(HWND tree, HTREEITEM parent);  // the first child; the root with null
+HTREEITEM TreeNext(HWND tree, HTREEITEM item);
+std::wstring TreeItemText(const DrivenProcess& process, HWND tree, HTREEITEM item);
 
 // Keyboard input, as typed by a person into the foreground window.
 struct Key {

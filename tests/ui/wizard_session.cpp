@@ -9,8 +9,6 @@ namespace wizard {
 namespace {
 
 const wchar_t kPhotoshopKey[] = L"SOFTWARE\\Adobe\\Photoshop";
-// A version no real installation has.
-const wchar_t kSeedVersion[] = L"950.0";
 
 Texts English() {
   Texts t;
@@ -43,6 +41,14 @@ Texts English() {
   t.errorLink = L"contact Quarnel for technical support.";
   t.uninstallQuestion = L"Are you sure you want to uninstall Lumivane X4?";
   t.uninstallDone = L"Uninstall has completed. ";
+  t.configureEditors = L"Configure Lumivane external editors";
+  t.desktopShortcut = L"Create Desktop Shortcut";
+  t.startMenuShortcut = L"Create Start Menu Shortcut";
+  t.installTo = L"Install 64-bit Plug-In to:";
+  t.browse = L"Browse...";
+  t.ready = L"Your software is ready to use.";
+  t.fileError = L"File operation error with file: ";
+  t.continueQuestion = L"Do you want to continue installation?";
   return t;
 }
 
@@ -74,6 +80,14 @@ Texts German() {
   t.errorLink = L" wenden Sie sich an Quarnel, um technischen Support zu erhalten.";
   t.uninstallQuestion = L"Sind Sie sicher, dass Sie Lumivane X4 deinstallieren möchten?";
   t.uninstallDone = L"Deainstallation wurde abgeschlossen. ";
+  t.configureEditors = L"Lumivane externer Editoren konfigurieren";
+  t.desktopShortcut = L"Desktopverknüpfung erstellen";
+  t.startMenuShortcut = L"Erstelle Startmenü-Verknüpfung";
+  t.installTo = L"Installieren des 64-Bit-Plug-Ins in:";
+  t.browse = L"Durchsuchen...";
+  t.ready = L"Ihre Software ist einsatzbereit.";
+  t.fileError = L"Dateibetriebsfehler mit Datei: ";
+  t.continueQuestion = L"Möchten Sie die Installation fortsetzen??";
   return t;
 }
 
@@ -139,6 +153,22 @@ bool Session::AcceptLicenseAndGoTo(const std::wstring& title) const {
   return WaitForTitle(title);
 }
 
+bool Session::NextUntil(const std::wstring& title, int maxPages, DWORD timeoutMilliseconds) const {
+  for (int page = 0; page < maxPages && Title() != title; ++page) {
+    const std::wstring before = Title();
+    const HWND next = NextButton();
+    if (!gui::WaitUntil([&] { return IsWindowEnabled(next) || Title() != before; },
+                        timeoutMilliseconds))
+      return false;
+    if (Title() != before) continue;  // the copying page moves on by itself
+    gui::Click(next);
+    if (!gui::WaitUntil([&] { return Title() != before || !process_.IsRunning(); },
+                        timeoutMilliseconds))
+      return false;
+  }
+  return Title() == title;
+}
+
 std::optional<DWORD> Session::CloseAndWait() const {
   PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
   return process_.WaitForExit();
@@ -152,15 +182,15 @@ void Session::SavePicture(const std::wstring& name) const {
   EXPECT_FALSE(written.empty()) << "no picture saved for " << testing::PrintToString(name);
 }
 
-SeededPhotoshop::SeededPhotoshop() {
+SeededPhotoshop::SeededPhotoshop(const std::wstring& version, const std::wstring& name)
+    : version_(version), displayName_(name) {
   adobeKeyExisted_ = KeyExists(L"SOFTWARE\\Adobe");
   photoshopKeyExisted_ = KeyExists(kPhotoshopKey);
-  displayName_ = L"Lumivane Test Photoshop";
   const std::wstring application = scratch_ / displayName_;
   pluginFolder_ = application + L"\\Plug-ins";
   CreateDirectoryW(application.c_str(), nullptr);
   CreateDirectoryW(pluginFolder_.c_str(), nullptr);
-  const std::wstring key = std::wstring(kPhotoshopKey) + L"\\" + kSeedVersion;
+  const std::wstring key = std::wstring(kPhotoshopKey) + L"\\" + version_;
   EXPECT_EQ(
       WriteString(HKEY_LOCAL_MACHINE, key, L"PluginPath", pluginFolder_, RegistryView::Bits64), 0);
   EXPECT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"ApplicationPath", application + L"\\",
@@ -169,10 +199,31 @@ SeededPhotoshop::SeededPhotoshop() {
 }
 
 SeededPhotoshop::~SeededPhotoshop() {
-  (void)DeleteTree(HKEY_LOCAL_MACHINE, kPhotoshopKey, kSeedVersion, RegistryView::Bits64);
+  (void)DeleteTree(HKEY_LOCAL_MACHINE, kPhotoshopKey, version_, RegistryView::Bits64);
   if (!photoshopKeyExisted_) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kPhotoshopKey, KEY_WOW64_64KEY, 0);
   if (!adobeKeyExisted_)
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Adobe", KEY_WOW64_64KEY, 0);
+}
+
+bool IsRunningUnderWow64() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+void WizardTest::SetUp() {
+  if (!IsRunningUnderWow64()) GTEST_SKIP() << "the wizard refuses 32-bit Windows";
+}
+
+void WizardTest::Open(const std::wstring& firstTitle, HANDLE token) {
+  ASSERT_TRUE(wizard_.Open(L"", token)) << "no window of class \"Quarnel Installer\"";
+  ASSERT_TRUE(wizard_.WaitForTitle(firstTitle))
+      << "title label: " << testing::PrintToString(wizard_.Title());
+}
+
+void WizardTest::OpenNotAdministrator() {
+  const UniqueHandle token = gui::MakeNonAdministratorToken();
+  ASSERT_TRUE(token) << GetLastError();
+  Open(Expected().notAdminTitle, token.get());
 }
 
 }  // namespace wizard

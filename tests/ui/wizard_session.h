@@ -3,6 +3,7 @@
 // buttons and the title label, the page shown, the texts of the user's language, and the
 // Photoshop installation a test can give the machine so that the host pages appear.
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <memory>
@@ -49,6 +50,9 @@ struct Texts {
   std::wstring unsupportedText, unsupportedLink;
   std::wstring errorText, errorLink;
   std::wstring uninstallQuestion, uninstallDone;
+  std::wstring configureEditors, desktopShortcut, startMenuShortcut, installTo, browse, ready;
+  // The file-error question: before the file name, and its last line.
+  std::wstring fileError, continueQuestion;
 };
 const Texts& Expected();
 
@@ -92,6 +96,10 @@ class Session {
   bool SetAgreement(bool ticked) const;
   // Ticks the agreement and clicks Next; waits for |title| to appear.
   bool AcceptLicenseAndGoTo(const std::wstring& title) const;
+  // Clicks Next until the title label reads |title|, at most |maxPages| times; false when the
+  // wizard stopped elsewhere.
+  bool NextUntil(const std::wstring& title, int maxPages = 8,
+                 DWORD timeoutMilliseconds = 120000) const;
   // Closes the window as its close box does and waits for the program to end.
   std::optional<DWORD> CloseAndWait() const;
   // Saves a picture of the main window as |name|.png in the picture folder.
@@ -106,7 +114,9 @@ class Session {
 // finds one host; removed again, with what was made for it, at the end.
 class SeededPhotoshop {
  public:
-  SeededPhotoshop();
+  // |version| names the registry key; the folder is named |name|, which becomes the display name.
+  explicit SeededPhotoshop(const std::wstring& version = L"950.0",
+                           const std::wstring& name = L"Lumivane Test Photoshop");
   SeededPhotoshop(const SeededPhotoshop&) = delete;
   SeededPhotoshop& operator=(const SeededPhotoshop&) = delete;
   ~SeededPhotoshop();
@@ -115,10 +125,24 @@ class SeededPhotoshop {
 
  private:
   ScratchFolder scratch_;
+  std::wstring version_;
   std::wstring pluginFolder_;
   std::wstring displayName_;
   bool adobeKeyExisted_ = false;
   bool photoshopKeyExisted_ = false;
 };
+
+// The fixture of the wizard tests: one wizard per test, on 64-bit Windows only.
+class WizardTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  // Opens the wizard and checks that its first page came up.
+  void Open(const std::wstring& firstTitle, HANDLE token = nullptr);
+  void OpenNotAdministrator();
+
+  Session wizard_;
+};
+
+bool IsRunningUnderWow64();
 
 }  // namespace wizard

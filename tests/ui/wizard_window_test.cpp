@@ -44,31 +44,6 @@ std::wstring ProductProgram() {
       .Join();
 }
 
-bool IsRunningUnderWow64() {
-  BOOL wow64 = FALSE;
-  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
-class WizardTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!IsRunningUnderWow64()) GTEST_SKIP() << "the wizard refuses 32-bit Windows";
-  }
-  // Opens the wizard and checks that its first page came up.
-  void Open(const std::wstring& firstTitle, HANDLE token = nullptr) {
-    ASSERT_TRUE(wizard_.Open(L"", token)) << "no window of class \"Quarnel Installer\"";
-    ASSERT_TRUE(wizard_.WaitForTitle(firstTitle))
-        << "title label: " << testing::PrintToString(wizard_.Title());
-  }
-  void OpenNotAdministrator() {
-    const UniqueHandle token = gui::MakeNonAdministratorToken();
-    ASSERT_TRUE(token) << GetLastError();
-    Open(Expected().notAdminTitle, token.get());
-  }
-
-  Session wizard_;
-};
-
 // ---- Texts, in English and in German -------------------------------------------------------
 
 using WizardTexts = WizardTest;
