@@ -35,7 +35,7 @@ TEST(CommandLine, AnythingButTheExactWordRunsTheWizardAndInstallsNothing) {
   for (const wchar_t* arguments :
        {L"", L"/Quiet", L"\" /quiet\"", L"/quiet /norestart", L"/quiet "}) {
     DeleteFileW(log.c_str());
-    EXPECT_EQ(RunInstaller(arguments), 0u) << arguments;
+    EXPECT_EQ(RunWizardAndClose(arguments), 0u) << arguments;
     EXPECT_FALSE(PathExists(log)) << arguments;
   }
 }
