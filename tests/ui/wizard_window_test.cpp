@@ -82,6 +82,13 @@ TEST_F(WizardTexts, TheHostAndShortcutPagesNameTheirButtons) {
   EXPECT_EQ(gui::Text(wizard_.BackButton()), t.back);
   EXPECT_EQ(gui::Text(wizard_.NextButton()), t.next);
   EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton()));
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(t.shortcutsTitle)) << gui::Text(wizard_.TitleLabel());
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.back);
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), t.next);
+  // Back walks the same way home.
+  gui::Click(wizard_.BackButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(t.hostTitle)) << gui::Text(wizard_.TitleLabel());
   gui::Click(wizard_.BackButton());
   EXPECT_TRUE(wizard_.WaitForTitle(t.licenseTitle));
   EXPECT_EQ(gui::Text(wizard_.BackButton()), t.quit);
