@@ -311,22 +311,10 @@ bool Press(HWND window, Key key) {
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
-bool ClickAt(HWND window, POINT point) {
-  if (!BringToForeground(GetAncestor(window, GA_ROOT))) return false;
-  ClientToScreen(window, &point);
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  if (width < 2 || height < 2) return false;
-  INPUT inputs[3] = {};
-  for (INPUT& input : inputs) {
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(point.x, 65535, width - 1);
-    input.mi.dy = MulDiv(point.y, 65535, height - 1);
-  }
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  return SendInput(3, inputs, sizeof(INPUT)) == 3;
+bool PostClick(HWND window, POINT point) {
+  const LPARAM at = MAKELPARAM(point.x, point.y);
+  return PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+         PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 RemoteBuffer::RemoteBuffer(HANDLE process, size_t size)
@@ -402,13 +390,13 @@ bool ClickListItem(const DrivenProcess& process, HWND list, int item, bool onNam
   const RECT bounds = ListItemRect(process, list, item, LVIR_BOUNDS);
   const RECT label = ListItemRect(process, list, item, LVIR_LABEL);
   const LONG y = (bounds.top + bounds.bottom) / 2;
-  if (onName) return ClickAt(list, POINT{(label.left + label.right) / 2, y});
+  if (onName) return PostClick(list, POINT{(label.left + label.right) / 2, y});
   // The check box lies left of the name; find it the way the list itself does.
   for (LONG x = bounds.left; x < label.right; ++x) {
     int hitItem = -1;
     if ((ListHitTest(process, list, POINT{x, y}, &hitItem) & LVHT_ONITEMSTATEICON) &&
         hitItem == item)
-      return ClickAt(list, POINT{x + 4, y});
+      return PostClick(list, POINT{x + 4, y});
   }
   return false;
 }

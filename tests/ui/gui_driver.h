@@ -88,9 +88,10 @@ std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM
 // effects of a finished command can be checked. False when it did not answer in time.
 bool Settle(HWND window);
 
-// Clicks the left mouse button at |point| of |window|'s client area, moving the mouse there as a
-// person would; the window's top-level window is brought to the foreground first.
-bool ClickAt(HWND window, POINT point);
+// Posts a left-button press and release at |point| of |window|'s client area to the window, the
+// messages a click there brings. (Typed-in mouse input through SendInput loses clicks on list
+// views under Wine now and then; the posted pair reaches the same handling every time.)
+bool PostClick(HWND window, POINT point);
 
 // Memory in another process, for the control messages whose arguments are pointers (list and
 // tree items). Freed with the owner.
@@ -122,7 +123,7 @@ bool IsListItemTicked(HWND list, int item);
 RECT ListItemRect(const DrivenProcess& process, HWND list, int item, int part);
 // What lies under |point| of the list's client area (LVHT_ flags); |item| receives the item.
 UINT ListHitTest(const DrivenProcess& process, HWND list, POINT point, int* item);
-// Clicks the item's check box, or its name with |onName|.
+// Clicks the item's check box, or its name with |onName| (PostClick).
 bool ClickListItem(const DrivenProcess& process, HWND list, int item, bool onName = false);
 
 // Tree-view items of another process.

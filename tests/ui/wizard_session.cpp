@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "tests/support/installer_process.h"
 
@@ -203,6 +204,52 @@ SeededPhotoshop::~SeededPhotoshop() {
   if (!photoshopKeyExisted_) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kPhotoshopKey, KEY_WOW64_64KEY, 0);
   if (!adobeKeyExisted_)
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Adobe", KEY_WOW64_64KEY, 0);
+}
+
+// Picks |folder| (below a drive) in the folder dialog's tree and presses OK.
+testing::AssertionResult ChooseInFolderDialog(const gui::DrivenProcess& process,
+                                              const gui::MessageBoxView& dialog,
+                                              const std::wstring& folder) {
+  const HWND tree = gui::FindDescendant(dialog.window, L"SysTreeView32");
+  if (!tree) return testing::AssertionFailure() << "the folder dialog has no tree";
+  const PathParts parts(folder);
+  const std::vector<std::wstring>& components = parts.Components();
+  const std::wstring drive = L"(" + components.front() + L")";
+  auto findChild = [&](HTREEITEM parent, auto matches) -> HTREEITEM {
+    HTREEITEM found = nullptr;
+    gui::WaitUntil(
+        [&] {
+          gui::Send(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+          for (HTREEITEM child = gui::TreeChild(tree, parent); child && !found;
+               child = gui::TreeNext(tree, child))
+            if (matches(gui::TreeItemText(process, tree, child))) found = child;
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  };
+  // Somewhere below the root is the computer with its drives.
+  HTREEITEM current = nullptr;
+  for (HTREEITEM top = gui::TreeChild(tree, gui::TreeChild(tree, nullptr)); top && !current;
+       top = gui::TreeNext(tree, top)) {
+    gui::Send(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(top));
+    for (HTREEITEM child = gui::TreeChild(tree, top); child && !current;
+         child = gui::TreeNext(tree, child))
+      if (gui::TreeItemText(process, tree, child).find(drive) != std::wstring::npos)
+        current = child;
+  }
+  if (!current) return testing::AssertionFailure() << "no drive " << testing::PrintToString(drive);
+  for (size_t i = 1; i < components.size(); ++i) {
+    const std::wstring& name = components[i];
+    current = findChild(current, [&](const std::wstring& text) {
+      return _wcsicmp(text.c_str(), name.c_str()) == 0;
+    });
+    if (!current)
+      return testing::AssertionFailure() << "no folder " << testing::PrintToString(name);
+  }
+  gui::Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(current));
+  if (!dialog.Press(IDOK)) return testing::AssertionFailure() << "no OK button";
+  return testing::AssertionSuccess();
 }
 
 bool IsRunningUnderWow64() {

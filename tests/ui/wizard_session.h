@@ -145,4 +145,10 @@ class WizardTest : public testing::Test {
 
 bool IsRunningUnderWow64();
 
+// Picks |folder| (a path below a drive) in the tree of the shell's folder dialog |dialog| of
+// |process| and presses OK, as a person opening one folder after the other would.
+testing::AssertionResult ChooseInFolderDialog(const gui::DrivenProcess& process,
+                                              const gui::MessageBoxView& dialog,
+                                              const std::wstring& folder);
+
 }  // namespace wizard
