@@ -531,6 +531,30 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{"NotAdministrator", false, false, [](Session&) { return true; }}),
     [](const testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
 
+// ---- A system without the license page's rich edit library ---------------------------------
+
+// True when Wine was told to leave "Msftedit.DLL" out for the programs of this run (a CTest
+// entry of its own does so); Windows has no such switch.
+bool RichEditIsLeftOut() {
+  wchar_t overrides[256] = {};
+  GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
+  return std::wstring(overrides).find(L"msftedit=d") != std::wstring::npos;
+}
+
+TEST(MissingRichEdit, SaysWhyAndEndsWithTheLoadError) {
+  if (!RichEditIsLeftOut()) GTEST_SKIP() << "runs where Wine leaves out Msftedit.DLL";
+  gui::DrivenProcess installer;
+  ASSERT_TRUE(installer.Start(InstallerPath()));
+  const std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(installer);
+  ASSERT_TRUE(box) << "no message box about the missing library";
+  EXPECT_EQ(box->caption, Expected().windowTitle);
+  EXPECT_NE(box->text.find(L"(Error # 126 = 0x0000007e)"), std::wstring::npos)
+      << testing::PrintToString(box->text);
+  EXPECT_TRUE(installer.Windows(L"Quarnel Installer").empty());
+  ASSERT_TRUE(box->Press(IDOK));
+  EXPECT_EQ(installer.WaitForExit(), std::optional<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
 // ---- 32-bit Windows --------------------------------------------------------------------------
 
 // Runs in a 32-bit prefix, where the wizard's first page is the error page of text 277.
