@@ -9,6 +9,7 @@
 
 #include "engine/progress_events.h"
 
+class DestinationFolder;
 class InstallModel;
 class IQuarnelHost;
 
@@ -44,6 +45,11 @@ class InstallJob {
   // when the archive opened (whatever happened to single members), else the resource lookup's
   // error or 262144. Without a sink nothing is reported.
   [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
+                                       IInstallProgressEventSink* sink, bool recordInLog);
+  // The same into |destination|: every deletion, folder and file of the extraction goes through
+  // it, and its path is the folder that the installation log and the error texts name.
+  [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName,
+                                       DestinationFolder& destination,
                                        IInstallProgressEventSink* sink, bool recordInLog);
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
