@@ -214,7 +214,16 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
 INSTANTIATE_TEST_SUITE_P(Resources, ExtractionMissing,
                          testing::Values(MissingCase{L"NO_SUCH_ARCHIVE",
                                                      ERROR_RESOURCE_NAME_NOT_FOUND},
-                                         MissingCase{L"NOT_A_ZIP", 262144}));
+                                         MissingCase{L"NOT_A_ZIP", 262144},
+                                         MissingCase{L"CUT_DIRECTORY", 262144}));
+
+TEST_F(Extraction, AnArchiveWhoseDirectoryEndsEarlyInstallsNothingOfIt) {
+  ASSERT_EQ(Extract(L"CUT_DIRECTORY"), 262144);
+  EXPECT_FALSE(PathExists(folder / L"folder"));
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_EQ(CountZipMembers(L"CUT_DIRECTORY"), 0);
+  EXPECT_EQ(CountZipMembers(L"ORDERED"), 4) << "the same members with the whole directory";
+}
 
 TEST(ZipArchive, CountsMembersFoldersIncluded) {
   EXPECT_EQ(CountZipMembers(L"ORDERED"), 4);
