@@ -74,7 +74,7 @@ class InstallJob {
   virtual void RegisterFileAssociations(IInstallProgressEventSink* sink);
   virtual int InstallProgramData(IInstallProgressEventSink* sink);
   virtual int WriteEntityResolverFile();
-  virtual void WriteExternalEditorList();
+  virtual void WriteExternalEditorList(IInstallProgressEventSink* sink);
   virtual void RemoveCachedManifests();
   virtual void CreateShortcuts();
   virtual void RegisterUninstallEntry();
@@ -89,6 +89,8 @@ class InstallJob {
   // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
   void Raise(IInstallProgressEventSink* sink, int event);
   void SetCurrentText(const std::wstring& text) { currentText_ = text; }
+  // Raises event 3 for |item|, which was not written because a link lies on its way.
+  void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
   void AdvanceProgress(int units = 1) { progressPosition_ += units; }
 
  private:

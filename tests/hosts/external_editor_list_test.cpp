@@ -53,6 +53,7 @@ class ExternalEditorListTest : public testing::Test {
   ScratchFolder scratch;
   PhotoshopTestKeys keys;
   ScopedHostFolders folders{{scratch / L"Program Files", scratch / L"ProgramData", {}}};
+  RecordingSink sink;
   const std::wstring list = scratch / L"ProgramData\\Quarnel\\Lumivane X4\\ExternalEditors.csv";
   std::unique_ptr<InstallModel> model;
 };
@@ -64,7 +65,7 @@ TEST_F(ExternalEditorListTest, NamesOnlyTheNewestPhotoshopWhateverTheJobsHosts) 
   job.SetHosts({model->CopyDiscoveredHosts()[1]});
   ASSERT_EQ(job.Hosts()[0]->GetInfo(Version), L"120");
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
   EXPECT_EQ(job.LogLines(), std::vector<std::string>{ToUtf8(list)});
 }
@@ -73,7 +74,7 @@ TEST_F(ExternalEditorListTest, EqualVersionsKeepTheEarlierHost) {
   AddPhotoshop(L"130");
   AddPhotoshop(L"130.0");
   HostStepsJob job(&Model());
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
 }
 
@@ -84,7 +85,7 @@ TEST_F(ExternalEditorListTest, SiblingsFollowThePhotoshopInTheirOrderAndEachLine
   WriteTestFile(list, "stale line\n");
   HostStepsJob job(&Model());
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"60.0") +
                                     Line(SiblingExecutable(L"Ostrel 3"), L"Ostrel 3", 4) +
                                     Line(SiblingExecutable(L"Veyrin 4"), L"Veyrin 4", 4));
@@ -97,7 +98,7 @@ TEST_F(ExternalEditorListTest, WithoutAnyEditorTheListIsDeletedAndNotWrittenAgai
   SetFileAttributesW(list.c_str(), FILE_ATTRIBUTE_READONLY);
   HostStepsJob job(&Model());
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_FALSE(PathExists(list));
   EXPECT_TRUE(job.LogLines().empty());
 }
@@ -109,7 +110,7 @@ TEST_F(ExternalEditorListTest, LeftAsItIsWhenEditorsAreNotConfigured) {
   HostStepsJob job(&Model());
   model->SetConfigureExternalEditors(false);
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), "kept line\n");
   EXPECT_TRUE(job.LogLines().empty());
 }

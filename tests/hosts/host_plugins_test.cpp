@@ -189,13 +189,9 @@ TEST(IsFolderToSearch, OnlyRealFoldersWithoutALeadingDot) {
       {L".hidden", FILE_ATTRIBUTE_DIRECTORY, false},
       {L"..", FILE_ATTRIBUTE_DIRECTORY, false},
   };
-  for (const SearchCase& c : cases) {
-    WIN32_FIND_DATAW entry{};
-    entry.dwFileAttributes = c.attributes;
-    if (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
-    wcscpy(entry.cFileName, c.name);
-    EXPECT_EQ(IsFolderToSearch(entry), c.searched) << c.name << " " << c.attributes;
-  }
+  for (const SearchCase& c : cases)
+    EXPECT_EQ(IsFolderToSearch({c.name, c.attributes}), c.searched)
+        << c.name << " " << c.attributes;
 }
 
 TEST(DeleteMatchingFiles, CountsWhatItDeletesAndSaysWhenThereWasNothing) {
