@@ -7,6 +7,7 @@
 #include "platform/dynamic_function.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/text.h"
 
 const wchar_t kRefusedLinkText[] = L"a link on the way is not followed";
 
@@ -130,8 +131,8 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 }
 
 // The number of leading components of |path| that are the outermost trusted root holding it, or
-// 0 when none does; |rootText| gets that root as the system names it.
-size_t TrustedRootOf(const PathParts& path, std::wstring* rootText) {
+// 0 when none does.
+size_t TrustedRootOf(const PathParts& path) {
   size_t best = 0;
   for (const std::wstring& text : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
     const PathParts root(text);
@@ -139,10 +140,7 @@ size_t TrustedRootOf(const PathParts& path, std::wstring* rootText) {
     bool holds = true;
     for (size_t i = 0; holds && i < root.Count(); ++i)
       holds = SameName(root.Components()[i], path.Components()[i]);
-    if (holds && (best == 0 || root.Count() < best)) {
-      best = root.Count();
-      *rootText = root.Join();
-    }
+    if (holds && (best == 0 || root.Count() < best)) best = root.Count();
   }
   return best;
 }
@@ -180,13 +178,12 @@ DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFo
   *folder = HeldFolder();
   const PathParts parts(path);
   if (parts.Count() == 0) return ERROR_PATH_NOT_FOUND;
-  std::wstring start;
-  size_t walked = TrustedRootOf(parts, &start);
+  size_t walked = TrustedRootOf(parts);
   const bool trusted = walked > 0;
-  if (!trusted) {
-    start = parts.Join();
-    walked = parts.Count();
-  }
+  if (!trusted) walked = parts.Count();
+  // The folders keep the names the caller gave them.
+  std::wstring start = StartsWith(path, L"\\\\") || StartsWith(path, L"//") ? L"\\\\" : L"";
+  for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + parts.Components()[i];
   UniqueFileHandle handle;
   if (DWORD error = OpenStart(start, trusted, &handle)) return error;
   HeldFolder current(std::make_shared<const Node>(Node{std::move(handle), nullptr}), start);
@@ -366,10 +363,7 @@ DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
   return MarkForDeletion(folder.get());
 }
 
-bool IsBelowTrustedRoot(const std::wstring& path) {
-  std::wstring root;
-  return TrustedRootOf(PathParts(path), &root) > 0;
-}
+bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }
 
 DWORD DeleteOpenFile(UniqueFileHandle* file) {
   BY_HANDLE_FILE_INFORMATION information;
