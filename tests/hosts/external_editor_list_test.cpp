@@ -11,6 +11,7 @@
 #include "hosts/photoshop_discovery.h"
 #include "platform/text.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -101,6 +102,34 @@ TEST_F(ExternalEditorListTest, WithoutAnyEditorTheListIsDeletedAndNotWrittenAgai
   job.WriteExternalEditorList(&sink);
   EXPECT_FALSE(PathExists(list));
   EXPECT_TRUE(job.LogLines().empty());
+}
+
+TEST_F(ExternalEditorListTest, AListReachedOnlyThroughALinkIsLeftAloneAndReported) {
+  AddPhotoshop(L"60.0");
+  WriteTestFile(list, "someone else's\n");
+  ScopedLinkStandIns links({scratch / L"ProgramData\\Quarnel"});
+  HostStepsJob job(&Model());
+
+  job.WriteExternalEditorList(&sink);
+  EXPECT_EQ(ReadTestFile(list), "someone else's\n");
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_EQ(sink.events, std::vector<int>{Error});
+  EXPECT_EQ(job.CurrentText(), list);
+  EXPECT_EQ(job.ErrorText(), L"Couldn't create/open file (a link on the way is not followed)");
+}
+
+TEST_F(ExternalEditorListTest, APlantedListWithAnotherNameIsReplacedAndTheOtherFileKept) {
+  AddPhotoshop(L"60.0");
+  const std::wstring elsewhere = scratch / L"someone else's.csv";
+  WriteTestFile(elsewhere, "someone else's\n");
+  CreateFolders(scratch / L"ProgramData\\Quarnel\\Lumivane X4");
+  ASSERT_TRUE(CreateHardLinkW(list.c_str(), elsewhere.c_str(), nullptr));
+  HostStepsJob job(&Model());
+
+  job.WriteExternalEditorList(&sink);
+  EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"60.0"));
+  EXPECT_EQ(ReadTestFile(elsewhere), "someone else's\n");
+  EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(ExternalEditorListTest, LeftAsItIsWhenEditorsAreNotConfigured) {

@@ -12,6 +12,7 @@
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
 #include "tests/integration/directory_junction.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -93,6 +94,19 @@ TEST_F(HostPluginsTest, TheModuleGoesIntoTheInstallingUsersLightroomFolder) {
   EXPECT_TRUE(PathExists(module));
   EXPECT_EQ(job.LogCount(module), 1);
   EXPECT_FALSE(PathExists(other + L"\\Adobe\\Lightroom\\Modules"));
+}
+
+TEST_F(HostPluginsTest, AModuleFolderReachedOnlyThroughALinkGetsNothingAndTheStepGoesOn) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming";
+  CreateFolders(roaming + L"\\Adobe\\Lightroom");
+  LightroomHost host(roaming, L"");
+  job.SetHosts({&host});
+  ScopedLinkStandIns links({roaming + L"\\Adobe\\Lightroom"});
+
+  EXPECT_EQ(job.InstallLightroomModule(&sink), 0);
+  EXPECT_FALSE(PathExists(roaming + L"\\Adobe\\Lightroom\\Modules"));
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_GT(sink.Count(Error), 0);
 }
 
 TEST_F(HostPluginsTest, TheModuleStepIsContentWithoutTheInstallingUsersLightroomFolder) {
