@@ -3,6 +3,7 @@
 #include <rpc.h>
 #include <sddl.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "engine/install_job.h"

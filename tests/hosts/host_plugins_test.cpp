@@ -171,6 +171,20 @@ TEST(DeleteManifestsBelow, DeletesTheFirstManifestOnEachPathDownAndNothingAtTheT
   EXPECT_TRUE(PathExists(scratch / L".hidden\\manifest.xml"));
 }
 
+TEST(DeleteManifestsBelow, LeavesWhatLiesBehindALinkStandInOnTheWayOrInTheWalk) {
+  ScratchFolder scratch;
+  WriteTestFile(scratch / L"product\\cache\\manifest.xml", "gone");
+  WriteTestFile(scratch / L"product\\link\\inner\\manifest.xml", "kept");
+  WriteTestFile(scratch / L"start\\product\\cache\\manifest.xml", "kept");
+  ScopedLinkStandIns links({scratch / L"product\\link", scratch / L"start"});
+
+  DeleteManifestsBelow(scratch / L"product");
+  DeleteManifestsBelow(scratch / L"start\\product");
+  EXPECT_FALSE(PathExists(scratch / L"product\\cache\\manifest.xml"));
+  EXPECT_EQ(ReadTestFile(scratch / L"product\\link\\inner\\manifest.xml"), "kept");
+  EXPECT_EQ(ReadTestFile(scratch / L"start\\product\\cache\\manifest.xml"), "kept");
+}
+
 TEST(DeleteManifestsBelow, NeverFollowsALinkNorStartsFromOne) {
   ScratchFolder scratch;
   const std::wstring elsewhere = scratch / L"elsewhere";
