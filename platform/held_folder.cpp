@@ -33,6 +33,7 @@ using NtQueryDirectoryFileFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_RO
                                                       PIO_STATUS_BLOCK, PVOID, ULONG,
                                                       FILE_INFORMATION_CLASS, BOOLEAN,
                                                       PUNICODE_STRING, BOOLEAN);
+using NtQueryAttributesFileFunction = NTSTATUS(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
 using RtlNtStatusToDosErrorFunction = decltype(&RtlNtStatusToDosError);
 
 struct NativeCalls {
@@ -48,6 +49,17 @@ const NativeCalls& Native() {
       LookUpFunction<RtlNtStatusToDosErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError")};
   return calls;
 }
+
+// |name| relative to the open folder |parent|, as the native calls take a name.
+struct RelativeName {
+  RelativeName(HANDLE parent, const std::wstring& name, PSECURITY_DESCRIPTOR security) {
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, security);
+  }
+  UNICODE_STRING text;
+  OBJECT_ATTRIBUTES object;
+};
 
 std::function<bool(const std::wstring&)>& LinkStandIn() {
   static std::function<bool(const std::wstring&)> standIn;
@@ -77,15 +89,11 @@ DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, 
                    UniqueFileHandle* opened) {
   const NativeCalls& native = Native();
   if (!native.createFile || !native.errorOf) return ERROR_PROC_NOT_FOUND;
-  UNICODE_STRING nativeName;
-  nativeName.Buffer = const_cast<PWSTR>(name.c_str());
-  nativeName.Length = nativeName.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  OBJECT_ATTRIBUTES object;
-  InitializeObjectAttributes(&object, &nativeName, OBJ_CASE_INSENSITIVE, parent, security);
+  RelativeName relative(parent, name, security);
   IO_STATUS_BLOCK io{};
   HANDLE handle = INVALID_HANDLE_VALUE;
   const NTSTATUS status = native.createFile(
-      &handle, access | SYNCHRONIZE, &object, &io, nullptr,
+      &handle, access | SYNCHRONIZE, &relative.object, &io, nullptr,
       attributes ? attributes : FILE_ATTRIBUTE_NORMAL, share, disposition,
       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (!NT_SUCCESS(status)) return native.errorOf(status);
@@ -98,14 +106,26 @@ struct Facts {
   DWORD names = 0;
 };
 
-// What an open entry is: its own attributes (reparse points marked, stand-ins included) and how
-// many names it has.
-DWORD FactsOf(HANDLE handle, const std::wstring& path, Facts* facts) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handle, &information)) return GetLastError();
-  facts->attributes = information.dwFileAttributes;
+// Always, or only where a read-only attribute must be cleared and may belong to other names too.
+enum class Names { Unasked, Counted, CountedWhenReadOnly };
+
+// What an open entry is: its own attributes (reparse points marked, stand-ins included) and, when
+// asked, how many names it has. (GetFileInformationByHandle would tell both, but asks the volume
+// for its serial number too, which some file systems answer slowly.)
+DWORD FactsOf(HANDLE handle, const std::wstring& path, Facts* facts, Names names = Names::Unasked) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    return GetLastError();
+  facts->attributes = basic.FileAttributes;
   if (CountsAsLink(path, facts->attributes)) facts->attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  facts->names = information.nNumberOfLinks;
+  facts->names = 1;
+  if (names == Names::Counted ||
+      (names == Names::CountedWhenReadOnly && (facts->attributes & FILE_ATTRIBUTE_READONLY))) {
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+      return GetLastError();
+    facts->names = standard.NumberOfLinks;
+  }
   return 0;
 }
 
@@ -245,13 +265,14 @@ DWORD HeldFolder::Attributes(const std::wstring& name, DWORD* attributes) const 
   *attributes = INVALID_FILE_ATTRIBUTES;
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
-  UniqueFileHandle entry;
-  if (DWORD error = OpenRelative(Handle(), name, FILE_READ_ATTRIBUTES, 0, kAnySharing, FILE_OPEN, 0,
-                                 nullptr, &entry))
-    return error;
-  Facts facts;
-  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts)) return error;
-  *attributes = facts.attributes;
+  // A question only, asked by the path: below a trusted root every folder on the path is held, so
+  // it leads to this folder's entry and nowhere else, and the query reports the entry's own
+  // attributes, a link's included, as a relative query would (Wine's relative query ignores the
+  // folder it is given). Whatever the answer, every change goes relative to the held folder.
+  const std::wstring path = PathOf(name);
+  const DWORD found = GetFileAttributesW(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return GetLastError();
+  *attributes = CountsAsLink(path, found) ? found | FILE_ATTRIBUTE_REPARSE_POINT : found;
   return 0;
 }
 
@@ -310,7 +331,7 @@ DWORD HeldFolder::OpenFile(const std::wstring& name, DWORD access, DWORD share, 
                                  nullptr, &opened))
     return error;
   Facts facts;
-  if (DWORD error = FactsOf(opened.get(), PathOf(name), &facts)) return error;
+  if (DWORD error = FactsOf(opened.get(), PathOf(name), &facts, Names::Counted)) return error;
   // Through another name the content may be anybody's.
   if (IsLink(facts) || facts.names > 1) return kRefusedLinkError;
   *file = std::move(opened);
@@ -325,7 +346,8 @@ DWORD HeldFolder::ClearReadOnly(const std::wstring& name) const {
                                  kAnySharing, FILE_OPEN, 0, nullptr, &entry))
     return error;
   Facts facts;
-  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts)) return error;
+  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts, Names::CountedWhenReadOnly))
+    return error;
   if (IsLink(facts) || facts.names > 1 || !(facts.attributes & FILE_ATTRIBUTE_READONLY)) return 0;
   return SetAttributes(entry.get(), facts.attributes & ~FILE_ATTRIBUTE_READONLY);
 }
@@ -339,7 +361,8 @@ DWORD HeldFolder::DeleteEntry(const std::wstring& name) const {
                        kAnySharing, FILE_OPEN, 0, nullptr, &entry))
     return error;
   Facts facts;
-  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts)) return error;
+  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts, Names::CountedWhenReadOnly))
+    return error;
   if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(facts)) return ERROR_ACCESS_DENIED;
   const bool readOnly = facts.attributes & FILE_ATTRIBUTE_READONLY;
   if (readOnly) {
@@ -366,10 +389,10 @@ DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
 bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }
 
 DWORD DeleteOpenFile(UniqueFileHandle* file) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (GetFileInformationByHandle(file->get(), &information) &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-    (void)SetAttributes(file->get(), information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(file->get(), FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+    (void)SetAttributes(file->get(), basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
   const DWORD error = MarkForDeletion(file->get());
   file->reset();
   return error;
