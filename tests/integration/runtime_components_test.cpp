@@ -12,6 +12,7 @@
 
 #include "engine/zip_archive.h"
 #include "integration/pending_file_operations.h"
+#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/directory_junction.h"
@@ -247,6 +248,33 @@ TEST_F(DeleteFolderTreeTest, DeletesAWholeTreeReadOnlyFilesIncluded) {
   }
   EXPECT_EQ(DeleteFolderTree(tree), 0);
   EXPECT_FALSE(PathExists(tree));
+}
+
+TEST_F(DeleteFolderTreeTest, WhatIsHeldOpenIsLeftForTheRestartWithEveryFolderAboveIt) {
+  const std::wstring tree = scratch_ / L"package";
+  WriteTestFile(tree + L"\\.dotted", "goes too");
+  WriteTestFile(tree + L"\\sub\\held.dll", "held");
+  WriteTestFile(tree + L"\\sub\\free.dll", "free");
+  UniqueFileHandle holder(CreateFileW((tree + L"\\sub\\held.dll").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+
+  EXPECT_EQ(DeleteFolderTree(tree), ERROR_SHARING_VIOLATION);
+  const std::vector<std::wstring> pending =
+      ReadMultiString(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                      L"PendingFileRenameOperations");
+  holder.reset();
+  (void)CancelPendingFileOperations(tree);
+  EXPECT_FALSE(PathExists(tree + L"\\.dotted"));
+  EXPECT_FALSE(PathExists(tree + L"\\sub\\free.dll"));
+  EXPECT_TRUE(PathExists(tree + L"\\sub\\held.dll"));
+  // Each scheduled deletion is a pair: the path, then nothing.
+  std::vector<std::wstring> scheduled;
+  for (size_t i = 0; i + 1 < pending.size(); i += 2)
+    if (pending[i].find(tree) != std::wstring::npos && pending[i + 1].empty())
+      scheduled.push_back(pending[i].substr(pending[i].find(tree)));
+  EXPECT_EQ(scheduled,
+            (std::vector<std::wstring>{tree + L"\\sub\\held.dll", tree + L"\\sub", tree}));
 }
 
 TEST_F(DeleteFolderTreeTest, LinksGoThemselvesAndWhatTheyPointToStays) {
