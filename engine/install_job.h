@@ -9,6 +9,7 @@
 
 #include "engine/progress_events.h"
 
+class DestinationFolder;
 class InstallModel;
 class IQuarnelHost;
 
@@ -45,6 +46,11 @@ class InstallJob {
   // error or 262144. Without a sink nothing is reported.
   [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
                                        IInstallProgressEventSink* sink, bool recordInLog);
+  // The same into |destination|: every deletion, folder and file of the extraction goes through
+  // it, and its path is the folder that the installation log and the error texts name.
+  [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName,
+                                       DestinationFolder& destination,
+                                       IInstallProgressEventSink* sink, bool recordInLog);
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
@@ -68,7 +74,7 @@ class InstallJob {
   virtual void RegisterFileAssociations(IInstallProgressEventSink* sink);
   virtual int InstallProgramData(IInstallProgressEventSink* sink);
   virtual int WriteEntityResolverFile();
-  virtual void WriteExternalEditorList();
+  virtual void WriteExternalEditorList(IInstallProgressEventSink* sink);
   virtual void RemoveCachedManifests();
   virtual void CreateShortcuts();
   virtual void RegisterUninstallEntry();
@@ -83,6 +89,8 @@ class InstallJob {
   // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
   void Raise(IInstallProgressEventSink* sink, int event);
   void SetCurrentText(const std::wstring& text) { currentText_ = text; }
+  // Raises event 3 for |item|, which was not written because a link lies on its way.
+  void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
   void AdvanceProgress(int units = 1) { progressPosition_ += units; }
 
  private:

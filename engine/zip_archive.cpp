@@ -84,26 +84,6 @@ bool ReadNtfsTimes(const unsigned char* extra, size_t size, ZipMember* member) {
   return false;
 }
 
-bool CreateFolderPath(const std::wstring& folder) {
-  if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
-  DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  }
-  if (error != ERROR_PATH_NOT_FOUND) return false;
-  const size_t cut = folder.find_last_of(L"\\/");
-  if (cut == std::wstring::npos || cut == 0) return false;
-  if (!CreateFolderPath(folder.substr(0, cut))) return false;
-  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-bool CreateParentFolders(const std::wstring& target) {
-  const size_t cut = target.find_last_of(L"\\/");
-  if (cut == std::wstring::npos) return true;
-  return CreateFolderPath(target.substr(0, cut));
-}
-
 int ResultOfRead(int unzError) {
   switch (unzError) {
     case UNZ_ERRNO:
@@ -251,14 +231,17 @@ bool ZipArchive::ReadDirectory() {
   if (unzGetGlobalInfo64(unz, &global) != UNZ_OK) return false;
   std::vector<char> name(65536);
   std::vector<unsigned char> extra(65536);
-  for (int result = unzGoToFirstFile(unz); result == UNZ_OK; result = unzGoToNextFile(unz)) {
+  // Every entry that the directory counts is read: an archive whose directory ends early, or
+  // holds an entry that cannot be read, does not open at all, so that nothing installs half of it.
+  for (ZPOS64_T entry = 0; entry < global.number_entry; ++entry) {
+    if ((entry == 0 ? unzGoToFirstFile(unz) : unzGoToNextFile(unz)) != UNZ_OK) return false;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(unz, &info, name.data(), static_cast<uLong>(name.size()),
                                 extra.data(), static_cast<uLong>(extra.size()), nullptr,
                                 0) != UNZ_OK)
       return false;
     unz64_file_pos position{};
-    unzGetFilePos64(unz, &position);
+    if (unzGetFilePos64(unz, &position) != UNZ_OK) return false;
     ZipMember member;
     member.name = FromUtf8(std::string(name.data(), info.size_filename));
     if (member.name.size() > kMaxMemberNameLength) member.name.resize(kMaxMemberNameLength);
@@ -276,10 +259,10 @@ bool ZipArchive::ReadDirectory() {
   return true;
 }
 
-int ZipArchive::Extract(int index, const std::wstring& target) {
-  if (index < 0 || index >= MemberCount()) return ZipFaultyArguments;
+int ZipArchive::ExtractTo(int index, HANDLE file) {
+  if (index < 0 || index >= MemberCount() || members_[static_cast<size_t>(index)].IsFolder())
+    return ZipFaultyArguments;
   const ZipMember& member = members_[static_cast<size_t>(index)];
-  if (member.IsFolder()) return CreateFolderPath(target) ? ZipSuccess : ZipCannotCreateFile;
 
   auto* unz = static_cast<unzFile>(unz_);
   unz64_file_pos position{positions_[static_cast<size_t>(index)],
@@ -291,20 +274,6 @@ int ZipArchive::Extract(int index, const std::wstring& target) {
   if (info.flag & 1) return ZipPasswordRequired;
   if (const int opened = unzOpenCurrentFile(unz); opened != UNZ_OK) return ResultOfRead(opened);
 
-  const DWORD attributes = member.attributes & ~FILE_ATTRIBUTE_DIRECTORY;
-  const auto createFile = [&] {
-    return UniqueFileHandle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
-  };
-  // Most members go into a folder that exists by then; the folders on the way are made only
-  // when the file cannot be created without them.
-  UniqueFileHandle file = createFile();
-  if (!file && GetLastError() == ERROR_PATH_NOT_FOUND && CreateParentFolders(target))
-    file = createFile();
-  if (!file) {
-    unzCloseCurrentFile(unz);
-    return ZipCannotCreateFile;
-  }
   int result = ZipSuccess;
   std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
   for (;;) {
@@ -315,7 +284,7 @@ int ZipArchive::Extract(int index, const std::wstring& target) {
     }
     if (read == 0) break;
     DWORD written = 0;
-    if (!WriteFile(file.get(), buffer.get(), static_cast<DWORD>(read), &written, nullptr) ||
+    if (!WriteFile(file, buffer.get(), static_cast<DWORD>(read), &written, nullptr) ||
         written != static_cast<DWORD>(read)) {
       result = ZipWriteError;
       break;
@@ -323,14 +292,8 @@ int ZipArchive::Extract(int index, const std::wstring& target) {
   }
   const int closed = unzCloseCurrentFile(unz);
   if (result == ZipSuccess && closed != UNZ_OK) result = ResultOfRead(closed);
-  if (result == ZipSuccess) {
-    SetFileTime(file.get(), &member.creationTime, &member.lastAccessTime, &member.lastWriteTime);
-    return ZipSuccess;
-  }
-  // A member that did not arrive whole leaves no damaged file behind.
-  file.reset();
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(target.c_str());
+  if (result == ZipSuccess)
+    SetFileTime(file, &member.creationTime, &member.lastAccessTime, &member.lastWriteTime);
   return result;
 }
 

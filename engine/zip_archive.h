@@ -49,10 +49,10 @@ class ZipArchive {
   int MemberCount() const { return static_cast<int>(members_.size()); }
   const ZipMember& Member(int index) const { return members_[static_cast<size_t>(index)]; }
 
-  // Writes member |index| to |target|: a folder for a folder member, else a new file (replacing
-  // one of that name) with the member's attributes, bytes and three times. Missing folders on the
-  // way are created. Returns a ZipResult.
-  [[nodiscard]] int Extract(int index, const std::wstring& target);
+  // Writes the bytes of file member |index| into |file|, a new file open for writing, and sets
+  // the member's three times on it. Creating the file (with the member's attributes), and
+  // deleting it again when its member did not arrive whole, is the caller's. Returns a ZipResult.
+  [[nodiscard]] int ExtractTo(int index, HANDLE file);
 
  private:
   ZipArchive() = default;
