@@ -1,11 +1,16 @@
-// Unpacking an archive resource into a folder, replacing what is there.
+// Unpacking an archive resource into a folder, replacing what is there. A few workers write the
+// members (engine/member_pipeline.h); the events, the texts and the log follow archive order here,
+// on the job's thread.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/install_job.h"
+#include "engine/member_pipeline.h"
+#include "engine/member_writer.h"
 #include "engine/zip_archive.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
@@ -16,9 +21,6 @@
 namespace {
 
 constexpr DWORD kWaitBeforeDeleting = 100;
-constexpr DWORD kWaitAfterDeleting = 250;
-constexpr DWORD kRecheckWait = 400;
-constexpr int kRechecks = 6;
 // A file deleted while another process still holds it stays visible until that process lets go;
 // the installer waits this long for each such file, then goes on.
 constexpr int kGonePollsPerFile = 20;
@@ -59,19 +61,6 @@ void RemoveSupersededSettings(const std::vector<std::wstring>& settingsFolders) 
   }
 }
 
-// Deletes an existing file at |target| just before its member is written. Returns the deletion's
-// error, 0 when it worked or there was nothing to delete.
-DWORD DeleteBeforeReplacing(const std::wstring& target) {
-  if (!IsExistingFile(target)) return 0;
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  WaitMilliseconds(kWaitBeforeDeleting);
-  if (!DeleteFileW(target.c_str())) return GetLastError();
-  WaitMilliseconds(kWaitAfterDeleting);
-  for (int check = 0; check < kRechecks && PathExists(target); ++check)
-    WaitMilliseconds(kRecheckWait);
-  return 0;
-}
-
 }  // namespace
 
 int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
@@ -109,27 +98,68 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
   }
   ClearTheWay(existing);
   RemoveSupersededSettings(settingsFolders);
+  if (count == 0 || stopRequested_) return 0;
 
-  for (int i = 0; i < count && !stopRequested_; ++i) {
+  std::vector<std::wstring> targets(static_cast<size_t>(count));
+  std::vector<bool> folders(static_cast<size_t>(count));
+  std::vector<std::wstring> collisionNames(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    targets[i] = folder + L"\\" + names[i];
+    folders[i] = archive->Member(i).IsFolder();
+    // A refused name touches nothing, so it collides with nothing.
+    if (safe[i]) collisionNames[i] = names[i];
+  }
+  const std::vector<int> after = CollidingPredecessors(collisionNames, folders);
+  std::vector<PlannedMember> plan(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) plan[i] = {archive->Member(i).size, after[i]};
+
+  PipelineLimits limits = ExtractionLimits();
+  limits.workers = std::clamp(limits.workers, 1, count);
+  std::vector<std::unique_ptr<MemberWriter>> writers;
+  for (int worker = 0; worker < limits.workers; ++worker)
+    writers.push_back(std::make_unique<MemberWriter>(*archive));
+  MemberPipeline pipeline(std::move(plan), limits,
+                          [&](int worker, int index, const std::function<void(DWORD)>& written) {
+                            // A name that would still lead out of the destination is refused
+                            // like an unwritable file, and nothing outside the destination is
+                            // touched for it.
+                            if (!safe[index]) return MemberOutcome{ZipCannotCreateFile, 0};
+                            return writers[worker]->Write(index, targets[index], written);
+                          });
+  // While the job waits for a member, the window is pumped; a stop asked for meanwhile lets the
+  // members up to |needed| - 1 finish and starts no other.
+  const auto pumpFor = [this, &pipeline](int needed) -> std::function<void()> {
+    if (!pump_) return {};
+    return [this, &pipeline, needed] {
+      pump_();
+      if (stopRequested_) (void)pipeline.StopStarting(needed);
+    };
+  };
+
+  const auto logMember = [&](int index, const MemberOutcome& outcome) {
+    if (outcome.result == ZipSuccess && recordInLog && !folders[index])
+      AddLogLine(PathParts(folder).Append(names[index]).Join());
+  };
+  int i = 0;
+  for (; i < count && !stopRequested_; ++i) {
+    const MemberOutcome outcome = pipeline.Take(i, pumpFor(i + 1));
     if (sink) Raise(sink, MemberStarting);
-    const ZipMember& member = archive->Member(i);
     currentText_ = names[i];
-    const std::wstring target = folder + L"\\" + names[i];
-    // A name that would still lead out of the destination is refused like an unwritable file,
-    // and nothing outside the destination is touched for it.
-    const DWORD deleteError = member.IsFolder() || !safe[i] ? 0 : DeleteBeforeReplacing(target);
-    const int result = safe[i] ? archive->Extract(i, target) : ZipCannotCreateFile;
-    if (result == ZipSuccess) {
-      if (recordInLog && !member.IsFolder()) AddLogLine(PathParts(folder).Append(names[i]).Join());
-    } else if (sink) {
-      lastZipResult_ = result;
-      errorText_ = ZipResultText(result) + L"; unzipping into: " + folder;
-      if (deleteError)
-        errorText_ += L" (error deleting existing file: " + SystemErrorText(deleteError) + L")";
+    logMember(i, outcome);
+    if (outcome.result != ZipSuccess && sink) {
+      lastZipResult_ = outcome.result;
+      errorText_ = ZipResultText(outcome.result) + L"; unzipping into: " + folder;
+      if (outcome.deleteError)
+        errorText_ +=
+            L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
       Raise(sink, Error);
     }
     if (sink) Raise(sink, MemberDone);
     ++progressPosition_;
   }
+  // After a stop, the members the workers had started are finished; what they wrote goes into the
+  // log, so that the uninstaller removes it, but no event tells of them.
+  const int end = pipeline.StopStarting(i);
+  for (; i < end; ++i) logMember(i, pipeline.Take(i, pumpFor(end)));
   return 0;
 }
