@@ -1,16 +1,50 @@
 #include "engine/member_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 
 namespace {
 
+// Holds the exclusive lock of an SRW lock for its lifetime; it can let go for a while.
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+  ~ExclusiveLock() {
+    if (held_) ReleaseSRWLockExclusive(lock_);
+  }
+  void Unlock() {
+    ReleaseSRWLockExclusive(lock_);
+    held_ = false;
+  }
+  void Lock() {
+    AcquireSRWLockExclusive(lock_);
+    held_ = true;
+  }
+  // Waits until |ready| holds, releasing the lock meanwhile.
+  template <typename Ready>
+  void WaitUntil(CONDITION_VARIABLE* condition, Ready ready) {
+    while (!ready()) SleepConditionVariableSRW(condition, lock_, INFINITE, 0);
+  }
+  // Waits until |ready| holds or |milliseconds| have passed once.
+  template <typename Ready>
+  void WaitUntil(CONDITION_VARIABLE* condition, DWORD milliseconds, Ready ready) {
+    if (!ready()) SleepConditionVariableSRW(condition, lock_, milliseconds, 0);
+  }
+
+ private:
+  SRWLOCK* lock_;
+  bool held_ = true;
+};
+
 constexpr int kMostWorkers = 8;
 constexpr int kMembersAheadPerWorker = 2;
 constexpr unsigned long long kBytesAhead = 32ull << 20;
 constexpr unsigned long long kPumpEveryBytes = 4ull << 20;
-constexpr auto kPumpEvery = std::chrono::milliseconds(100);
+constexpr long long kPumpEveryMilliseconds = 100;
 
 std::optional<PipelineLimits>& LimitsForTesting() {
   static std::optional<PipelineLimits> limits;
@@ -57,6 +91,17 @@ PipelineLimits ExtractionLimits() {
 
 void SetExtractionLimitsForTesting(std::optional<PipelineLimits> limits) {
   LimitsForTesting() = limits;
+}
+
+void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work) {
+  std::atomic<int> next{0};
+  const auto run = [&] {
+    for (int index = next++; index < count; index = next++) work(index);
+  };
+  std::vector<std::thread> helpers;
+  for (int helper = 1; helper < std::min(workers, count); ++helper) helpers.emplace_back(run);
+  run();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 std::vector<int> CollidingPredecessors(const std::vector<std::wstring>& names,
@@ -113,10 +158,10 @@ MemberPipeline::MemberPipeline(std::vector<PlannedMember> members, const Pipelin
 
 MemberPipeline::~MemberPipeline() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    ExclusiveLock lock(&lock_);
     end_ = std::min(end_, nextToStart_);
   }
-  changed_.notify_all();
+  WakeAllConditionVariable(&changed_);
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -129,60 +174,62 @@ bool MemberPipeline::MayStart(int index) const {
 
 void MemberPipeline::RunWorker(int worker) {
   const std::function<void(DWORD)> written = [this](DWORD bytes) { Written(bytes); };
-  std::unique_lock<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   for (;;) {
-    changed_.wait(lock, [this] { return nextToStart_ >= end_ || MayStart(nextToStart_); });
+    lock.WaitUntil(&changed_, [this] { return nextToStart_ >= end_ || MayStart(nextToStart_); });
     if (nextToStart_ >= end_) return;
     const int index = nextToStart_++;
     const PlannedMember& member = members_[static_cast<size_t>(index)];
     bytesAhead_ += member.size;
     maxMembersAhead_ = std::max(maxMembersAhead_, nextToStart_ - taken_);
     maxBytesAhead_ = std::max(maxBytesAhead_, bytesAhead_);
-    changed_.wait(lock, [this, &member] { return donePrefix_ > member.after; });
+    lock.WaitUntil(&changed_, [this, &member] { return donePrefix_ > member.after; });
 
-    lock.unlock();
+    lock.Unlock();
     const MemberOutcome outcome = work_(worker, index, written);
-    lock.lock();
+    lock.Lock();
 
     outcomes_[static_cast<size_t>(index)] = outcome;
     while (donePrefix_ < count_ && outcomes_[static_cast<size_t>(donePrefix_)]) ++donePrefix_;
-    changed_.notify_all();
+    WakeAllConditionVariable(&changed_);
   }
 }
 
 MemberOutcome MemberPipeline::Take(int index, const std::function<void()>& pump) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   if (index != taken_ || index >= count_) return {ZipFaultyArguments, 0};
-  auto lastPump = std::chrono::steady_clock::now();
-  unsigned long long writtenAtPump = written_;
   const auto ready = [this, index] { return outcomes_[static_cast<size_t>(index)].has_value(); };
-  while (!ready()) {
-    if (!pump) {
-      changed_.wait(lock, ready);
-      break;
-    }
-    changed_.wait_for(lock, kPumpEvery,
-                      [&] { return ready() || written_ - writtenAtPump >= kPumpEveryBytes; });
-    if (ready()) break;
-    const auto now = std::chrono::steady_clock::now();
-    if (written_ - writtenAtPump >= kPumpEveryBytes || now - lastPump >= kPumpEvery) {
+  if (!pump) {
+    lock.WaitUntil(&changed_, ready);
+  } else {
+    auto lastPump = std::chrono::steady_clock::now();
+    unsigned long long writtenAtPump = written_;
+    while (!ready()) {
+      const auto sincePump = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - lastPump)
+                                 .count();
+      if (written_ - writtenAtPump < kPumpEveryBytes && sincePump < kPumpEveryMilliseconds) {
+        lock.WaitUntil(&changed_, static_cast<DWORD>(kPumpEveryMilliseconds - sincePump),
+                       [&] { return ready() || written_ - writtenAtPump >= kPumpEveryBytes; });
+        continue;
+      }
       writtenAtPump = written_;
-      lock.unlock();
+      lock.Unlock();
       pump();
-      lock.lock();
+      lock.Lock();
       lastPump = std::chrono::steady_clock::now();
     }
   }
   ++taken_;
   bytesAhead_ -= members_[static_cast<size_t>(index)].size;
   const MemberOutcome outcome = *outcomes_[static_cast<size_t>(index)];
-  lock.unlock();
-  changed_.notify_all();
+  lock.Unlock();
+  WakeAllConditionVariable(&changed_);
   return outcome;
 }
 
 int MemberPipeline::StopStarting(int needed) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   end_ = std::min(end_, std::max(nextToStart_, std::min(needed, count_)));
   return end_;
 }
@@ -190,19 +237,19 @@ int MemberPipeline::StopStarting(int needed) {
 void MemberPipeline::Written(unsigned long long bytes) {
   bool notify = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    ExclusiveLock lock(&lock_);
     notify = (written_ + bytes) / kPumpEveryBytes != written_ / kPumpEveryBytes;
     written_ += bytes;
   }
-  if (notify) changed_.notify_all();
+  if (notify) WakeAllConditionVariable(&changed_);
 }
 
 int MemberPipeline::MaxMembersAhead() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   return maxMembersAhead_;
 }
 
 unsigned long long MemberPipeline::MaxBytesAhead() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   return maxBytesAhead_;
 }

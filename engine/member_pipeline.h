@@ -7,9 +7,7 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +26,10 @@ struct PipelineLimits {
 // (std::nullopt restores the defaults).
 PipelineLimits ExtractionLimits();
 void SetExtractionLimitsForTesting(std::optional<PipelineLimits> limits);
+
+// Calls |work| for every index from 0 to |count| - 1 on up to |workers| threads, this one among
+// them, and returns when every call has returned. The calls come in no particular order.
+void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work);
 
 // One planned member of the pipeline.
 struct PlannedMember {
@@ -78,8 +80,10 @@ class MemberPipeline {
   const PipelineLimits limits_;
   const Work work_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // Windows' own lock and condition: waiting on them costs no call to the Wine server, unlike
+  // the events behind the threading library's.
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
   std::vector<std::thread> threads_;
   std::vector<std::optional<MemberOutcome>> outcomes_;
   int count_;

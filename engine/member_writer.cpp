@@ -67,9 +67,17 @@ int MemberWriter::WriteContents(int index, const std::wstring& target,
   if (const int opened = reader_.Open(index); opened != ZipSuccess) return opened;
 
   const DWORD attributes = member.attributes & ~FILE_ATTRIBUTE_DIRECTORY;
+  // The target is normally gone by now; creating it as a new file spares the file system the
+  // truncation of CREATE_ALWAYS, whose flush on closing would cost as much as the writing. Should
+  // a file have appeared meanwhile, it is replaced.
   const auto createFile = [&] {
-    return UniqueFileHandle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD flags = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    UniqueFileHandle file(
+        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr));
+    if (!file && GetLastError() == ERROR_FILE_EXISTS)
+      file.reset(
+          CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr));
+    return file;
   };
   // Most members go into a folder that exists by then; the folders on the way are made only
   // when the file cannot be created without them.

@@ -32,20 +32,29 @@ struct ExistingTarget {
 };
 
 // Deletes the files the archive is about to replace, read-only ones included, and waits until
-// they are really gone. Only attributes that would stop the deletion are cleared: over a large
-// installation the extra call per file is what a re-install would spend its time on.
-void ClearTheWay(const std::vector<ExistingTarget>& existing) {
+// they are really gone. Only attributes that would stop the deletion are cleared, and the pause
+// that lets such a change settle is made only when one was: over a large installation the extra
+// call per file is what a re-install would spend its time on. The deletions, each a round trip
+// to the file system of its own, run on |workers| threads.
+void ClearTheWay(const std::vector<ExistingTarget>& existing, int workers) {
   if (existing.empty()) return;
-  for (const ExistingTarget& target : existing)
-    if (target.attributes & FILE_ATTRIBUTE_READONLY)
+  bool attributesChanged = false;
+  for (const ExistingTarget& target : existing) {
+    if (target.attributes & FILE_ATTRIBUTE_READONLY) {
       SetFileAttributesW(target.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  WaitMilliseconds(kWaitBeforeDeleting);
-  std::vector<const std::wstring*> deleted;
-  for (const ExistingTarget& target : existing)
-    if (DeleteFileW(target.path.c_str())) deleted.push_back(&target.path);
-  for (const std::wstring* target : deleted)
-    for (int poll = 0; poll < kGonePollsPerFile && PathExists(*target); ++poll)
+      attributesChanged = true;
+    }
+  }
+  if (attributesChanged) WaitMilliseconds(kWaitBeforeDeleting);
+  const int count = static_cast<int>(existing.size());
+  std::vector<char> deleted(existing.size());
+  ForEachOnWorkers(count, workers,
+                   [&](int i) { deleted[i] = DeleteFileW(existing[i].path.c_str()) ? 1 : 0; });
+  ForEachOnWorkers(count, workers, [&](int i) {
+    if (!deleted[i]) return;
+    for (int poll = 0; poll < kGonePollsPerFile && PathExists(existing[i].path); ++poll)
       WaitMilliseconds(kGonePollInterval);
+  });
 }
 
 // A new set of settings files supersedes the old one: remove every ".f1s" file of the folders
@@ -96,7 +105,8 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
         settingsFolders.push_back(parentFolder);
     }
   }
-  ClearTheWay(existing);
+  const PipelineLimits limits = ExtractionLimits();
+  ClearTheWay(existing, limits.workers);
   RemoveSupersededSettings(settingsFolders);
   if (count == 0 || stopRequested_) return 0;
 
@@ -113,12 +123,12 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
   std::vector<PlannedMember> plan(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) plan[i] = {archive->Member(i).size, after[i]};
 
-  PipelineLimits limits = ExtractionLimits();
-  limits.workers = std::clamp(limits.workers, 1, count);
+  const int workers = std::clamp(limits.workers, 1, count);
   std::vector<std::unique_ptr<MemberWriter>> writers;
-  for (int worker = 0; worker < limits.workers; ++worker)
+  for (int worker = 0; worker < workers; ++worker)
     writers.push_back(std::make_unique<MemberWriter>(*archive));
-  MemberPipeline pipeline(std::move(plan), limits,
+  MemberPipeline pipeline(std::move(plan),
+                          PipelineLimits{workers, limits.membersAhead, limits.bytesAhead},
                           [&](int worker, int index, const std::function<void(DWORD)>& written) {
                             // A name that would still lead out of the destination is refused
                             // like an unwritable file, and nothing outside the destination is
