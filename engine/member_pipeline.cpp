@@ -40,7 +40,7 @@ class ExclusiveLock {
   bool held_ = true;
 };
 
-constexpr int kMostWorkers = 8;
+constexpr int kMostWorkers = 16;
 constexpr int kMembersAheadPerWorker = 2;
 constexpr unsigned long long kBytesAhead = 32ull << 20;
 constexpr unsigned long long kPumpEveryBytes = 4ull << 20;

@@ -89,27 +89,6 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
   std::vector<bool> safe(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) safe[i] = IsSafeMemberName(archive->Member(i).name, &names[i]);
 
-  std::vector<ExistingTarget> existing;
-  std::vector<std::wstring> settingsFolders;
-  for (int i = 0; i < count; ++i) {
-    if (archive->Member(i).IsFolder() || !safe[i]) continue;
-    const std::wstring target = folder + L"\\" + names[i];
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) existing.push_back({target, attributes});
-    if (EndsWith(target, L".f1s")) {
-      PathParts parent(target);
-      parent.RemoveLast();
-      const std::wstring parentFolder = parent.Join();
-      if (std::find(settingsFolders.begin(), settingsFolders.end(), parentFolder) ==
-          settingsFolders.end())
-        settingsFolders.push_back(parentFolder);
-    }
-  }
-  const PipelineLimits limits = ExtractionLimits();
-  ClearTheWay(existing, limits.workers);
-  RemoveSupersededSettings(settingsFolders);
-  if (count == 0 || stopRequested_) return 0;
-
   std::vector<std::wstring> targets(static_cast<size_t>(count));
   std::vector<bool> folders(static_cast<size_t>(count));
   std::vector<std::wstring> collisionNames(static_cast<size_t>(count));
@@ -119,6 +98,32 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
     // A refused name touches nothing, so it collides with nothing.
     if (safe[i]) collisionNames[i] = names[i];
   }
+
+  // The survey asks the file system once per file member; the questions go out on the workers,
+  // the answers are taken in archive order.
+  const PipelineLimits limits = ExtractionLimits();
+  std::vector<DWORD> found(static_cast<size_t>(count), INVALID_FILE_ATTRIBUTES);
+  ForEachOnWorkers(count, limits.workers, [&](int i) {
+    if (!folders[i] && safe[i]) found[i] = GetFileAttributesW(targets[i].c_str());
+  });
+  std::vector<ExistingTarget> existing;
+  std::vector<std::wstring> settingsFolders;
+  for (int i = 0; i < count; ++i) {
+    if (folders[i] || !safe[i]) continue;
+    if (found[i] != INVALID_FILE_ATTRIBUTES) existing.push_back({targets[i], found[i]});
+    if (EndsWith(targets[i], L".f1s")) {
+      PathParts parent(targets[i]);
+      parent.RemoveLast();
+      const std::wstring parentFolder = parent.Join();
+      if (std::find(settingsFolders.begin(), settingsFolders.end(), parentFolder) ==
+          settingsFolders.end())
+        settingsFolders.push_back(parentFolder);
+    }
+  }
+  ClearTheWay(existing, limits.workers);
+  RemoveSupersededSettings(settingsFolders);
+  if (count == 0 || stopRequested_) return 0;
+
   const std::vector<int> after = CollidingPredecessors(collisionNames, folders);
   std::vector<PlannedMember> plan(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) plan[i] = {archive->Member(i).size, after[i]};
