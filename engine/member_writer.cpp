@@ -67,9 +67,10 @@ int MemberWriter::WriteContents(int index, const std::wstring& target,
   if (const int opened = reader_.Open(index); opened != ZipSuccess) return opened;
 
   const DWORD attributes = member.attributes & ~FILE_ATTRIBUTE_DIRECTORY;
-  // The target is normally gone by now; creating it as a new file spares the file system the
-  // truncation of CREATE_ALWAYS, whose flush on closing would cost as much as the writing. Should
-  // a file have appeared meanwhile, it is replaced.
+  // The target is normally gone by now, so it is created as a new file: Wine truncates the file of
+  // a CREATE_ALWAYS even when it has just made it, and Linux's ext4 then writes a truncated file
+  // out when it is closed, which costs as much as the writing. Should a file have appeared
+  // meanwhile, it is replaced.
   const auto createFile = [&] {
     const DWORD flags = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     UniqueFileHandle file(
