@@ -93,14 +93,41 @@ void SetExtractionLimitsForTesting(std::optional<PipelineLimits> limits) {
   LimitsForTesting() = limits;
 }
 
-void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work) {
+void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work,
+                      const std::function<void()>& pump) {
+  if (count <= 0) return;
   std::atomic<int> next{0};
   const auto run = [&] {
     for (int index = next++; index < count; index = next++) work(index);
   };
   std::vector<std::thread> helpers;
-  for (int helper = 1; helper < std::min(workers, count); ++helper) helpers.emplace_back(run);
-  run();
+  if (!pump) {
+    for (int helper = 1; helper < std::min(workers, count); ++helper) helpers.emplace_back(run);
+    run();
+  } else {
+    // This thread only waits, pumping, until every helper has run out of indices.
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE finished = CONDITION_VARIABLE_INIT;
+    const int helperCount = std::clamp(workers, 1, count);
+    int running = helperCount;
+    for (int helper = 0; helper < helperCount; ++helper) {
+      helpers.emplace_back([&] {
+        run();
+        ExclusiveLock held(&lock);
+        --running;
+        WakeAllConditionVariable(&finished);
+      });
+    }
+    ExclusiveLock held(&lock);
+    while (running > 0) {
+      held.WaitUntil(&finished, static_cast<DWORD>(kPumpEveryMilliseconds),
+                     [&] { return running == 0; });
+      if (running == 0) break;
+      held.Unlock();
+      pump();
+      held.Lock();
+    }
+  }
   for (std::thread& helper : helpers) helper.join();
 }
 

@@ -27,9 +27,11 @@ struct PipelineLimits {
 PipelineLimits ExtractionLimits();
 void SetExtractionLimitsForTesting(std::optional<PipelineLimits> limits);
 
-// Calls |work| for every index from 0 to |count| - 1 on up to |workers| threads, this one among
-// them, and returns when every call has returned. The calls come in no particular order.
-void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work);
+// Calls |work| for every index from 0 to |count| - 1 on up to |workers| threads and returns when
+// every call has returned; the calls come in no particular order. Without |pump| this thread is
+// one of the workers; with it, this thread only waits and calls |pump| every 100 ms meanwhile.
+void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work,
+                      const std::function<void()>& pump = {});
 
 // One planned member of the pipeline.
 struct PlannedMember {

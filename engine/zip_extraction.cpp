@@ -35,8 +35,9 @@ struct ExistingTarget {
 // they are really gone. Only attributes that would stop the deletion are cleared, and the pause
 // that lets such a change settle is made only when one was: over a large installation the extra
 // call per file is what a re-install would spend its time on. The deletions, each a round trip
-// to the file system of its own, run on |workers| threads.
-void ClearTheWay(const std::vector<ExistingTarget>& existing, int workers) {
+// to the file system of its own, run on |workers| threads while this one pumps.
+void ClearTheWay(const std::vector<ExistingTarget>& existing, int workers,
+                 const std::function<void()>& pump) {
   if (existing.empty()) return;
   bool attributesChanged = false;
   for (const ExistingTarget& target : existing) {
@@ -48,13 +49,17 @@ void ClearTheWay(const std::vector<ExistingTarget>& existing, int workers) {
   if (attributesChanged) WaitMilliseconds(kWaitBeforeDeleting);
   const int count = static_cast<int>(existing.size());
   std::vector<char> deleted(existing.size());
-  ForEachOnWorkers(count, workers,
-                   [&](int i) { deleted[i] = DeleteFileW(existing[i].path.c_str()) ? 1 : 0; });
-  ForEachOnWorkers(count, workers, [&](int i) {
-    if (!deleted[i]) return;
-    for (int poll = 0; poll < kGonePollsPerFile && PathExists(existing[i].path); ++poll)
-      WaitMilliseconds(kGonePollInterval);
-  });
+  ForEachOnWorkers(
+      count, workers, [&](int i) { deleted[i] = DeleteFileW(existing[i].path.c_str()) ? 1 : 0; },
+      pump);
+  ForEachOnWorkers(
+      count, workers,
+      [&](int i) {
+        if (!deleted[i]) return;
+        for (int poll = 0; poll < kGonePollsPerFile && PathExists(existing[i].path); ++poll)
+          WaitMilliseconds(kGonePollInterval);
+      },
+      pump);
 }
 
 // A new set of settings files supersedes the old one: remove every ".f1s" file of the folders
@@ -103,9 +108,12 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
   // the answers are taken in archive order.
   const PipelineLimits limits = ExtractionLimits();
   std::vector<DWORD> found(static_cast<size_t>(count), INVALID_FILE_ATTRIBUTES);
-  ForEachOnWorkers(count, limits.workers, [&](int i) {
-    if (!folders[i] && safe[i]) found[i] = GetFileAttributesW(targets[i].c_str());
-  });
+  ForEachOnWorkers(
+      count, limits.workers,
+      [&](int i) {
+        if (!folders[i] && safe[i]) found[i] = GetFileAttributesW(targets[i].c_str());
+      },
+      pump_);
   std::vector<ExistingTarget> existing;
   std::vector<std::wstring> settingsFolders;
   for (int i = 0; i < count; ++i) {
@@ -120,7 +128,7 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
         settingsFolders.push_back(parentFolder);
     }
   }
-  ClearTheWay(existing, limits.workers);
+  ClearTheWay(existing, limits.workers, pump_);
   RemoveSupersededSettings(settingsFolders);
   if (count == 0 || stopRequested_) return 0;
 

@@ -137,4 +137,19 @@ TEST(MemberPipeline, DefaultLimitsFollowTheProcessors) {
   EXPECT_LE(limits.bytesAhead, 64ull << 20);
 }
 
+// Every index once, whatever the number of workers, with this thread working or pumping.
+TEST(ForEachOnWorkers, CallsEveryIndexOnce) {
+  for (int workers : {1, 3, 16, 40}) {
+    for (bool pumping : {false, true}) {
+      std::vector<std::atomic<int>> calls(25);
+      std::function<void()> pump;
+      if (pumping) pump = [] {};
+      ForEachOnWorkers(
+          25, workers, [&](int index) { ++calls[index]; }, pump);
+      for (const std::atomic<int>& count : calls) EXPECT_EQ(count.load(), 1) << workers;
+    }
+  }
+  ForEachOnWorkers(0, 4, [](int) { ADD_FAILURE() << "no index"; });
+}
+
 }  // namespace

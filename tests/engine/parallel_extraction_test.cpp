@@ -14,6 +14,7 @@
 #include "engine/member_pipeline.h"
 #include "engine/zip_archive.h"
 #include "platform/text.h"
+#include "platform/unique_handles.h"
 #include "platform/waits.h"
 #include "tests/support/test_folders.h"
 
@@ -281,6 +282,45 @@ TEST(ParallelExtraction, PumpRunsOnTheJobsThreadWhileALongMemberIsWritten) {
   FilesBelow(folder.Path(), L"", &files);
   EXPECT_EQ(files.size(), job.LogLines().size());
   EXPECT_EQ(files.at(L"large\\large.bin"), 40ull << 20);
+}
+
+// Clearing the way for a re-install raises no event either; the job pumps meanwhile. Here a file
+// that another program holds stays visible after its deletion until the pump has run.
+TEST(ParallelExtraction, PumpRunsWhileTheWayIsCleared) {
+  ScratchFolder folder;
+  InstallModel model;
+  InstallJob job{&model};
+  ASSERT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), nullptr, false), 0);
+  const std::wstring held = folder / L"set0\\level0\\member0.txt";
+  UniqueFileHandle holder(CreateFileW(held.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder);
+  UniqueHandle pumped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  SetWaitHookForTesting([&](DWORD) {
+    WaitForSingleObject(pumped.get(), 10000);
+    holder.reset();
+  });
+  struct Sink : IInstallProgressEventSink {
+    std::vector<int> events;
+    void OnProgress(int event) override { events.push_back(event); }
+  } sink;
+  std::vector<DWORD> pumpThreads;
+  size_t eventsAtFirstPump = 0;
+  job.SetPumpCallback([&] {
+    if (pumpThreads.empty()) eventsAtFirstPump = sink.events.size();
+    pumpThreads.push_back(GetCurrentThreadId());
+    SetEvent(pumped.get());
+  });
+  EXPECT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), &sink, true), 0);
+  SetWaitHookForTesting({});
+
+  ASSERT_FALSE(pumpThreads.empty());
+  EXPECT_EQ(eventsAtFirstPump, 0u) << "pumped before the first member";
+  for (DWORD thread : pumpThreads) EXPECT_EQ(thread, GetCurrentThreadId());
+  EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), Error), 0);
+  EXPECT_EQ(sink.events.size(), 2u * 52);
+  EXPECT_EQ(job.LogLines().size(), 48u);
 }
 
 }  // namespace
