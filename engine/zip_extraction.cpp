@@ -164,9 +164,15 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
       AddLogLine(PathParts(folder).Append(names[index]).Join());
   };
   int i = 0;
+  // A stop that the sink asks for takes effect at once: no member starts any more, this one is
+  // still reported to its end.
+  const auto raise = [&](int event) {
+    Raise(sink, event);
+    if (stopRequested_) (void)pipeline.StopStarting(i + 1);
+  };
   for (; i < count && !stopRequested_; ++i) {
     const MemberOutcome outcome = pipeline.Take(i, pumpFor(i + 1));
-    if (sink) Raise(sink, MemberStarting);
+    if (sink) raise(MemberStarting);
     currentText_ = names[i];
     logMember(i, outcome);
     if (outcome.result != ZipSuccess && sink) {
@@ -175,9 +181,9 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
       if (outcome.deleteError)
         errorText_ +=
             L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
-      Raise(sink, Error);
+      raise(Error);
     }
-    if (sink) Raise(sink, MemberDone);
+    if (sink) raise(MemberDone);
     ++progressPosition_;
   }
   // After a stop, the members the workers had started are finished; what they wrote goes into the

@@ -59,6 +59,8 @@ void FilesBelow(const std::wstring& folder, const std::wstring& relative,
 // One extraction into a fresh folder with the given limits; the sink records what it sees and
 // may stop the job after the n-th MemberDone.
 struct ExtractionRun {
+  // |stopAfter| counts MemberDone events; -2 stops at the first Error event instead, as a user
+  // answering No to the question after an error does.
   ExtractionRun(const wchar_t* resource, const PipelineLimits& limits, int stopAfter = -1) {
     SetExtractionLimitsForTesting(limits);
     SetWaitHookForTesting([](DWORD) {});
@@ -76,6 +78,7 @@ struct ExtractionRun {
         run->seen.push_back(
             {event, job.CurrentText(), job.ProgressPosition(), errorText, GetCurrentThreadId()});
         if (event == MemberDone && ++done == stopAfter) job.RequestStop();
+        if (event == Error && stopAfter == -2) job.RequestStop();
       }
     } sink;
     sink.run = this;
@@ -190,6 +193,25 @@ TEST(ParallelExtraction, StopAfterTheNthMemberLogsEveryFileWritten) {
       for (int i = 0; i < reported; ++i) EXPECT_LT(order[i], stopAfter) << context;
       EXPECT_LE(order.size(), static_cast<size_t>(reported + limits.membersAhead)) << context;
     }
+  }
+}
+
+// A stop asked for at an error: the failing member is still reported to its end, nothing after
+// it, and what the workers had started is finished and logged.
+TEST(ParallelExtraction, StopAtAnErrorEndsAfterThatMember) {
+  const ExtractionRun one(L"MANY_CORRUPT", kOneWorker, -2);
+  ASSERT_GE(one.seen.size(), 3u);
+  EXPECT_EQ(one.seen[one.seen.size() - 2].event, Error);
+  EXPECT_EQ(one.seen.back().event, MemberDone);
+  EXPECT_EQ(one.seen.back().currentText, L"set2/level0/member24.txt");
+  for (const PipelineLimits& limits : {kFourWorkers, kEightWorkers}) {
+    const ExtractionRun several(L"MANY_CORRUPT", limits, -2);
+    EXPECT_EQ(several.seen, one.seen);
+    const std::vector<std::wstring> logged = several.Logged();
+    std::set<std::wstring> onDisk;
+    for (const auto& file : several.files) onDisk.insert(file.first);
+    EXPECT_EQ(std::set<std::wstring>(logged.begin(), logged.end()), onDisk);
+    EXPECT_LE(logged.size(), 24u + static_cast<size_t>(limits.membersAhead));
   }
 }
 
