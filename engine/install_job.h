@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,19 @@ class InstallJob {
   InstallModel* Model() const { return model_; }
   const std::vector<IQuarnelHost*>& Hosts() const { return hosts_; }
 
+  // Sets the function that keeps a window responsive while an extraction waits for its workers:
+  // while they survey and clear the way, and while a member is written (a long member raises no
+  // event until it is written). It is called on the job's thread, never from a worker, at least
+  // every 100 ms, and every 4 MB written while the job waits for a member; it must raise no
+  // progress event. It may request a stop: the members being written are finished and no other
+  // starts. An empty function (the default) pumps nothing.
+  void SetPumpCallback(std::function<void()> pump) { pump_ = std::move(pump); }
+
   // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Returns 0
   // when the archive opened (whatever happened to single members), else the resource lookup's
-  // error or 262144. Without a sink nothing is reported.
+  // error or 262144. Without a sink nothing is reported. A few worker threads write the members
+  // ahead of the events; the sink still hears of every member in archive order on this thread,
+  // and after a stop request the members already started are finished and logged.
   [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
                                        IInstallProgressEventSink* sink, bool recordInLog);
   // The same into |destination|: every deletion, folder and file of the extraction goes through
@@ -109,4 +120,5 @@ class InstallJob {
   InstallModel* model_;
   bool finished_ = false;
   bool errorRaised_ = false;
+  std::function<void()> pump_;
 };

@@ -7,12 +7,10 @@
 #include "platform/path_parts.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "platform/unique_handles.h"
 
 namespace {
 
 constexpr size_t kMaxMemberNameLength = 259;
-constexpr size_t kCopyBufferSize = 256 * 1024;
 constexpr unsigned short kNtfsExtraTag = 0x000A;
 
 // Removes, again and again, what would lead a member out of the destination: a drive prefix, a
@@ -146,6 +144,20 @@ uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
 int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
 int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
 
+// minizip over |stream|; null when the archive does not open.
+unzFile OpenOverMemory(ZipMemoryStream* stream) {
+  zlib_filefunc64_def io{};
+  io.zopen64_file = OpenMemory;
+  io.zread_file = ReadMemory;
+  io.zwrite_file = WriteMemory;
+  io.ztell64_file = TellMemory;
+  io.zseek64_file = SeekMemory;
+  io.zclose_file = CloseMemory;
+  io.zerror_file = ErrorMemory;
+  io.opaque = stream;
+  return unzOpen2_64("", &io);
+}
+
 }  // namespace
 
 bool ZipMember::IsFolder() const {
@@ -204,29 +216,23 @@ std::wstring ZipResultText(int code) {
   }
 }
 
-ZipArchive::~ZipArchive() {
-  if (unz_) unzClose(static_cast<unzFile>(unz_));
-}
+ZipArchive::~ZipArchive() = default;
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const BYTE* data, DWORD size) {
   std::unique_ptr<ZipArchive> archive(new ZipArchive());
-  archive->stream_ = std::make_unique<ZipMemoryStream>(ZipMemoryStream{data, ZPOS64_T{size} + 1});
-  zlib_filefunc64_def io{};
-  io.zopen64_file = OpenMemory;
-  io.zread_file = ReadMemory;
-  io.zwrite_file = WriteMemory;
-  io.ztell64_file = TellMemory;
-  io.zseek64_file = SeekMemory;
-  io.zclose_file = CloseMemory;
-  io.zerror_file = ErrorMemory;
-  io.opaque = archive->stream_.get();
-  archive->unz_ = unzOpen2_64("", &io);
-  if (!archive->unz_ || !archive->ReadDirectory()) return nullptr;
+  archive->data_ = data;
+  archive->size_ = size;
+  ZipMemoryStream stream{data, ZPOS64_T{size} + 1};
+  unzFile unz = OpenOverMemory(&stream);
+  if (!unz) return nullptr;
+  const bool read = archive->ReadDirectory(unz);
+  unzClose(unz);
+  if (!read) return nullptr;
   return archive;
 }
 
-bool ZipArchive::ReadDirectory() {
-  auto* unz = static_cast<unzFile>(unz_);
+bool ZipArchive::ReadDirectory(void* handle) {
+  auto* unz = static_cast<unzFile>(handle);
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(unz, &global) != UNZ_OK) return false;
   std::vector<char> name(65536);
@@ -246,6 +252,7 @@ bool ZipArchive::ReadDirectory() {
     member.name = FromUtf8(std::string(name.data(), info.size_filename));
     if (member.name.size() > kMaxMemberNameLength) member.name.resize(kMaxMemberNameLength);
     member.attributes = static_cast<DWORD>(info.external_fa & 0xFFFF);
+    member.size = info.uncompressed_size;
     const size_t extraSize = info.size_file_extra < extra.size() ? info.size_file_extra : 0;
     if (!ReadNtfsTimes(extra.data(), extraSize, &member)) {
       member.lastWriteTime = FileTimeFromDos(info.dosDate);
@@ -259,42 +266,50 @@ bool ZipArchive::ReadDirectory() {
   return true;
 }
 
-int ZipArchive::ExtractTo(int index, HANDLE file) {
-  if (index < 0 || index >= MemberCount() || members_[static_cast<size_t>(index)].IsFolder())
-    return ZipFaultyArguments;
-  const ZipMember& member = members_[static_cast<size_t>(index)];
+ZipReader::ZipReader(const ZipArchive& archive)
+    : archive_(archive),
+      stream_(std::make_unique<ZipMemoryStream>(
+          ZipMemoryStream{archive.data_, ZPOS64_T{archive.size_} + 1})) {
+  unz_ = OpenOverMemory(stream_.get());
+}
 
+ZipReader::~ZipReader() {
+  if (!unz_) return;
+  if (open_) unzCloseCurrentFile(static_cast<unzFile>(unz_));
+  unzClose(static_cast<unzFile>(unz_));
+}
+
+int ZipReader::Open(int index) {
+  if (open_) (void)Close();
+  if (!unz_) return ZipPreviousError;
+  if (index < 0 || index >= archive_.MemberCount()) return ZipFaultyArguments;
   auto* unz = static_cast<unzFile>(unz_);
-  unz64_file_pos position{positions_[static_cast<size_t>(index)],
-                          entryNumbers_[static_cast<size_t>(index)]};
+  unz64_file_pos position{archive_.positions_[static_cast<size_t>(index)],
+                          archive_.entryNumbers_[static_cast<size_t>(index)]};
   if (unzGoToFilePos64(unz, &position) != UNZ_OK) return ZipMemberNotFound;
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return ZipCorrupt;
   if (info.flag & 1) return ZipPasswordRequired;
   if (const int opened = unzOpenCurrentFile(unz); opened != UNZ_OK) return ResultOfRead(opened);
+  open_ = true;
+  return ZipSuccess;
+}
 
-  int result = ZipSuccess;
-  std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-  for (;;) {
-    const int read = unzReadCurrentFile(unz, buffer.get(), kCopyBufferSize);
-    if (read < 0) {
-      result = ResultOfRead(read);
-      break;
-    }
-    if (read == 0) break;
-    DWORD written = 0;
-    if (!WriteFile(file, buffer.get(), static_cast<DWORD>(read), &written, nullptr) ||
-        written != static_cast<DWORD>(read)) {
-      result = ZipWriteError;
-      break;
-    }
-  }
-  const int closed = unzCloseCurrentFile(unz);
-  if (result == ZipSuccess && closed != UNZ_OK) result = ResultOfRead(closed);
-  if (result == ZipSuccess)
-    SetFileTime(file, &member.creationTime, &member.lastAccessTime, &member.lastWriteTime);
-  return result;
+int ZipReader::Read(void* buffer, unsigned capacity, unsigned* got) {
+  *got = 0;
+  if (!open_) return ZipFaultyArguments;
+  const int read = unzReadCurrentFile(static_cast<unzFile>(unz_), buffer, capacity);
+  if (read < 0) return ResultOfRead(read);
+  *got = static_cast<unsigned>(read);
+  return ZipSuccess;
+}
+
+int ZipReader::Close() {
+  if (!open_) return ZipSuccess;
+  open_ = false;
+  const int closed = unzCloseCurrentFile(static_cast<unzFile>(unz_));
+  return closed == UNZ_OK ? ZipSuccess : ResultOfRead(closed);
 }
 
 DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchive>* archive) {

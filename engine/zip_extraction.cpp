@@ -1,13 +1,19 @@
-// Unpacking an archive resource into a folder, replacing what is there.
+// Unpacking an archive resource into a folder, replacing what is there. A few workers write the
+// members (engine/member_pipeline.h); the events, the texts and the log follow archive order here,
+// on the job's thread.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/install_job.h"
+#include "engine/member_pipeline.h"
+#include "engine/member_writer.h"
 #include "engine/zip_archive.h"
 #include "platform/destination_folder.h"
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -16,9 +22,6 @@
 namespace {
 
 constexpr DWORD kWaitBeforeDeleting = 100;
-constexpr DWORD kWaitAfterDeleting = 250;
-constexpr DWORD kRecheckWait = 400;
-constexpr int kRechecks = 6;
 // A file deleted while another process still holds it stays visible until that process lets go;
 // the installer waits this long for each such file, then goes on.
 constexpr int kGonePollsPerFile = 20;
@@ -31,19 +34,34 @@ struct ExistingTarget {
 };
 
 // Deletes the files the archive is about to replace, read-only ones included, and waits until
-// they are really gone. Only attributes that would stop the deletion are cleared: over a large
-// installation the extra call per file is what a re-install would spend its time on.
-void ClearTheWay(DestinationFolder& destination, const std::vector<ExistingTarget>& existing) {
+// they are really gone. Only attributes that would stop the deletion are cleared, and the pause
+// that lets such a change settle is made only when one was: over a large installation the extra
+// call per file is what a re-install would spend its time on. The deletions, each a round trip
+// to the file system of its own, run on |workers| threads while this one pumps.
+void ClearTheWay(DestinationFolder& destination, const std::vector<ExistingTarget>& existing,
+                 int workers, const std::function<void()>& pump) {
   if (existing.empty()) return;
-  for (const ExistingTarget& target : existing)
-    if (target.attributes & FILE_ATTRIBUTE_READONLY) (void)destination.ClearReadOnly(target.name);
-  WaitMilliseconds(kWaitBeforeDeleting);
-  std::vector<const std::wstring*> deleted;
-  for (const ExistingTarget& target : existing)
-    if (destination.DeleteEntry(target.name) == 0) deleted.push_back(&target.name);
-  for (const std::wstring* target : deleted)
-    for (int poll = 0; poll < kGonePollsPerFile && destination.Exists(*target); ++poll)
-      WaitMilliseconds(kGonePollInterval);
+  bool attributesChanged = false;
+  for (const ExistingTarget& target : existing) {
+    if (target.attributes & FILE_ATTRIBUTE_READONLY) {
+      (void)destination.ClearReadOnly(target.name);
+      attributesChanged = true;
+    }
+  }
+  if (attributesChanged) WaitMilliseconds(kWaitBeforeDeleting);
+  const int count = static_cast<int>(existing.size());
+  std::vector<char> deleted(existing.size());
+  ForEachOnWorkers(
+      count, workers,
+      [&](int i) { deleted[i] = destination.DeleteEntry(existing[i].name) == 0 ? 1 : 0; }, pump);
+  ForEachOnWorkers(
+      count, workers,
+      [&](int i) {
+        if (!deleted[i]) return;
+        for (int poll = 0; poll < kGonePollsPerFile && destination.Exists(existing[i].name); ++poll)
+          WaitMilliseconds(kGonePollInterval);
+      },
+      pump);
 }
 
 // A new set of settings files supersedes the old one: remove every ".f1s" file of the folders
@@ -54,40 +72,6 @@ void RemoveSupersededSettings(DestinationFolder& destination,
     for (const std::wstring& name : destination.FileNames(folder))
       if (EndsWithIgnoringCase(name, kSettingsExtension))
         (void)destination.DeleteEntry(PathParts(folder).Append(name).Join());
-}
-
-// Deletes an existing file at |name| just before its member is written. Returns the deletion's
-// error, 0 when it worked or there was nothing to delete.
-DWORD DeleteBeforeReplacing(DestinationFolder& destination, const std::wstring& name) {
-  const DWORD attributes = destination.Attributes(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-  (void)destination.ClearReadOnly(name);
-  WaitMilliseconds(kWaitBeforeDeleting);
-  if (DWORD error = destination.DeleteEntry(name)) return error;
-  WaitMilliseconds(kWaitAfterDeleting);
-  for (int check = 0; check < kRechecks && destination.Exists(name); ++check)
-    WaitMilliseconds(kRecheckWait);
-  return 0;
-}
-
-// Writes member |index| below the destination as |name|: a folder, or a new file with the
-// member's attributes, bytes and times. Returns a ZipResult; |createError| gets the reason a
-// file or folder could not be made.
-int ExtractMember(ZipArchive& archive, int index, DestinationFolder& destination,
-                  const std::wstring& name, DWORD* createError) {
-  const ZipMember& member = archive.Member(index);
-  if (member.IsFolder()) {
-    *createError = destination.CreateFolder(name);
-    return *createError ? ZipCannotCreateFile : ZipSuccess;
-  }
-  UniqueFileHandle file;
-  *createError =
-      destination.CreateNewFile(name, member.attributes & ~FILE_ATTRIBUTE_DIRECTORY, &file);
-  if (*createError) return ZipCannotCreateFile;
-  const int result = archive.ExtractTo(index, file.get());
-  // A member that did not arrive whole leaves no damaged file behind.
-  if (result != ZipSuccess) (void)DeleteOpenFile(&file);
-  return result;
 }
 
 }  // namespace
@@ -116,12 +100,29 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, Destination
   std::vector<bool> safe(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) safe[i] = IsSafeMemberName(archive->Member(i).name, &names[i]);
 
+  std::vector<bool> folders(static_cast<size_t>(count));
+  std::vector<std::wstring> collisionNames(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    folders[i] = archive->Member(i).IsFolder();
+    // A refused name touches nothing, so it collides with nothing.
+    if (safe[i]) collisionNames[i] = names[i];
+  }
+
+  // The survey asks the file system once per file member; the questions go out on the workers,
+  // the answers are taken in archive order.
+  const PipelineLimits limits = ExtractionLimits();
+  std::vector<DWORD> found(static_cast<size_t>(count), INVALID_FILE_ATTRIBUTES);
+  ForEachOnWorkers(
+      count, limits.workers,
+      [&](int i) {
+        if (!folders[i] && safe[i]) found[i] = destination.Attributes(names[i]);
+      },
+      pump_);
   std::vector<ExistingTarget> existing;
   std::vector<std::wstring> settingsFolders;
   for (int i = 0; i < count; ++i) {
-    if (archive->Member(i).IsFolder() || !safe[i]) continue;
-    const DWORD attributes = destination.Attributes(names[i]);
-    if (attributes != INVALID_FILE_ATTRIBUTES) existing.push_back({names[i], attributes});
+    if (folders[i] || !safe[i]) continue;
+    if (found[i] != INVALID_FILE_ATTRIBUTES) existing.push_back({names[i], found[i]});
     if (EndsWith(names[i], kSettingsExtension)) {
       PathParts parent(names[i]);
       parent.RemoveLast();
@@ -131,33 +132,69 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, Destination
         settingsFolders.push_back(parentFolder);
     }
   }
-  ClearTheWay(destination, existing);
+  ClearTheWay(destination, existing, limits.workers, pump_);
   RemoveSupersededSettings(destination, settingsFolders);
+  if (count == 0 || stopRequested_) return 0;
 
-  for (int i = 0; i < count && !stopRequested_; ++i) {
-    if (sink) Raise(sink, MemberStarting);
-    const ZipMember& member = archive->Member(i);
+  const std::vector<int> after = CollidingPredecessors(collisionNames, folders);
+  std::vector<PlannedMember> plan(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) plan[i] = {archive->Member(i).size, after[i]};
+
+  const int workers = std::clamp(limits.workers, 1, count);
+  std::vector<std::unique_ptr<MemberWriter>> writers;
+  for (int worker = 0; worker < workers; ++worker)
+    writers.push_back(std::make_unique<MemberWriter>(*archive));
+  MemberPipeline pipeline(
+      std::move(plan), PipelineLimits{workers, limits.membersAhead, limits.bytesAhead},
+      [&](int worker, int index, const std::function<void(DWORD)>& written) {
+        // A name that would still lead out of the destination is refused
+        // like an unwritable file, and nothing outside the destination is
+        // touched for it.
+        if (!safe[index]) return MemberOutcome{ZipCannotCreateFile, 0, 0};
+        return writers[worker]->Write(index, destination, names[index], written);
+      });
+  // While the job waits for a member, the window is pumped; a stop asked for meanwhile lets the
+  // members up to |needed| - 1 finish and starts no other.
+  const auto pumpFor = [this, &pipeline](int needed) -> std::function<void()> {
+    if (!pump_) return {};
+    return [this, &pipeline, needed] {
+      pump_();
+      if (stopRequested_) (void)pipeline.StopStarting(needed);
+    };
+  };
+
+  const auto logMember = [&](int index, const MemberOutcome& outcome) {
+    if (outcome.result == ZipSuccess && recordInLog && !folders[index])
+      AddLogLine(PathParts(folder).Append(names[index]).Join());
+  };
+  int i = 0;
+  // A stop that the sink asks for takes effect at once: no member starts any more, this one is
+  // still reported to its end.
+  const auto raise = [&](int event) {
+    Raise(sink, event);
+    if (stopRequested_) (void)pipeline.StopStarting(i + 1);
+  };
+  for (; i < count && !stopRequested_; ++i) {
+    const MemberOutcome outcome = pipeline.Take(i, pumpFor(i + 1));
+    if (sink) raise(MemberStarting);
     currentText_ = names[i];
-    // A name that would still lead out of the destination is refused like an unwritable file,
-    // and nothing outside the destination is touched for it.
-    const DWORD deleteError =
-        member.IsFolder() || !safe[i] ? 0 : DeleteBeforeReplacing(destination, names[i]);
-    DWORD createError = 0;
-    const int result = safe[i] ? ExtractMember(*archive, i, destination, names[i], &createError)
-                               : ZipCannotCreateFile;
-    if (result == ZipSuccess) {
-      if (recordInLog && !member.IsFolder()) AddLogLine(PathParts(folder).Append(names[i]).Join());
-    } else if (sink) {
-      lastZipResult_ = result;
-      errorText_ = ZipResultText(result) + L"; unzipping into: " + folder;
-      if (deleteError)
-        errorText_ += L" (error deleting existing file: " + SystemErrorText(deleteError) + L")";
-      if (createError == kRefusedLinkError)
+    logMember(i, outcome);
+    if (outcome.result != ZipSuccess && sink) {
+      lastZipResult_ = outcome.result;
+      errorText_ = ZipResultText(outcome.result) + L"; unzipping into: " + folder;
+      if (outcome.deleteError)
+        errorText_ +=
+            L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
+      if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
-      Raise(sink, Error);
+      raise(Error);
     }
-    if (sink) Raise(sink, MemberDone);
+    if (sink) raise(MemberDone);
     ++progressPosition_;
   }
+  // After a stop, the members the workers had started are finished; what they wrote goes into the
+  // log, so that the uninstaller removes it, but no event tells of them.
+  const int end = pipeline.StopStarting(i);
+  for (; i < end; ++i) logMember(i, pipeline.Take(i, pumpFor(end)));
   return 0;
 }

@@ -132,10 +132,18 @@ DWORD DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attri
   file->reset();
   if (!held_) {
     const std::wstring target = PlainPath(relative);
+    // The target is normally gone by now, so it is created as a new file: Wine truncates the file
+    // of a CREATE_ALWAYS even when it has just made it, and Linux's ext4 then writes a truncated
+    // file out when it is closed, which costs as much as the writing. Should a file have appeared
+    // meanwhile, it is replaced.
+    const DWORD flags = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     const auto create = [&] {
-      return UniqueFileHandle(
-          CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                      attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
+      UniqueFileHandle created(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                           CREATE_NEW, flags, nullptr));
+      if (!created && GetLastError() == ERROR_FILE_EXISTS)
+        created.reset(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                                  flags, nullptr));
+      return created;
     };
     // Most files go into a folder that exists by then; the folders on the way are made only when
     // the file cannot be created without them.

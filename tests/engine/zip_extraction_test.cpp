@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ class Extraction : public testing::Test {
   InstallModel model;
   InstallJob job{&model};
   RecordingSink sink{&job};
-  DWORD waited = 0;
+  std::atomic<DWORD> waited{0};
 };
 
 TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
@@ -78,7 +79,7 @@ TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
   EXPECT_EQ(job.ProgressPosition(), 4);
   EXPECT_EQ(ReadTestFile(folder / L"folder\\sub\\c.dll"), "charlie\n");
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt", L"folder\\sub\\c.dll"}));
-  EXPECT_EQ(waited, 0u) << "nothing was replaced";
+  EXPECT_EQ(waited.load(), 0u) << "nothing was replaced";
 }
 
 TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
@@ -102,7 +103,7 @@ TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoEr
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
   for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
   EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
-  EXPECT_GE(waited, 100u);
+  EXPECT_GE(waited.load(), 100u);
 
   // Over an installation: every file exists, the folders too.
   ASSERT_EQ(Extract(L"ORDERED"), 0);

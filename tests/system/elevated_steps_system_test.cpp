@@ -86,14 +86,14 @@ struct ProgramDataMembers {
   }
   // The bytes of member |index|.
   std::string Content(int index) const {
-    ScratchFolder scratch;
-    const std::wstring path = scratch / L"member";
-    {
-      UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-      EXPECT_EQ(archive->ExtractTo(index, file.get()), 0);
-    }
-    return ReadTestFile(path);
+    ZipReader reader(*archive);
+    EXPECT_EQ(reader.Open(index), 0);
+    std::string content;
+    char buffer[65536];
+    for (unsigned got = 0; reader.Read(buffer, sizeof buffer, &got) == 0 && got;)
+      content.append(buffer, got);
+    EXPECT_EQ(reader.Close(), 0);
+    return content;
   }
 
   std::unique_ptr<ZipArchive> archive;
