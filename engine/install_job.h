@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class InstallJob {
 
   // Removes the installation that the records and the log describe.
   void Uninstall();
+
+  // |pump| is called on the job's thread while archives are unpacked, so that a window can react
+  // between the progress events; an empty function calls nothing.
+  void SetPumpCallback(std::function<void()> pump) { pump_ = std::move(pump); }
 
   void RequestStop() { stopRequested_ = true; }
   bool IsStopRequested() const { return stopRequested_; }
@@ -101,4 +106,5 @@ class InstallJob {
   InstallModel* model_;
   bool finished_ = false;
   bool errorRaised_ = false;
+  std::function<void()> pump_;
 };
