@@ -4,22 +4,46 @@
 
 #include <cwchar>
 
+#include "app/quiet_run_report.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
+
+namespace {
+
+int InstallQuietly(InstallModel& model, QuietRunReport& report) {
+  if (!IsWow64()) return ERROR_INSTALL_PLATFORM_UNSUPPORTED;
+  // The shortcut step makes shell links, which need COM on this thread.
+  ScopedComInitialization com;
+  InstallJob job(&model);
+  job.SetHosts(model.CopyDiscoveredHosts());
+  HeadlessInstallProgressEventSink sink(job, report);
+  job.Run(&sink);
+  report.NoteInstallationReturned(job.CurrentText());
+  return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
+}
+
+}  // namespace
+
+void HeadlessInstallProgressEventSink::OnProgress(int event) {
+  if (event == Error) report_.AddError(job_.CurrentText(), job_.ErrorText());
+  if (event == Finished) report_.NoteAllStepsDone();
+}
 
 bool IsQuietCommandLine(const wchar_t* commandLine) {
   return commandLine && std::wcscmp(commandLine, L"/quiet") == 0;
 }
 
 int RunQuietInstallation(InstallModel& model) {
-  if (!IsWow64()) return ERROR_INSTALL_PLATFORM_UNSUPPORTED;
-  // The shortcut step makes shell links, which need COM on this thread.
-  ScopedComInitialization com;
-  InstallJob job(&model);
-  job.SetHosts(model.CopyDiscoveredHosts());
-  HeadlessInstallProgressEventSink sink;
-  job.Run(&sink);
-  return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
+  QuietRunReport report;
+  const std::wstring reportPath = QuietRunReportPath();
+  // The file says from the start that a run is under way, so that a run that never ends leaves
+  // no earlier run's outcome behind. The report is the user's only; failing to write it changes
+  // nothing of the installation.
+  (void)report.WriteTo(reportPath);
+  const int exitCode = InstallQuietly(model, report);
+  report.Finish(exitCode);
+  (void)report.WriteTo(reportPath);
+  return exitCode;
 }

@@ -3,12 +3,22 @@
 
 #include "engine/progress_events.h"
 
+class InstallJob;
 class InstallModel;
+class QuietRunReport;
 
-// The progress sink of the quiet run: it ignores every event, so no failure stops the run.
+// The progress sink of the quiet run: it ignores every event as far as the job is concerned, so
+// no failure stops the run, and only notes in the quiet run's report what the job says of each
+// Error event (its current item and error text) and whether the job reached its end.
 class HeadlessInstallProgressEventSink : public IInstallProgressEventSink {
  public:
-  void OnProgress(int) override {}
+  HeadlessInstallProgressEventSink(const InstallJob& job, QuietRunReport& report)
+      : job_(job), report_(report) {}
+  void OnProgress(int event) override;
+
+ private:
+  const InstallJob& job_;
+  QuietRunReport& report_;
 };
 
 // True only for the command line "/quiet" exactly (case-sensitive, whole text).
@@ -17,4 +27,5 @@ bool IsQuietCommandLine(const wchar_t* commandLine);
 // Installs with the model's default choices into every discovered host, without any window.
 // Returns 0 when the installation finished without an error, ERROR_INSTALL_FAILURE (1603) when it
 // failed, and ERROR_INSTALL_PLATFORM_UNSUPPORTED (1633) on 32-bit Windows, where nothing is done.
+// Each run replaces the diagnostic file at QuietRunReportPath(), at its start and at its end.
 int RunQuietInstallation(InstallModel& model);

@@ -29,10 +29,6 @@ class InstallJob {
   // Removes the installation that the records and the log describe.
   void Uninstall();
 
-  // |pump| is called on the job's thread while archives are unpacked, so that a window can react
-  // between the progress events; an empty function calls nothing.
-  void SetPumpCallback(std::function<void()> pump) { pump_ = std::move(pump); }
-
   void RequestStop() { stopRequested_ = true; }
   bool IsStopRequested() const { return stopRequested_; }
   std::wstring CurrentText() const { return currentText_; }
@@ -44,6 +40,13 @@ class InstallJob {
   const std::vector<std::string>& LogLines() const { return logLines_; }
   InstallModel* Model() const { return model_; }
   const std::vector<IQuarnelHost*>& Hosts() const { return hosts_; }
+
+  // Sets the function that keeps a window responsive while the job waits for the writing of an
+  // archive member (a long member raises no event until it is written). It is called on the
+  // job's thread, never from a worker, at least every 100 ms and every 4 MB written while the job
+  // waits; it must raise no progress event. It may request a stop: the members being written are
+  // finished and no other starts. An empty function (the default) pumps nothing.
+  void SetPumpCallback(std::function<void()> pump) { pump_ = std::move(pump); }
 
   // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Returns 0
   // when the archive opened (whatever happened to single members), else the resource lookup's

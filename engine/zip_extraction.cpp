@@ -130,7 +130,6 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
     }
     if (sink) Raise(sink, MemberDone);
     ++progressPosition_;
-    if (pump_) pump_();
   }
   return 0;
 }

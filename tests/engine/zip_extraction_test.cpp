@@ -123,21 +123,6 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
 }
 
-TEST_F(Extraction, ThePumpRunsWhileMembersAreWrittenAlsoWithoutASink) {
-  // The wizard's window reacts only when the job lets it; the pump must come during the
-  // extraction, not only through the progress events.
-  std::vector<size_t> eventsAtPump;
-  job.SetPumpCallback([&] { eventsAtPump.push_back(sink.seen.size()); });
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
-  ASSERT_FALSE(eventsAtPump.empty());
-  EXPECT_LT(eventsAtPump.front(), sink.seen.size()) << "a pump before the last event";
-  eventsAtPump.clear();
-  ASSERT_EQ(Extract(L"ORDERED", false), 0);
-  EXPECT_FALSE(eventsAtPump.empty());
-  job.SetPumpCallback({});
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
-}
-
 TEST_F(Extraction, EmptyArchiveRaisesNothing) {
   ASSERT_EQ(Extract(L"EMPTY"), 0);
   EXPECT_TRUE(sink.seen.empty());

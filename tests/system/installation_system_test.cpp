@@ -11,7 +11,9 @@
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "tests/integration/redirected_temp_folder.h"
 #include "tests/support/installer_process.h"
+#include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -30,13 +32,17 @@ std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::
 }
 
 TEST(CommandLine, AnythingButTheExactWordRunsTheWizardAndInstallsNothing) {
+  // The installers started here inherit the temporary folder.
+  RedirectedTempFolder temp;
+  const std::wstring report = temp.Path() + L"Lumivane X4 Installation.txt";
   const std::wstring log = InstallationLogPath();
   // The platform skips the blanks after the program name; a quoted blank stays.
   for (const wchar_t* arguments :
        {L"", L"/Quiet", L"\" /quiet\"", L"/quiet /norestart", L"/quiet "}) {
     DeleteFileW(log.c_str());
-    EXPECT_EQ(RunInstaller(arguments), 0u) << arguments;
+    EXPECT_EQ(RunWizardAndClose(arguments), 0u) << arguments;
     EXPECT_FALSE(PathExists(log)) << arguments;
+    EXPECT_FALSE(PathExists(report)) << arguments;
   }
 }
 
@@ -62,6 +68,20 @@ TEST(QuietInstallation, InstallsTheProductsFilesAndRecordsThemInTheLog) {
   for (size_t i = expected.size(); i < logged.size(); ++i)
     EXPECT_EQ(unique.count(logged[i]), 0u) << logged[i];
   for (const std::wstring& line : logged) EXPECT_EQ(line.find(L'/'), std::wstring::npos) << line;
+}
+
+TEST(QuietInstallation, LeavesTheReportOfASuccessfulRunInTheUsersTemporaryFolder) {
+  RedirectedTempFolder temp;
+  const long long before = NowTicksInSeconds();
+  ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
+  const long long after = NowTicksInSeconds();
+
+  const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
+  ASSERT_TRUE(report.wellFormed);
+  EXPECT_EQ(report.Value(L"Exit code"), L"0 (the installation succeeded)");
+  EXPECT_EQ(report.ErrorLines(), std::vector<std::wstring>{L"Errors: 0"});
+  EXPECT_TRUE(RanWithin(report, before, after));
+  EXPECT_EQ(report.lines.size(), 5u);
 }
 
 TEST(QuietInstallation, WritesTheServerPathRecords) {

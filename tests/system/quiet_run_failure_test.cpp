@@ -1,19 +1,37 @@
 // The quiet run reports a failed installation to whoever started it. This program carries no
-// payload, so the installation fails at its first archive.
+// payload, so the installation fails at its first step, the run-time components, whose archive
+// is missing.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "app/quiet_run.h"
+#include "app/quiet_run_report.h"
 #include "engine/install_model.h"
+#include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "tests/integration/redirected_temp_folder.h"
+#include "tests/support/quiet_run_report_file.h"
 
 namespace {
 
-TEST(QuietRun, AFailedInstallationExitsWithInstallFailure) {
+TEST(QuietRun, AFailedInstallationExitsWithInstallFailureAndSaysWhereItFailed) {
   ASSERT_TRUE(IsWow64());
+  RedirectedTempFolder temp;
   InstallModel model;
+  const long long before = NowTicksInSeconds();
   EXPECT_EQ(RunQuietInstallation(model), ERROR_INSTALL_FAILURE);
+  const long long after = NowTicksInSeconds();
+
+  const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
+  ASSERT_TRUE(report.wellFormed);
+  EXPECT_EQ(report.Value(L"Exit code"), L"1603 (the installation failed)");
+  const std::wstring step = LoadString(254);
+  ASSERT_FALSE(step.empty());
+  EXPECT_EQ(report.ErrorLines(),
+            (std::vector<std::wstring>{L"Errors: 1", L"Error: " + step, L"  (no detail)"}));
+  EXPECT_EQ(report.Value(L"The installation ended before its last step, at"), step);
+  EXPECT_TRUE(RanWithin(report, before, after));
 }
 
 }  // namespace
