@@ -90,9 +90,6 @@ void HostIsRunningView::OnRunningTimer() {
   SetTimer(GetHwnd(), kTimerId, kTimerInterval, nullptr);
   InvalidateRect(GetHwnd(), nullptr, TRUE);
   messageLoop_.PumpPending();
-  // Closing the window inside that pump posted the quit message, and the pump took it: post it
-  // again so that the message loop ends.
-  if (!IsWindow(Parent())) PostQuitMessage(0);
 }
 
 void HostIsRunningView::ShowHostText(const std::wstring& name) {

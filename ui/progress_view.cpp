@@ -82,9 +82,8 @@ int ProgressView::Show() {
     }
   }
 
-  // The main window's destruction posted the quit message, and a pump took it: post it again
-  // so that the message loop ends.
-  if (job_->IsStopRequested() || closed_ || !IsWindow(Parent())) {
+  // A stopped installation ends the program.
+  if (job_->IsStopRequested() || closed_) {
     model_.SetInstallFinished(true);
     PostQuitMessage(0);
   }

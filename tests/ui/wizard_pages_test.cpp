@@ -91,16 +91,12 @@ bool TakeQuitMessage() {
 class ModelRecorder final : public IInstallModelChangedNotify {
  public:
   void HostsChanged() override { ++hostsChanged; }
-  void InstallFinishedChanged() override {
-    ++finishedChanged;
-    if (onFinishedChanged) onFinishedChanged();
-  }
+  void InstallFinishedChanged() override { ++finishedChanged; }
   void HostFoldersChanged() override { ++foldersChanged; }
   void ModelEvent(int what) override {
     if (what == RunningApplicationsChanged) ++runningChanged;
   }
   int hostsChanged = 0, finishedChanged = 0, foldersChanged = 0, runningChanged = 0;
-  std::function<void()> onFinishedChanged;
 };
 
 // Discovered hosts of the tests' own.
@@ -569,18 +565,6 @@ TEST_F(ProgressPage, AWindowClosedBeforeTheRunStartsNoInstallation) {
   EXPECT_TRUE(TakeQuitMessage());
 }
 
-TEST_F(ProgressPage, AWindowClosedAfterTheLastEventStillEndsTheProgram) {
-  // The wizard has moved on to the completion page, whose OnClose is the one called; the pump
-  // took the quit message that the window's destruction posted.
-  recorder.onFinishedChanged = [this] {
-    DestroyWindow(mainWindow.get());
-    TakeQuitMessage();
-  };
-  page->Show();
-  EXPECT_TRUE(model.IsInstallFinished());
-  EXPECT_TRUE(TakeQuitMessage());
-}
-
 TEST_F(ProgressPage, AFinishedInstallationIsNotRunAgain) {
   model.SetInstallFinished(true);
   page->Show();
@@ -691,15 +675,6 @@ TEST_F(HostRunningPage, ItsTimerWatchesWhileThePageIsShown) {
   }
   EXPECT_EQ(recorder.runningChanged, 1);
   EXPECT_TRUE(Begins(Shown(), kReady));
-}
-
-TEST_F(HostRunningPage, AWindowClosedDuringATickStillEndsTheProgram) {
-  processes = {L"PhotoShop.exe"};
-  page->Show();
-  DestroyWindow(mainWindow.get());
-  TakeQuitMessage();
-  page->OnRunningTimer();
-  EXPECT_TRUE(TakeQuitMessage());
 }
 
 }  // namespace
