@@ -13,6 +13,7 @@ constexpr UINT kContinueQuestionId = 259;
 constexpr UINT kCaptionId = 231;
 // The first line of the error question holds at most this many characters.
 constexpr size_t kFirstLineLength = 1023;
+constexpr std::chrono::milliseconds kMemberRefresh(25);
 
 std::function<int(HWND, const std::wstring&, const std::wstring&)> errorQuestionHook;
 
@@ -115,6 +116,12 @@ void ProgressView::OnProgress(int event) {
     default:
       break;
   }
+  // An archive member raises two events, and a payload holds thousands of small ones: drawing the
+  // status line and the bar and pumping for each of them would cost more time than writing them.
+  // Member events are shown at most every 25 ms; every other event at once.
+  const auto now = std::chrono::steady_clock::now();
+  if ((event == MemberStarting || event == MemberDone) && now - lastShown_ < kMemberRefresh) return;
+  lastShown_ = now;
   SetDlgItemTextW(GetHwnd(), kStatusId, status.c_str());
   SendMessageW(Item(kBarId), PBM_SETPOS, static_cast<WPARAM>(position), 0);
   messageLoop_.PumpPending();

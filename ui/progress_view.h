@@ -1,8 +1,10 @@
 #pragma once
 // The progress page: runs the installation when it is shown and is its progress sink, showing
 // the current item and a progress bar, asking the user what to do after a file error, and keeping
-// the window alive by pumping the waiting messages on every event.
+// the window alive by pumping the waiting messages on its events (of the archive members' events,
+// one every 25 ms) and, through the job, while a long member is written.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   // started.
   void OnClose() override;
   int OnInitDialog() override;
+  // Shows the job's current item (the phase at the start, "done" at the end) and position and
+  // pumps the waiting messages; answers Finished and Error as the wizard's sink.
   void OnProgress(int event) override;
 
   InstallJob& Job() { return *job_; }
@@ -50,6 +54,8 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   bool finishedRaised_ = false;
   // The main window was closed while this page was shown.
   bool closed_ = false;
+  // When the status line and the bar were last drawn.
+  std::chrono::steady_clock::time_point lastShown_;
 };
 
 // The error question after a failed file operation: |firstLine| (string 234) with its "%s"
