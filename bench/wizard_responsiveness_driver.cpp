@@ -22,6 +22,7 @@ constexpr wchar_t kWindowClass[] = L"Quarnel Installer";
 constexpr int kNextId = 0x6E657874;
 constexpr int kAgreementId = 1002;
 constexpr int kProgressBarId = 1006;
+constexpr int kStatusId = 1007;
 constexpr int kCompletionCaptionId = 1030;
 constexpr DWORD kSampleInterval = 20;
 constexpr DWORD kPageDeadline = 120000;
@@ -77,15 +78,27 @@ HWND Descendant(HWND parent, int id) {
   return search.found;
 }
 
-// Polls |done| every 50 ms until it holds or |deadline| milliseconds have passed.
+// Polls |done| every 10 ms until it holds or |deadline| milliseconds have passed.
 template <typename Condition>
 bool WaitFor(Condition done, DWORD deadline) {
   const double end = Now() + deadline;
   while (!done()) {
     if (Now() > end) return false;
-    Sleep(50);
+    Sleep(10);
   }
   return true;
+}
+
+// The text of the progress page's status line, which names the item being worked on.
+std::string StatusText(HWND status) {
+  wchar_t text[512] = L"";
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(status, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                           5000, &length))
+    return "?";
+  char narrow[1024] = "";
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
 }
 
 // Clicks the main window's Next button, posted so that a long installation it starts does not
@@ -142,8 +155,9 @@ int wmain(int argc, wchar_t** argv) {
   const HWND mainWindow = search.found;
   const double licenseShown = Now();
   const HWND bar = Descendant(mainWindow, kProgressBarId);
+  const HWND status = Descendant(mainWindow, kStatusId);
   const HWND caption = Descendant(mainWindow, kCompletionCaptionId);
-  if (!bar || !caption) return Fail("the progress or completion page is missing");
+  if (!bar || !status || !caption) return Fail("the progress or completion page is missing");
 
   // Accept the license and walk the choice pages with Next until the copying starts.
   SendMessageW(agreement, BM_SETCHECK, BST_CHECKED, 0);
@@ -176,6 +190,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> roundTrips;
   double longestBetweenAnswers = 0;  // from one answer to the next, the 20 ms wait included
   double lastAnswer = Now();
+  double longestTrip = 0, longestAt = 0;
+  std::string longestStatus;
   const double end = started + kCopyDeadline;
   while (!IsWindowVisible(caption)) {
     if (Now() > end) return Fail("the completion page never shows");
@@ -185,6 +201,12 @@ int wmain(int argc, wchar_t** argv) {
       return Fail("the window stopped answering for a minute, or went away");
     const double answered = Now();
     roundTrips.push_back(answered - sent);
+    if (answered - sent > longestTrip) {
+      // What the installation had reached when the window answered again.
+      longestTrip = answered - sent;
+      longestAt = sent - started;
+      longestStatus = StatusText(status);
+    }
     longestBetweenAnswers = std::max(longestBetweenAnswers, answered - lastAnswer);
     lastAnswer = answered;
     Sleep(kSampleInterval);
@@ -211,6 +233,8 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(report, "exit_ms %.1f\n", ended - completed);
   std::fprintf(report, "samples %zu\n", roundTrips.size());
   std::fprintf(report, "longest_round_trip_ms %.1f\n", sorted.empty() ? 0.0 : sorted.back());
+  std::fprintf(report, "longest_round_trip_at_ms %.1f\n", longestAt);
+  std::fprintf(report, "longest_round_trip_status %s\n", longestStatus.c_str());
   std::fprintf(report, "longest_between_answers_ms %.1f\n", longestBetweenAnswers);
   std::fprintf(report, "p99_round_trip_ms %.1f\n", percentile(0.99));
   std::fprintf(report, "median_round_trip_ms %.1f\n", percentile(0.5));
