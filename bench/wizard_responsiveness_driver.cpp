@@ -4,10 +4,12 @@
 // answered only when the installer's thread handles messages, so the longest round trip is the
 // longest gap between two of its pumps (within the 20 ms of the sampling).
 //
-//   wizard_responsiveness_driver.exe <installer> <report file>
+//   wizard_responsiveness_driver.exe <installer> <report file> [/quiet]
 //
-// The report has one "name value" line per measure (milliseconds). Exit code 0 when the wizard
-// reached its completion page and ended, 1 otherwise.
+// With "/quiet" it runs the quiet installation instead and times it from its start to its exit,
+// so that both runs are timed the same way. The report has one "name value" line per measure
+// (milliseconds). Exit code 0 when the wizard reached its completion page and ended (or the
+// quiet run succeeded), 1 otherwise.
 
 #include <windows.h>
 
@@ -127,10 +129,37 @@ int Fail(const char* why) {
   return 1;
 }
 
+// Runs the quiet installation and reports its time.
+int TimeQuietRun(const wchar_t* installer, const wchar_t* reportPath) {
+  std::wstring commandLine = L"\"" + std::wstring(installer) + L"\" /quiet";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const double launched = Now();
+  if (!CreateProcessW(installer, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return Fail("the installer does not start");
+  CloseHandle(process.hThread);
+  if (WaitForSingleObject(process.hProcess, kCopyDeadline) != WAIT_OBJECT_0)
+    return Fail("the quiet run does not end");
+  const double ended = Now();
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  FILE* report = _wfopen(reportPath, L"w");
+  if (!report) return Fail("the report cannot be written");
+  std::fprintf(report, "quiet_ms %.1f\n", ended - launched);
+  std::fprintf(report, "exit_code %lu\n", exitCode);
+  std::fclose(report);
+  return exitCode == 0 ? 0 : Fail("the quiet run failed");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return Fail("usage: wizard_responsiveness_driver <installer> <report file>");
+  if (argc == 4 && wcscmp(argv[3], L"/quiet") == 0) return TimeQuietRun(argv[1], argv[2]);
+  if (argc != 3)
+    return Fail("usage: wizard_responsiveness_driver <installer> <report file> [/quiet]");
   std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -230,6 +259,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!report) return Fail("the report cannot be written");
   std::fprintf(report, "startup_ms %.1f\n", licenseShown - launched);
   std::fprintf(report, "copy_ms %.1f\n", completed - started);
+  std::fprintf(report, "total_ms %.1f\n", completed - launched);
   std::fprintf(report, "exit_ms %.1f\n", ended - completed);
   std::fprintf(report, "samples %zu\n", roundTrips.size());
   std::fprintf(report, "longest_round_trip_ms %.1f\n", sorted.empty() ? 0.0 : sorted.back());
