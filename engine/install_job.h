@@ -41,11 +41,12 @@ class InstallJob {
   InstallModel* Model() const { return model_; }
   const std::vector<IQuarnelHost*>& Hosts() const { return hosts_; }
 
-  // Sets the function that keeps a window responsive while the job waits for the writing of an
-  // archive member (a long member raises no event until it is written). It is called on the
-  // job's thread, never from a worker, at least every 100 ms and every 4 MB written while the job
-  // waits; it must raise no progress event. It may request a stop: the members being written are
-  // finished and no other starts. An empty function (the default) pumps nothing.
+  // Sets the function that keeps a window responsive while an extraction waits for its workers:
+  // while they survey and clear the way, and while a member is written (a long member raises no
+  // event until it is written). It is called on the job's thread, never from a worker, at least
+  // every 100 ms, and every 4 MB written while the job waits for a member; it must raise no
+  // progress event. It may request a stop: the members being written are finished and no other
+  // starts. An empty function (the default) pumps nothing.
   void SetPumpCallback(std::function<void()> pump) { pump_ = std::move(pump); }
 
   // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Returns 0
