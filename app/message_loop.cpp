@@ -39,7 +39,14 @@ void MessageLoop::Run() {
 void MessageLoop::PumpPending() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (GetMessageW(&message, nullptr, 0, 0) == -1) return;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) return;
+    if (got == 0) {
+      // The quit message is Run's, further out: posted during a pump (the window closed, or the
+      // wizard ended while the installation was finishing), it must still end the program.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
     bool translated = false;
     for (HACCEL table : acceleratorTables_)
       translated = TranslateAcceleratorW(message.hwnd, table, &message) != FALSE;

@@ -15,7 +15,8 @@ class MessageLoop {
   // translated is not offered to the dialog windows: Enter on the focused Next button would
   // otherwise move the wizard twice.
   void Run();
-  // Handles every message already waiting, then returns at once.
+  // Handles every message already waiting, then returns at once. A quit message is left for Run:
+  // the pump returns at it and posts it again.
   void PumpPending();
 
  private:

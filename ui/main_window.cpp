@@ -15,10 +15,16 @@
 #include "platform/system_facts.h"
 #include "ui/bill_of_materials.h"
 #include "ui/buffered_paint.h"
+#include "ui/choose_host_view.h"
+#include "ui/choose_shortcuts_view.h"
+#include "ui/custom_install_view.h"
 #include "ui/gdiplus.h"
 #include "ui/gdiplus_session.h"
+#include "ui/host_is_running_view.h"
 #include "ui/license_view.h"
 #include "ui/png_control.h"
+#include "ui/progress_view.h"
+#include "ui/register_view.h"
 #include "ui/support_link_page.h"
 #include "ui/work_area.h"
 
@@ -221,8 +227,14 @@ void CMainWnd::CreateControls() {
 
 void CMainWnd::CreatePages() {
   pages_[License] = std::make_unique<LicenseView>(window_, model_);
+  pages_[ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
+  pages_[Progress] = std::make_unique<ProgressView>(window_, messageLoop_, model_);
+  pages_[Complete] = std::make_unique<RegisterView>(window_, model_);
+  pages_[CustomInstall] = std::make_unique<CustomInstallView>(window_, model_);
   pages_[InstallError] = std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
   pages_[NotAdmin] = std::make_unique<NotAdminView>(window_);
+  pages_[HostRunning] = std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
+  pages_[ChooseShortcuts] = std::make_unique<ChooseShortcutsView>(window_, model_);
   pages_[Unsupported] = std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
 }
 

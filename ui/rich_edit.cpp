@@ -42,6 +42,9 @@ HRESULT StreamRtfResource(HWND richEdit, const wchar_t* name, const wchar_t* typ
 
 DWORD ReplaceRichEditText(HWND richEdit, const std::wstring& placeholder,
                           const std::wstring& replacement) {
+  // A message to a missing window answers 0, which reads as a find at the start: without this
+  // check the loop below would never end.
+  if (!IsWindow(richEdit)) return ERROR_NOT_FOUND;
   const std::string utf8 = ToUtf8(replacement);
   SETTEXTEX setText{ST_SELECTION, CP_UTF8};
   FINDTEXTEXW find{};

@@ -30,7 +30,7 @@ HRESULT StreamRtfResource(HWND richEdit, const wchar_t* name, const wchar_t* typ
 
 // Replaces every occurrence of |placeholder| in the visible text of |richEdit| (also one that
 // spans formatting runs) by |replacement|. Returns 0, or ERROR_NOT_FOUND (1168) when there was
-// none.
+// none or when |richEdit| is not a window.
 DWORD ReplaceRichEditText(HWND richEdit, const std::wstring& placeholder,
                           const std::wstring& replacement);
 

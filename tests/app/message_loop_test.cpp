@@ -63,4 +63,18 @@ TEST_F(MessageLoopTest, RunEndsAtTheQuitMessageAndPumpReturnsWhenTheQueueIsEmpty
   EXPECT_EQ(counts.keyDowns, 1);
 }
 
+TEST_F(MessageLoopTest, AQuitMessageThatThePumpMeetsIsLeftForRun) {
+  // Posted while the installation pumps (the window was closed, or Finish pressed as the
+  // installation ended): Run, further out, must still see it, or the program never ends.
+  MessageLoop loop;
+  PostMessageW(window, WM_KEYDOWN, VK_F6, 0);
+  PostQuitMessage(0);
+  loop.PumpPending();
+  EXPECT_EQ(counts.keyDowns, 1);
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  loop.PumpPending();
+  loop.Run();
+}
+
 }  // namespace

@@ -190,6 +190,12 @@ TEST_F(RichEditText, MissingPlaceholderChangesNothing) {
   EXPECT_EQ(Text(), before);
 }
 
+TEST_F(RichEditText, NoWindowHasNoPlaceholder) {
+  // A page whose control could not be made hands in no window; a message to it answers 0, which
+  // must not read as a find.
+  EXPECT_EQ(QuarnelGui::ReplaceRichEditText(nullptr, L"%HOSTNAME%", L"Photoshop"), 1168u);
+}
+
 TEST_F(RichEditText, ReplacementHoldingThePlaceholderIsNotReplacedAgain) {
   // A host name is outside input: it may hold the placeholder itself.
   EXPECT_EQ(QuarnelGui::ReplaceRichEditText(edit_, L"%HOSTNAME%", L"x%HOSTNAME%"), 0u);

@@ -1,0 +1,59 @@
+#include "ui/choose_shortcuts_view.h"
+
+#include "platform/resources.h"
+#include "ui/windows_version.h"
+
+namespace {
+
+constexpr int kTemplateId = 263;
+constexpr int kBoxWidth = 80;
+constexpr int kBoxHeight = 24;
+
+struct ShortcutBox {
+  int id;
+  UINT textId;
+  int modelKey;
+  int top;
+};
+
+constexpr ShortcutBox kBoxes[] = {
+    {ChooseShortcutsView::kDesktopId, 269, DesktopShortcutKey, 40},
+    {ChooseShortcutsView::kStartMenuId, 267, StartMenuShortcutKey, 80},
+    {ChooseShortcutsView::kQuickLaunchId, 268, QuickLaunchShortcutKey, 120},
+};
+
+const ShortcutBox* BoxOf(int id) {
+  for (const ShortcutBox& box : kBoxes)
+    if (box.id == id) return &box;
+  return nullptr;
+}
+
+}  // namespace
+
+ChooseShortcutsView::ChooseShortcutsView(HWND mainWindow, InstallModel& model) : model_(model) {
+  CreatePage(mainWindow, kTemplateId);
+}
+
+int ChooseShortcutsView::OnInitDialog() {
+  const bool showQuickLaunch = !QuarnelGui::IsWindows7OrLater();
+  for (const ShortcutBox& box : kBoxes) {
+    if (box.id == kQuickLaunchId && !showQuickLaunch) continue;
+    const HWND window = QuarnelGui::CreateChildWindow(
+        L"BUTTON", box.id, GetHwnd(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+    SetWindowTextW(window, LoadString(box.textId).c_str());
+    SendMessageW(window, BM_SETCHECK,
+                 IsTrueInfo(model_.GetInfo(box.modelKey)) ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetWindowPos(window, nullptr, 0, 0, kBoxWidth, kBoxHeight, SWP_NOMOVE | SWP_NOZORDER);
+    AddAnchoredControl(box.id, QuarnelGui::Anchor::TopBand(box.top, 20, 20));
+  }
+  return 0;
+}
+
+int ChooseShortcutsView::OnControlCommand(HWND, int id, int) {
+  if (const ShortcutBox* box = BoxOf(id)) {
+    const bool ticked = SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    model_.SetInfo(box->modelKey, InfoText(ticked));
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The host-running page: names the first selected host (or the product's own application) that
+// is running, watches the process list every 750 milliseconds while it is shown, and switches to
+// a ready text, raising model event 1 so that Next is re-evaluated, once nothing runs any more.
+
+#include <string>
+
+#include "engine/install_model.h"
+#include "ui/rich_edit.h"
+#include "ui/sub_view.h"
+
+class MessageLoop;
+
+class HostIsRunningView : public QuarnelGui::SubViewImpl {
+ public:
+  // |messageLoop| and |model| must outlive the page. Throws the system error code (a uint32_t)
+  // when the rich edit library cannot be loaded.
+  HostIsRunningView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model);
+  // Destroys the page's window while the rich edit library is still loaded.
+  ~HostIsRunningView() override;
+
+  // Shows the name of the first running application and starts watching. When nothing runs any
+  // more (it ended before the page came up), shows the ready text at once and raises model
+  // event 1, as a tick would.
+  int Show() override;
+  // Stops watching and hides the page.
+  int Hide() override;
+  int OnInitDialog() override;
+  int OnNotify(HWND hwnd, WPARAM controlId, NMHDR* header) override;
+  int OnOtherMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // One look at the process list: the host-running text with the first running application's
+  // name, or the ready text once nothing runs.
+  void OnRunningTimer();
+
+  HWND RichEdit() const { return richEdit_; }
+
+  static constexpr int kTextId = 0x72656872;
+  static constexpr UINT_PTR kTimerId = 0x6872746D;
+  static constexpr UINT kTimerInterval = 750;
+
+ private:
+  void ShowHostText(const std::wstring& name);
+  void ShowReadyText();
+
+  InstallModel& model_;
+  MessageLoop& messageLoop_;
+  HWND richEdit_ = nullptr;
+  QuarnelGui::RichEditLibrary richEditLibrary_;
+  bool showingHostText_ = true;
+  std::wstring shownName_;
+};

@@ -1,0 +1,137 @@
+#include "ui/progress_view.h"
+
+#include <commctrl.h>
+
+#include "app/message_loop.h"
+#include "platform/resources.h"
+
+namespace {
+
+constexpr int kTemplateId = 224;
+constexpr UINT kFileErrorTextId = 234;
+constexpr UINT kContinueQuestionId = 259;
+constexpr UINT kCaptionId = 231;
+// The first line of the error question holds at most this many characters.
+constexpr size_t kFirstLineLength = 1023;
+constexpr std::chrono::milliseconds kMemberRefresh(25);
+
+std::function<int(HWND, const std::wstring&, const std::wstring&)> errorQuestionHook;
+
+int AskYesOrNo(HWND owner, const std::wstring& text, const std::wstring& caption) {
+  if (errorQuestionHook) return errorQuestionHook(owner, text, caption);
+  return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONERROR);
+}
+
+}  // namespace
+
+std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
+                               const std::wstring& detail, const std::wstring& question) {
+  // The file name is text: a "%" in it is shown as it is, never read as a format.
+  std::wstring line = firstLine;
+  const size_t placeholder = line.find(L"%s");
+  if (placeholder != std::wstring::npos) line.replace(placeholder, 2, fileName);
+  if (line.size() > kFirstLineLength) line.resize(kFirstLineLength);
+  return line + L"\n" + detail + L"\n" + question;
+}
+
+void SetErrorQuestionForTesting(
+    std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption)> ask) {
+  errorQuestionHook = std::move(ask);
+}
+
+ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model)
+    : ProgressView(mainWindow, messageLoop, model, std::make_unique<InstallJob>(&model)) {}
+
+ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model,
+                           std::unique_ptr<InstallJob> job)
+    : model_(model), job_(std::move(job)), messageLoop_(messageLoop) {
+  // The window also reacts while the job writes a long archive member.
+  job_->SetPumpCallback([this] { messageLoop_.PumpPending(); });
+  CreatePage(mainWindow, kTemplateId);
+}
+
+int ProgressView::OnInitDialog() {
+  AddAnchoredControl(kStatusId, QuarnelGui::Anchor::TopBand(55, 7, 7));
+  AddAnchoredControl(kBarId, QuarnelGui::Anchor::TopBand(80, 7, 20));
+  return 0;
+}
+
+int ProgressView::Show() {
+  ShowWindow(GetHwnd(), SW_SHOW);
+  if (model_.IsInstallFinished()) return 0;
+  UpdateWindow(GetHwnd());
+  job_->SetHosts(model_.CopySelectedHosts());
+  SendMessageW(Item(kBarId), PBM_SETRANGE32, 0, job_->ProgressTotal());
+  messageLoop_.PumpPending();
+
+  if (!closed_) {
+    // A run may start inside another's last pump (Back and forward again from the completion
+    // page); each keeps its own flags.
+    const bool outerRunning = running_;
+    const bool outerFinished = finishedRaised_;
+    running_ = true;
+    finishedRaised_ = false;
+    job_->Run(this);
+    const bool finished = finishedRaised_;
+    running_ = outerRunning;
+    finishedRaised_ = outerFinished;
+    if (!finished && !job_->IsStopRequested() && !closed_) {
+      // A step ended the chain without a word: the installation failed, and the wizard moves on
+      // to say so instead of waiting on this page with both buttons disabled.
+      model_.SetInstallFailed(true);
+      model_.SetInstallFinished(true);
+    }
+  }
+
+  // A stopped installation ends the program.
+  if (job_->IsStopRequested() || closed_) {
+    model_.SetInstallFinished(true);
+    PostQuitMessage(0);
+  }
+  return 0;
+}
+
+void ProgressView::OnClose() {
+  closed_ = true;
+  if (running_) job_->RequestStop();
+}
+
+void ProgressView::OnProgress(int event) {
+  std::wstring status = job_->CurrentText();
+  const int position = job_->ProgressPosition();
+  switch (event) {
+    case Finished:
+      status = L"done";
+      finishedRaised_ = true;
+      // The wizard moves on to the completion or error page before this returns.
+      model_.SetInstallFinished(true);
+      break;
+    case Error:
+      AskWhetherToContinue();
+      break;
+    case PhaseStarted:
+      status = job_->PhaseText();
+      if (!IsIconic(Parent())) SetForegroundWindow(Parent());
+      break;
+    default:
+      break;
+  }
+  // An archive member raises two events, and a payload holds thousands of small ones: drawing the
+  // status line and the bar and pumping for each of them would cost more time than writing them.
+  // Member events are shown at most every 25 ms; every other event at once.
+  const auto now = std::chrono::steady_clock::now();
+  if ((event == MemberStarting || event == MemberDone) && now - lastShown_ < kMemberRefresh) return;
+  lastShown_ = now;
+  SetDlgItemTextW(GetHwnd(), kStatusId, status.c_str());
+  SendMessageW(Item(kBarId), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  messageLoop_.PumpPending();
+}
+
+void ProgressView::AskWhetherToContinue() {
+  const std::wstring text = FileErrorQuestion(LoadString(kFileErrorTextId), job_->CurrentText(),
+                                              job_->ErrorText(), LoadString(kContinueQuestionId));
+  const int answer = AskYesOrNo(Parent(), text, LoadString(kCaptionId));
+  // Either answer marks the installation failed: a run that goes on ends on the error page.
+  model_.SetInstallFailed(true);
+  if (answer == IDNO) job_->RequestStop();
+}

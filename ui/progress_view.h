@@ -1,0 +1,70 @@
+#pragma once
+// The progress page: runs the installation when it is shown and is its progress sink, showing
+// the current item and a progress bar, asking the user what to do after a file error, and keeping
+// the window alive by pumping the waiting messages on its events (of the archive members' events,
+// one every 25 ms) and, through the job, while a long member is written.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/install_job.h"
+#include "engine/install_model.h"
+#include "ui/sub_view.h"
+
+class MessageLoop;
+
+class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEventSink {
+ public:
+  // |messageLoop| and |model| must outlive the page.
+  ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model);
+  // The same page running |job| (made for |model|) instead of an installation job of its own.
+  ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model,
+               std::unique_ptr<InstallJob> job);
+
+  // Runs the installation for the model's selected hosts, unless the model says it has finished.
+  // Returns when the job has ended: a stopped run (No to an error question, or the window
+  // closed) marks the installation finished and ends the program; a run that ended without
+  // Finished and without a stop marks it failed and finished, which moves the wizard to the
+  // error page.
+  int Show() override;
+  // The window is being destroyed: a running job is asked to stop, a job not yet started is not
+  // started.
+  void OnClose() override;
+  int OnInitDialog() override;
+  // Shows the job's current item (the phase at the start, "done" at the end) and position and
+  // pumps the waiting messages; answers Finished and Error as the wizard's sink.
+  void OnProgress(int event) override;
+
+  InstallJob& Job() { return *job_; }
+
+  static constexpr int kBarId = 1006;
+  static constexpr int kStatusId = 1007;
+
+ private:
+  void AskWhetherToContinue();
+
+  InstallModel& model_;
+  std::unique_ptr<InstallJob> job_;
+  // True while the job's Run is active.
+  bool running_ = false;
+  MessageLoop& messageLoop_;
+  // The current run raised Finished.
+  bool finishedRaised_ = false;
+  // The main window was closed while this page was shown.
+  bool closed_ = false;
+  // When the status line and the bar were last drawn.
+  std::chrono::steady_clock::time_point lastShown_;
+};
+
+// The error question after a failed file operation: |firstLine| (string 234) with its "%s"
+// replaced by |fileName| as plain text and cut to 1023 characters, then |detail| and |question|,
+// each on a line of its own.
+std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
+                               const std::wstring& detail, const std::wstring& question);
+
+// Replaces the error question's message box: |ask| receives the owner, the text and the caption
+// and returns IDYES or IDNO. An empty function restores the message box.
+void SetErrorQuestionForTesting(
+    std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption)> ask);
