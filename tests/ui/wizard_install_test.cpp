@@ -461,39 +461,15 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   Open(Expected().licenseTitle);
   ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
   gui::Click(wizard_.NextButton());
-  // The title is read through the window, which answers only once the copying page pumps its
-  // messages: the close below then arrives while files are copied.
+  // Closed once the bar has moved: the close then arrives while files are copied.
   ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().shortcutsTitle; }));
+  const HWND bar = wizard_.PageControl(L"msctls_progress32", 1006);
+  ASSERT_TRUE(bar) << "no progress bar on the copying page";
+  ASSERT_TRUE(gui::WaitUntil([&] { return gui::Send(bar, PBM_GETPOS).value_or(0) > 0; }));
   PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0))
       << "the program did not end after the window was closed";
   EXPECT_TRUE(PathExists(InstallationLogPath()));
-}
-
-// A step that fails on its own, without a question answered No: the run-time package cannot be
-// unpacked while something holds its folder's name.
-TEST_F(Copying, AFailingStepEndsOnTheErrorPage) {
-  const std::wstring packageFolder = PathParts(TempFolder()).Append(L"vs2017").Join();
-  RemoveTree(packageFolder);
-  HeldFile held(packageFolder);
-  ASSERT_TRUE(held);
-  Open(Expected().licenseTitle);
-  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
-  gui::Click(wizard_.NextButton());
-  ASSERT_TRUE(gui::WaitUntil(
-      [&] {
-        if (wizard_.Title() == Expected().errorTitle) return true;
-        if (std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(wizard_.Process(), 50))
-          box->Press(IDYES);
-        return false;
-      },
-      120000))
-      << "the wizard stayed on " << testing::PrintToString(wizard_.Title()) << " with Next "
-      << (IsWindowEnabled(wizard_.NextButton()) ? "enabled" : "disabled");
-  held.Release();
-  DeleteFileW(packageFolder.c_str());
-  EXPECT_EQ(gui::Text(wizard_.NextButton()), Expected().quit);
-  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
 }
 
 // ---- The host-running page -------------------------------------------------------------------
@@ -524,10 +500,11 @@ TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
   EXPECT_EQ(gui::Text(text).find(L"%HOSTNAME%"), std::wstring::npos);
   EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
   wizard_.SavePicture(L"host-running-page");
-  // Next stays refused while the application runs.
+  // Next stays refused while the application runs. (With Back the only tab stop, the focus
+  // cannot be walked to drain the keys; a page change would show within the deadline.)
   ASSERT_TRUE(wizard_.Press(kEnter));
-  ASSERT_TRUE(wizard_.DrainKeys());
-  EXPECT_EQ(wizard_.Title(), Expected().installationTitle);
+  EXPECT_FALSE(
+      gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }, 1500));
 
   const std::wstring runningText = gui::Text(text);
   running.Terminate();

@@ -437,7 +437,7 @@ class ProbeJob final : public InstallJob {
   void RegisterFileAssociations(IInstallProgressEventSink* s) override { Step("associations", s); }
   int InstallProgramData(IInstallProgressEventSink* s) override { return Step("programdata", s); }
   int WriteEntityResolverFile() override { return 0; }
-  void WriteExternalEditorList() override {}
+  void WriteExternalEditorList(IInstallProgressEventSink*) override {}
   void RemoveCachedManifests() override {}
   void CreateShortcuts() override {}
   void RegisterUninstallEntry() override { Step("uninstall", nullptr); }
