@@ -2,8 +2,8 @@
 # installer's payload and for test archives. The packer target must exist before an archive is
 # added: payload/CMakeLists.txt builds it and then includes this file.
 #
-#   add_zip_archive(OUTPUT <zip> LIST <listfile> [CORRUPT <member>...] [TIME <unix-seconds>]
-#                   [TARGET <name>])
+#   add_zip_archive(OUTPUT <zip> LIST <listfile> [CORRUPT <member>...] [CUT_DIRECTORY <keep>]
+#                   [TIME <unix-seconds>] [TARGET <name>])
 #
 # Packs the members named by <listfile> into <zip> in the list's order, and adds a custom target
 # that builds it: <name>, or by default "zip_" followed by the archive's file name with every
@@ -15,14 +15,17 @@
 # optionally a TAB and the Windows attributes in hexadecimal (default 20, with 01 added when the
 # source is not writable; 10 for a folder member), and a TAB and the times as Unix seconds
 # "modification[,access[,creation]]". CORRUPT damages the data of that member after packing, so
-# that its extraction fails with an inflate or CRC error while the archive still opens. TIME
+# that its extraction fails with an inflate or CRC error while the archive still opens.
+# CUT_DIRECTORY ends the central directory after its first <keep> entries while the archive still
+# counts every member, as a damaged archive would. TIME
 # stamps every member whose times the list does not name with one time (default: the payload's
 # fixed time, 1573549200, which is 2019-11-12 09:00:00 UTC); TIME FILE_TIMES keeps the sources'
 # own times. Relative paths: OUTPUT
 # below the current binary folder, LIST below the current source folder.
 #
 #   add_zip_archive_command(OUTPUT <zip> [TREE <folder>] [LIST <listfile>] [CORRUPT <member>...]
-#                           [TIME <unix-seconds>|FILE_TIMES] [DEPENDS <file-or-target>...])
+#                           [CUT_DIRECTORY <keep>] [TIME <unix-seconds>|FILE_TIMES]
+#                           [DEPENDS <file-or-target>...])
 #
 # The same rule without a target of its own, also for whole trees: every folder and file below
 # <folder>, members of <listfile> replacing or joining them, all sorted by name. The caller puts
@@ -33,10 +36,12 @@ include_guard(GLOBAL)
 set(PAYLOAD_FIXED_TIME 1573549200 CACHE INTERNAL "The time stamped on reproducible archives")
 
 function(add_zip_archive_command)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "OUTPUT;TREE;LIST;TIME" "CORRUPT;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "OUTPUT;TREE;LIST;TIME;CUT_DIRECTORY"
+                        "CORRUPT;DEPENDS")
   if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_OUTPUT OR NOT (ARG_TREE OR ARG_LIST))
     message(FATAL_ERROR "add_zip_archive_command(OUTPUT <zip> [TREE <folder>] [LIST <listfile>] "
-                        "[CORRUPT <member>...] [TIME <seconds>|FILE_TIMES] [DEPENDS ...])")
+                        "[CORRUPT <member>...] [CUT_DIRECTORY <keep>] [TIME <seconds>|FILE_TIMES] "
+                        "[DEPENDS ...])")
   endif()
   get_property(packer GLOBAL PROPERTY PAYLOAD_PACKER)
   if(NOT packer OR NOT TARGET payload_packer)
@@ -109,6 +114,12 @@ function(add_zip_archive_command)
   foreach(member IN LISTS ARG_CORRUPT)
     list(APPEND arguments --corrupt "${member}")
   endforeach()
+  if(DEFINED ARG_CUT_DIRECTORY)
+    if(NOT ARG_CUT_DIRECTORY MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "add_zip_archive: CUT_DIRECTORY needs a number of entries")
+    endif()
+    list(APPEND arguments --cut-directory ${ARG_CUT_DIRECTORY})
+  endif()
 
   cmake_path(GET output FILENAME output_name)
   add_custom_command(
@@ -121,17 +132,21 @@ function(add_zip_archive_command)
 endfunction()
 
 function(add_zip_archive)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "OUTPUT;LIST;TIME;TARGET" "CORRUPT")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "OUTPUT;LIST;TIME;TARGET;CUT_DIRECTORY" "CORRUPT")
   if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_OUTPUT OR NOT ARG_LIST)
     message(FATAL_ERROR "add_zip_archive(OUTPUT <zip> LIST <listfile> [CORRUPT <member>...] "
-                        "[TIME <seconds>|FILE_TIMES] [TARGET <name>])")
+                        "[CUT_DIRECTORY <keep>] [TIME <seconds>|FILE_TIMES] [TARGET <name>])")
   endif()
   set(time_argument)
   if(DEFINED ARG_TIME)
     set(time_argument TIME "${ARG_TIME}")
   endif()
+  set(cut_argument)
+  if(DEFINED ARG_CUT_DIRECTORY)
+    set(cut_argument CUT_DIRECTORY "${ARG_CUT_DIRECTORY}")
+  endif()
   add_zip_archive_command(OUTPUT "${ARG_OUTPUT}" LIST "${ARG_LIST}" CORRUPT ${ARG_CORRUPT}
-                          ${time_argument})
+                          ${cut_argument} ${time_argument})
 
   cmake_path(ABSOLUTE_PATH ARG_OUTPUT BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
              NORMALIZE OUTPUT_VARIABLE output)

@@ -3,6 +3,7 @@
 #include "engine/install_model.h"
 #include "engine/server_paths.h"
 #include "engine/zip_archive.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -59,7 +60,7 @@ void InstallJob::RunSteps(IInstallProgressEventSink* sink) {
   RegisterFileAssociations(sink);
   if (endsChain(InstallProgramData(sink))) return;
   (void)WriteEntityResolverFile();
-  WriteExternalEditorList();
+  WriteExternalEditorList(sink);
   RemoveCachedManifests();
   CreateShortcuts();
   RegisterUninstallEntry();
@@ -77,6 +78,13 @@ void InstallJob::Raise(IInstallProgressEventSink* sink, int event) {
 }
 
 void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }
+
+void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item) {
+  if (!sink) return;
+  currentText_ = item;
+  errorText_ = ZipResultText(ZipCannotCreateFile) + L" (" + kRefusedLinkText + L")";
+  Raise(sink, Error);
+}
 
 std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessage(code); }
 

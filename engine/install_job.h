@@ -10,6 +10,7 @@
 
 #include "engine/progress_events.h"
 
+class DestinationFolder;
 class InstallModel;
 class IQuarnelHost;
 
@@ -51,8 +52,15 @@ class InstallJob {
 
   // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Returns 0
   // when the archive opened (whatever happened to single members), else the resource lookup's
-  // error or 262144. Without a sink nothing is reported.
+  // error or 262144. Without a sink nothing is reported. A few worker threads write the members
+  // ahead of the events; the sink still hears of every member in archive order on this thread,
+  // and after a stop request the members already started are finished and logged.
   [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
+                                       IInstallProgressEventSink* sink, bool recordInLog);
+  // The same into |destination|: every deletion, folder and file of the extraction goes through
+  // it, and its path is the folder that the installation log and the error texts name.
+  [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName,
+                                       DestinationFolder& destination,
                                        IInstallProgressEventSink* sink, bool recordInLog);
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
@@ -77,7 +85,7 @@ class InstallJob {
   virtual void RegisterFileAssociations(IInstallProgressEventSink* sink);
   virtual int InstallProgramData(IInstallProgressEventSink* sink);
   virtual int WriteEntityResolverFile();
-  virtual void WriteExternalEditorList();
+  virtual void WriteExternalEditorList(IInstallProgressEventSink* sink);
   virtual void RemoveCachedManifests();
   virtual void CreateShortcuts();
   virtual void RegisterUninstallEntry();
@@ -92,6 +100,8 @@ class InstallJob {
   // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
   void Raise(IInstallProgressEventSink* sink, int event);
   void SetCurrentText(const std::wstring& text) { currentText_ = text; }
+  // Raises event 3 for |item|, which was not written because a link lies on its way.
+  void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
   void AdvanceProgress(int units = 1) { progressPosition_ += units; }
 
  private:

@@ -7,12 +7,10 @@
 #include "platform/path_parts.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "platform/unique_handles.h"
 
 namespace {
 
 constexpr size_t kMaxMemberNameLength = 259;
-constexpr size_t kCopyBufferSize = 256 * 1024;
 constexpr unsigned short kNtfsExtraTag = 0x000A;
 
 // Removes, again and again, what would lead a member out of the destination: a drive prefix, a
@@ -84,26 +82,6 @@ bool ReadNtfsTimes(const unsigned char* extra, size_t size, ZipMember* member) {
   return false;
 }
 
-bool CreateFolderPath(const std::wstring& folder) {
-  if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
-  DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  }
-  if (error != ERROR_PATH_NOT_FOUND) return false;
-  const size_t cut = folder.find_last_of(L"\\/");
-  if (cut == std::wstring::npos || cut == 0) return false;
-  if (!CreateFolderPath(folder.substr(0, cut))) return false;
-  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-bool CreateParentFolders(const std::wstring& target) {
-  const size_t cut = target.find_last_of(L"\\/");
-  if (cut == std::wstring::npos) return true;
-  return CreateFolderPath(target.substr(0, cut));
-}
-
 int ResultOfRead(int unzError) {
   switch (unzError) {
     case UNZ_ERRNO:
@@ -166,6 +144,20 @@ uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
 int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
 int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
 
+// minizip over |stream|; null when the archive does not open.
+unzFile OpenOverMemory(ZipMemoryStream* stream) {
+  zlib_filefunc64_def io{};
+  io.zopen64_file = OpenMemory;
+  io.zread_file = ReadMemory;
+  io.zwrite_file = WriteMemory;
+  io.ztell64_file = TellMemory;
+  io.zseek64_file = SeekMemory;
+  io.zclose_file = CloseMemory;
+  io.zerror_file = ErrorMemory;
+  io.opaque = stream;
+  return unzOpen2_64("", &io);
+}
+
 }  // namespace
 
 bool ZipMember::IsFolder() const {
@@ -224,45 +216,43 @@ std::wstring ZipResultText(int code) {
   }
 }
 
-ZipArchive::~ZipArchive() {
-  if (unz_) unzClose(static_cast<unzFile>(unz_));
-}
+ZipArchive::~ZipArchive() = default;
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const BYTE* data, DWORD size) {
   std::unique_ptr<ZipArchive> archive(new ZipArchive());
-  archive->stream_ = std::make_unique<ZipMemoryStream>(ZipMemoryStream{data, ZPOS64_T{size} + 1});
-  zlib_filefunc64_def io{};
-  io.zopen64_file = OpenMemory;
-  io.zread_file = ReadMemory;
-  io.zwrite_file = WriteMemory;
-  io.ztell64_file = TellMemory;
-  io.zseek64_file = SeekMemory;
-  io.zclose_file = CloseMemory;
-  io.zerror_file = ErrorMemory;
-  io.opaque = archive->stream_.get();
-  archive->unz_ = unzOpen2_64("", &io);
-  if (!archive->unz_ || !archive->ReadDirectory()) return nullptr;
+  archive->data_ = data;
+  archive->size_ = size;
+  ZipMemoryStream stream{data, ZPOS64_T{size} + 1};
+  unzFile unz = OpenOverMemory(&stream);
+  if (!unz) return nullptr;
+  const bool read = archive->ReadDirectory(unz);
+  unzClose(unz);
+  if (!read) return nullptr;
   return archive;
 }
 
-bool ZipArchive::ReadDirectory() {
-  auto* unz = static_cast<unzFile>(unz_);
+bool ZipArchive::ReadDirectory(void* handle) {
+  auto* unz = static_cast<unzFile>(handle);
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(unz, &global) != UNZ_OK) return false;
   std::vector<char> name(65536);
   std::vector<unsigned char> extra(65536);
-  for (int result = unzGoToFirstFile(unz); result == UNZ_OK; result = unzGoToNextFile(unz)) {
+  // Every entry that the directory counts is read: an archive whose directory ends early, or
+  // holds an entry that cannot be read, does not open at all, so that nothing installs half of it.
+  for (ZPOS64_T entry = 0; entry < global.number_entry; ++entry) {
+    if ((entry == 0 ? unzGoToFirstFile(unz) : unzGoToNextFile(unz)) != UNZ_OK) return false;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(unz, &info, name.data(), static_cast<uLong>(name.size()),
                                 extra.data(), static_cast<uLong>(extra.size()), nullptr,
                                 0) != UNZ_OK)
       return false;
     unz64_file_pos position{};
-    unzGetFilePos64(unz, &position);
+    if (unzGetFilePos64(unz, &position) != UNZ_OK) return false;
     ZipMember member;
     member.name = FromUtf8(std::string(name.data(), info.size_filename));
     if (member.name.size() > kMaxMemberNameLength) member.name.resize(kMaxMemberNameLength);
     member.attributes = static_cast<DWORD>(info.external_fa & 0xFFFF);
+    member.size = info.uncompressed_size;
     const size_t extraSize = info.size_file_extra < extra.size() ? info.size_file_extra : 0;
     if (!ReadNtfsTimes(extra.data(), extraSize, &member)) {
       member.lastWriteTime = FileTimeFromDos(info.dosDate);
@@ -276,62 +266,50 @@ bool ZipArchive::ReadDirectory() {
   return true;
 }
 
-int ZipArchive::Extract(int index, const std::wstring& target) {
-  if (index < 0 || index >= MemberCount()) return ZipFaultyArguments;
-  const ZipMember& member = members_[static_cast<size_t>(index)];
-  if (member.IsFolder()) return CreateFolderPath(target) ? ZipSuccess : ZipCannotCreateFile;
+ZipReader::ZipReader(const ZipArchive& archive)
+    : archive_(archive),
+      stream_(std::make_unique<ZipMemoryStream>(
+          ZipMemoryStream{archive.data_, ZPOS64_T{archive.size_} + 1})) {
+  unz_ = OpenOverMemory(stream_.get());
+}
 
+ZipReader::~ZipReader() {
+  if (!unz_) return;
+  if (open_) unzCloseCurrentFile(static_cast<unzFile>(unz_));
+  unzClose(static_cast<unzFile>(unz_));
+}
+
+int ZipReader::Open(int index) {
+  if (open_) (void)Close();
+  if (!unz_) return ZipPreviousError;
+  if (index < 0 || index >= archive_.MemberCount()) return ZipFaultyArguments;
   auto* unz = static_cast<unzFile>(unz_);
-  unz64_file_pos position{positions_[static_cast<size_t>(index)],
-                          entryNumbers_[static_cast<size_t>(index)]};
+  unz64_file_pos position{archive_.positions_[static_cast<size_t>(index)],
+                          archive_.entryNumbers_[static_cast<size_t>(index)]};
   if (unzGoToFilePos64(unz, &position) != UNZ_OK) return ZipMemberNotFound;
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     return ZipCorrupt;
   if (info.flag & 1) return ZipPasswordRequired;
   if (const int opened = unzOpenCurrentFile(unz); opened != UNZ_OK) return ResultOfRead(opened);
+  open_ = true;
+  return ZipSuccess;
+}
 
-  const DWORD attributes = member.attributes & ~FILE_ATTRIBUTE_DIRECTORY;
-  const auto createFile = [&] {
-    return UniqueFileHandle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
-  };
-  // Most members go into a folder that exists by then; the folders on the way are made only
-  // when the file cannot be created without them.
-  UniqueFileHandle file = createFile();
-  if (!file && GetLastError() == ERROR_PATH_NOT_FOUND && CreateParentFolders(target))
-    file = createFile();
-  if (!file) {
-    unzCloseCurrentFile(unz);
-    return ZipCannotCreateFile;
-  }
-  int result = ZipSuccess;
-  std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-  for (;;) {
-    const int read = unzReadCurrentFile(unz, buffer.get(), kCopyBufferSize);
-    if (read < 0) {
-      result = ResultOfRead(read);
-      break;
-    }
-    if (read == 0) break;
-    DWORD written = 0;
-    if (!WriteFile(file.get(), buffer.get(), static_cast<DWORD>(read), &written, nullptr) ||
-        written != static_cast<DWORD>(read)) {
-      result = ZipWriteError;
-      break;
-    }
-  }
-  const int closed = unzCloseCurrentFile(unz);
-  if (result == ZipSuccess && closed != UNZ_OK) result = ResultOfRead(closed);
-  if (result == ZipSuccess) {
-    SetFileTime(file.get(), &member.creationTime, &member.lastAccessTime, &member.lastWriteTime);
-    return ZipSuccess;
-  }
-  // A member that did not arrive whole leaves no damaged file behind.
-  file.reset();
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(target.c_str());
-  return result;
+int ZipReader::Read(void* buffer, unsigned capacity, unsigned* got) {
+  *got = 0;
+  if (!open_) return ZipFaultyArguments;
+  const int read = unzReadCurrentFile(static_cast<unzFile>(unz_), buffer, capacity);
+  if (read < 0) return ResultOfRead(read);
+  *got = static_cast<unsigned>(read);
+  return ZipSuccess;
+}
+
+int ZipReader::Close() {
+  if (!open_) return ZipSuccess;
+  open_ = false;
+  const int closed = unzCloseCurrentFile(static_cast<unzFile>(unz_));
+  return closed == UNZ_OK ? ZipSuccess : ResultOfRead(closed);
 }
 
 DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchive>* archive) {

@@ -1,6 +1,7 @@
 #pragma once
 // A ZIP archive read in place from memory (an archive resource of the program), through minizip
-// with an I/O layer of our own: the bytes are never copied.
+// with an I/O layer of our own: the bytes are never copied. The archive holds the directory; a
+// ZipReader reads members, one reader per thread.
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@ struct ZipMember {
   FILETIME creationTime{};
   FILETIME lastAccessTime{};
   FILETIME lastWriteTime{};
+  unsigned long long size = 0;  // inflated
   bool IsFolder() const;
 };
 
@@ -35,8 +37,6 @@ enum ZipResult : int {
 // The text of a result code, as the user sees it.
 std::wstring ZipResultText(int code);
 
-struct ZipMemoryStream;
-
 class ZipArchive {
  public:
   ZipArchive(const ZipArchive&) = delete;
@@ -49,20 +49,43 @@ class ZipArchive {
   int MemberCount() const { return static_cast<int>(members_.size()); }
   const ZipMember& Member(int index) const { return members_[static_cast<size_t>(index)]; }
 
-  // Writes member |index| to |target|: a folder for a folder member, else a new file (replacing
-  // one of that name) with the member's attributes, bytes and three times. Missing folders on the
-  // way are created. Returns a ZipResult.
-  [[nodiscard]] int Extract(int index, const std::wstring& target);
-
  private:
+  friend class ZipReader;
   ZipArchive() = default;
-  bool ReadDirectory();
+  bool ReadDirectory(void* unz);
 
-  std::unique_ptr<ZipMemoryStream> stream_;
-  void* unz_ = nullptr;
+  const BYTE* data_ = nullptr;
+  DWORD size_ = 0;
   std::vector<ZipMember> members_;
   std::vector<unsigned long long> positions_;  // central-directory offsets of the members
   std::vector<unsigned long long> entryNumbers_;
+};
+
+struct ZipMemoryStream;
+
+// Reads the inflated bytes of members of one archive. Each reader has minizip state of its own over
+// the archive's bytes, so several threads may read one archive at once, each with its own reader.
+// The archive must outlive its readers.
+class ZipReader {
+ public:
+  explicit ZipReader(const ZipArchive& archive);
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  ~ZipReader();
+
+  // Starts reading the file member |index|, closing any member still open. Returns a ZipResult.
+  [[nodiscard]] int Open(int index);
+  // Reads up to |capacity| further bytes of the open member into |buffer|; |*got| is 0 at its
+  // end. Returns a ZipResult.
+  [[nodiscard]] int Read(void* buffer, unsigned capacity, unsigned* got);
+  // Ends the open member; reports a damaged one (its checksum is checked here) as a ZipResult.
+  [[nodiscard]] int Close();
+
+ private:
+  const ZipArchive& archive_;
+  std::unique_ptr<ZipMemoryStream> stream_;
+  void* unz_ = nullptr;
+  bool open_ = false;
 };
 
 // Cleans a stored member name of drive prefixes, leading separators and parent steps. Returns

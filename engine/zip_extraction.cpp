@@ -1,13 +1,19 @@
-// Unpacking an archive resource into a folder, replacing what is there.
+// Unpacking an archive resource into a folder, replacing what is there. A few workers write the
+// members (engine/member_pipeline.h); the events, the texts and the log follow archive order here,
+// on the job's thread.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/install_job.h"
+#include "engine/member_pipeline.h"
+#include "engine/member_writer.h"
 #include "engine/zip_archive.h"
-#include "platform/file_system.h"
+#include "platform/destination_folder.h"
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -16,65 +22,67 @@
 namespace {
 
 constexpr DWORD kWaitBeforeDeleting = 100;
-constexpr DWORD kWaitAfterDeleting = 250;
-constexpr DWORD kRecheckWait = 400;
-constexpr int kRechecks = 6;
 // A file deleted while another process still holds it stays visible until that process lets go;
 // the installer waits this long for each such file, then goes on.
 constexpr int kGonePollsPerFile = 20;
 constexpr DWORD kGonePollInterval = 250;
+const wchar_t kSettingsExtension[] = L".f1s";
 
 struct ExistingTarget {
-  std::wstring path;
+  std::wstring name;  // below the destination
   DWORD attributes;
 };
 
 // Deletes the files the archive is about to replace, read-only ones included, and waits until
-// they are really gone. Only attributes that would stop the deletion are cleared: over a large
-// installation the extra call per file is what a re-install would spend its time on.
-void ClearTheWay(const std::vector<ExistingTarget>& existing) {
+// they are really gone. Only attributes that would stop the deletion are cleared, and the pause
+// that lets such a change settle is made only when one was: over a large installation the extra
+// call per file is what a re-install would spend its time on. The deletions, each a round trip
+// to the file system of its own, run on |workers| threads while this one pumps.
+void ClearTheWay(DestinationFolder& destination, const std::vector<ExistingTarget>& existing,
+                 int workers, const std::function<void()>& pump) {
   if (existing.empty()) return;
-  for (const ExistingTarget& target : existing)
-    if (target.attributes & FILE_ATTRIBUTE_READONLY)
-      SetFileAttributesW(target.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  WaitMilliseconds(kWaitBeforeDeleting);
-  std::vector<const std::wstring*> deleted;
-  for (const ExistingTarget& target : existing)
-    if (DeleteFileW(target.path.c_str())) deleted.push_back(&target.path);
-  for (const std::wstring* target : deleted)
-    for (int poll = 0; poll < kGonePollsPerFile && PathExists(*target); ++poll)
-      WaitMilliseconds(kGonePollInterval);
+  bool attributesChanged = false;
+  for (const ExistingTarget& target : existing) {
+    if (target.attributes & FILE_ATTRIBUTE_READONLY) {
+      (void)destination.ClearReadOnly(target.name);
+      attributesChanged = true;
+    }
+  }
+  if (attributesChanged) WaitMilliseconds(kWaitBeforeDeleting);
+  const int count = static_cast<int>(existing.size());
+  std::vector<char> deleted(existing.size());
+  ForEachOnWorkers(
+      count, workers,
+      [&](int i) { deleted[i] = destination.DeleteEntry(existing[i].name) == 0 ? 1 : 0; }, pump);
+  ForEachOnWorkers(
+      count, workers,
+      [&](int i) {
+        if (!deleted[i]) return;
+        for (int poll = 0; poll < kGonePollsPerFile && destination.Exists(existing[i].name); ++poll)
+          WaitMilliseconds(kGonePollInterval);
+      },
+      pump);
 }
 
 // A new set of settings files supersedes the old one: remove every ".f1s" file of the folders
 // that receive settings files from the archive. Failures are of no consequence.
-void RemoveSupersededSettings(const std::vector<std::wstring>& settingsFolders) {
-  for (const std::wstring& folder : settingsFolders) {
-    WIN32_FIND_DATAW entry;
-    UniqueFindHandle find(FindFirstFileW((folder + L"\\*.f1s").c_str(), &entry));
-    if (!find) continue;
-    do {
-      (void)DeleteFileEvenIfReadOnly(folder + L"\\" + entry.cFileName);
-    } while (FindNextFileW(find.get(), &entry));
-  }
-}
-
-// Deletes an existing file at |target| just before its member is written. Returns the deletion's
-// error, 0 when it worked or there was nothing to delete.
-DWORD DeleteBeforeReplacing(const std::wstring& target) {
-  if (!IsExistingFile(target)) return 0;
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  WaitMilliseconds(kWaitBeforeDeleting);
-  if (!DeleteFileW(target.c_str())) return GetLastError();
-  WaitMilliseconds(kWaitAfterDeleting);
-  for (int check = 0; check < kRechecks && PathExists(target); ++check)
-    WaitMilliseconds(kRecheckWait);
-  return 0;
+void RemoveSupersededSettings(DestinationFolder& destination,
+                              const std::vector<std::wstring>& settingsFolders) {
+  for (const std::wstring& folder : settingsFolders)
+    for (const std::wstring& name : destination.FileNames(folder))
+      if (EndsWithIgnoringCase(name, kSettingsExtension))
+        (void)destination.DeleteEntry(PathParts(folder).Append(name).Join());
 }
 
 }  // namespace
 
 int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
+                                   IInstallProgressEventSink* sink, bool recordInLog) {
+  DestinationFolder destination(folder);
+  return ExtractZipResource(resourceName, destination, sink, recordInLog);
+}
+
+int InstallJob::ExtractZipResource(const std::wstring& resourceName, DestinationFolder& destination,
                                    IInstallProgressEventSink* sink, bool recordInLog) {
   std::unique_ptr<ZipArchive> archive;
   const DWORD lookupError = OpenZipResource(resourceName, &archive);
@@ -86,20 +94,37 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
     return lookupError ? static_cast<int>(lookupError) : ZipPreviousError;
   }
 
+  const std::wstring& folder = destination.Path();
   const int count = archive->MemberCount();
   std::vector<std::wstring> names(static_cast<size_t>(count));
   std::vector<bool> safe(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) safe[i] = IsSafeMemberName(archive->Member(i).name, &names[i]);
 
+  std::vector<bool> folders(static_cast<size_t>(count));
+  std::vector<std::wstring> collisionNames(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    folders[i] = archive->Member(i).IsFolder();
+    // A refused name touches nothing, so it collides with nothing.
+    if (safe[i]) collisionNames[i] = names[i];
+  }
+
+  // The survey asks the file system once per file member; the questions go out on the workers,
+  // the answers are taken in archive order.
+  const PipelineLimits limits = ExtractionLimits();
+  std::vector<DWORD> found(static_cast<size_t>(count), INVALID_FILE_ATTRIBUTES);
+  ForEachOnWorkers(
+      count, limits.workers,
+      [&](int i) {
+        if (!folders[i] && safe[i]) found[i] = destination.Attributes(names[i]);
+      },
+      pump_);
   std::vector<ExistingTarget> existing;
   std::vector<std::wstring> settingsFolders;
   for (int i = 0; i < count; ++i) {
-    if (archive->Member(i).IsFolder() || !safe[i]) continue;
-    const std::wstring target = folder + L"\\" + names[i];
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) existing.push_back({target, attributes});
-    if (EndsWith(target, L".f1s")) {
-      PathParts parent(target);
+    if (folders[i] || !safe[i]) continue;
+    if (found[i] != INVALID_FILE_ATTRIBUTES) existing.push_back({names[i], found[i]});
+    if (EndsWith(names[i], kSettingsExtension)) {
+      PathParts parent(names[i]);
       parent.RemoveLast();
       const std::wstring parentFolder = parent.Join();
       if (std::find(settingsFolders.begin(), settingsFolders.end(), parentFolder) ==
@@ -107,29 +132,69 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::
         settingsFolders.push_back(parentFolder);
     }
   }
-  ClearTheWay(existing);
-  RemoveSupersededSettings(settingsFolders);
+  ClearTheWay(destination, existing, limits.workers, pump_);
+  RemoveSupersededSettings(destination, settingsFolders);
+  if (count == 0 || stopRequested_) return 0;
 
-  for (int i = 0; i < count && !stopRequested_; ++i) {
-    if (sink) Raise(sink, MemberStarting);
-    const ZipMember& member = archive->Member(i);
+  const std::vector<int> after = CollidingPredecessors(collisionNames, folders);
+  std::vector<PlannedMember> plan(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) plan[i] = {archive->Member(i).size, after[i]};
+
+  const int workers = std::clamp(limits.workers, 1, count);
+  std::vector<std::unique_ptr<MemberWriter>> writers;
+  for (int worker = 0; worker < workers; ++worker)
+    writers.push_back(std::make_unique<MemberWriter>(*archive));
+  MemberPipeline pipeline(
+      std::move(plan), PipelineLimits{workers, limits.membersAhead, limits.bytesAhead},
+      [&](int worker, int index, const std::function<void(DWORD)>& written) {
+        // A name that would still lead out of the destination is refused
+        // like an unwritable file, and nothing outside the destination is
+        // touched for it.
+        if (!safe[index]) return MemberOutcome{ZipCannotCreateFile, 0, 0};
+        return writers[worker]->Write(index, destination, names[index], written);
+      });
+  // While the job waits for a member, the window is pumped; a stop asked for meanwhile lets the
+  // members up to |needed| - 1 finish and starts no other.
+  const auto pumpFor = [this, &pipeline](int needed) -> std::function<void()> {
+    if (!pump_) return {};
+    return [this, &pipeline, needed] {
+      pump_();
+      if (stopRequested_) (void)pipeline.StopStarting(needed);
+    };
+  };
+
+  const auto logMember = [&](int index, const MemberOutcome& outcome) {
+    if (outcome.result == ZipSuccess && recordInLog && !folders[index])
+      AddLogLine(PathParts(folder).Append(names[index]).Join());
+  };
+  int i = 0;
+  // A stop that the sink asks for takes effect at once: no member starts any more, this one is
+  // still reported to its end.
+  const auto raise = [&](int event) {
+    Raise(sink, event);
+    if (stopRequested_) (void)pipeline.StopStarting(i + 1);
+  };
+  for (; i < count && !stopRequested_; ++i) {
+    const MemberOutcome outcome = pipeline.Take(i, pumpFor(i + 1));
+    if (sink) raise(MemberStarting);
     currentText_ = names[i];
-    const std::wstring target = folder + L"\\" + names[i];
-    // A name that would still lead out of the destination is refused like an unwritable file,
-    // and nothing outside the destination is touched for it.
-    const DWORD deleteError = member.IsFolder() || !safe[i] ? 0 : DeleteBeforeReplacing(target);
-    const int result = safe[i] ? archive->Extract(i, target) : ZipCannotCreateFile;
-    if (result == ZipSuccess) {
-      if (recordInLog && !member.IsFolder()) AddLogLine(PathParts(folder).Append(names[i]).Join());
-    } else if (sink) {
-      lastZipResult_ = result;
-      errorText_ = ZipResultText(result) + L"; unzipping into: " + folder;
-      if (deleteError)
-        errorText_ += L" (error deleting existing file: " + SystemErrorText(deleteError) + L")";
-      Raise(sink, Error);
+    logMember(i, outcome);
+    if (outcome.result != ZipSuccess && sink) {
+      lastZipResult_ = outcome.result;
+      errorText_ = ZipResultText(outcome.result) + L"; unzipping into: " + folder;
+      if (outcome.deleteError)
+        errorText_ +=
+            L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
+      if (outcome.createError == kRefusedLinkError)
+        errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
+      raise(Error);
     }
-    if (sink) Raise(sink, MemberDone);
+    if (sink) raise(MemberDone);
     ++progressPosition_;
   }
+  // After a stop, the members the workers had started are finished; what they wrote goes into the
+  // log, so that the uninstaller removes it, but no event tells of them.
+  const int end = pipeline.StopStarting(i);
+  for (; i < end; ++i) logMember(i, pipeline.Take(i, pumpFor(end)));
   return 0;
 }

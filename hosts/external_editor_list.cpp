@@ -11,6 +11,7 @@
 #include "hosts/photoshop_host.h"
 #include "hosts/version_number.h"
 #include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/text.h"
@@ -53,21 +54,38 @@ IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts, const Ins
   return best;
 }
 
+// The list's folder, "Quarnel\Lumivane X4" below the all-users application-data folder, which a
+// standard user may have made before the installation: its path, and the folder held.
+std::wstring ListFolderPath() {
+  const ProductIdentity& product = Product();
+  return PathParts(HostCommonAppData()).Append(product.company).Append(product.product).Join();
+}
+
+DWORD OpenListFolder(HeldFolder* folder) {
+  return HeldFolder::Open(ListFolderPath(), FolderCreation::CreateMissing, folder);
+}
+
 }  // namespace
 
 std::wstring ExternalEditorListPath() {
-  const ProductIdentity& product = Product();
-  PathParts path(HostCommonAppData());
-  path.Append(product.company);
-  CreateDirectoryW(path.Join().c_str(), nullptr);
-  path.Append(product.product);
-  CreateDirectoryW(path.Join().c_str(), nullptr);
-  return path.Append(kListFileName).Join();
+  HeldFolder folder;
+  (void)OpenListFolder(&folder);
+  return PathParts(ListFolderPath()).Append(kListFileName).Join();
 }
 
-void InstallJob::WriteExternalEditorList() {
+void InstallJob::WriteExternalEditorList(IInstallProgressEventSink* sink) {
   if (!Model() || !Model()->IsConfigureExternalEditors()) return;
-  (void)DeleteFileEvenIfReadOnly(ExternalEditorListPath());
+  {
+    HeldFolder folder;
+    const DWORD error = OpenListFolder(&folder);
+    // Reached only through a link, the list is neither deleted nor written nor recorded.
+    if (error == kRefusedLinkError) {
+      ReportRefusedLink(sink, PathParts(ListFolderPath()).Append(kListFileName).Join());
+      return;
+    }
+    // A link in the list's place goes as the link itself.
+    if (!error) (void)folder.DeleteEntry(kListFileName);
+  }
 
   if (IQuarnelHost* newest = NewestPhotoshop(Model()->CopyDiscoveredHosts(), *this))
     AppendExternalEditorLine(newest, kEditorNumber, true);
@@ -84,8 +102,11 @@ void InstallJob::WriteExternalEditorList() {
 
 void InstallJob::AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag) {
   const std::wstring list = ExternalEditorListPath();
-  UniqueFileHandle file(CreateFileW(list.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  HeldFolder folder;
+  UniqueFileHandle file;
+  // Neither a link nor a file with another name somewhere else is written to.
+  if (OpenListFolder(&folder) == 0)
+    (void)folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, true, &file);
   if (file) {
     const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind
                      : flag                                   ? kEditorKind

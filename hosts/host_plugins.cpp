@@ -3,6 +3,7 @@
 #include "hosts/host_plugins.h"
 
 #include <rpc.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
 #include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
@@ -68,9 +70,22 @@ int InstallJob::InstallLightroomModule(IInstallProgressEventSink* sink) {
   PathParts folder(HostUserAppData());
   if (folder.JoinedLength() < kShortestAppDataFolderPath) return ERROR_NOT_FOUND;
   // The module is the installing user's; other profiles' Lightroom folders get presets only.
-  if (!PathExists(folder.Append(L"Adobe").Append(L"Lightroom").Join())) return 0;
+  HeldFolder lightroomFolder;
+  const DWORD error = HeldFolder::Open(folder.Append(L"Adobe").Append(L"Lightroom").Join(),
+                                       FolderCreation::OpenExisting, &lightroomFolder);
+  if (error == ERROR_PATH_NOT_FOUND) return 0;
   const std::wstring modules = folder.Append(L"Modules").Join();
-  if (!PathExists(modules)) CreateDirectoryW(modules.c_str(), nullptr);
+  // A Lightroom folder reached only through a link gets nothing. Below a trusted root the
+  // extraction reports each of the module's files; elsewhere it would go by the path.
+  if (error == kRefusedLinkError && !IsBelowTrustedRoot(modules)) {
+    ReportRefusedLink(sink, modules);
+    return 0;
+  }
+  HeldFolder modulesFolder;
+  if (!error)
+    (void)lightroomFolder.OpenFolder(L"Modules", FolderCreation::CreateMissing, &modulesFolder);
+  modulesFolder.Release();
+  lightroomFolder.Release();
   return ExtractZipResource(kLightroomModuleArchive, modules, sink, true);
 }
 
@@ -78,15 +93,21 @@ int InstallJob::WriteEntityResolverFile() {
   const std::wstring base = NormalizePath(HostCommonAppData());
   if (base.size() <= kShortestFolderPath) return 0;
   const ProductIdentity& product = Product();
-  const std::wstring path =
-      PathParts(base).Append(product.company).Append(product.identifierFileName).Join();
+  // The maker's folder may have been made by a standard user before the installation.
+  HeldFolder folder;
+  if (HeldFolder::Open(PathParts(base).Append(product.company).Join(), FolderCreation::OpenExisting,
+                       &folder))
+    return 0;
   // The identifier names the machine for good: an existing one is never replaced.
-  if (PathExists(path)) return ERROR_ALREADY_EXISTS;
+  DWORD attributes = 0;
+  if (folder.Attributes(product.identifierFileName, &attributes) != ERROR_FILE_NOT_FOUND)
+    return ERROR_ALREADY_EXISTS;
 
   const std::string identifier = NewIdentifierText();
   if (identifier.empty()) return 0;
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFileHandle file;
+  (void)folder.CreateNewFile(product.identifierFileName, FILE_ATTRIBUTE_NORMAL,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &file);
   const std::string line = identifier + "\r\n";
   DWORD written = 0;
   if (file)
@@ -107,44 +128,59 @@ void InstallJob::RemoveCachedManifests() {
   }
 }
 
-bool IsFolderToSearch(const WIN32_FIND_DATAW& entry) {
-  return entry.cFileName[0] != L'.' && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+bool IsFolderToSearch(const HeldEntry& entry) {
+  return !entry.name.empty() && entry.name[0] != L'.' && entry.IsFolder() && !entry.IsLink();
 }
 
-void DeleteManifestsBelow(const std::wstring& folder) {
-  // The folders walked are the user's to change, the deletions are the installer's: a link in
-  // them, the starting folder included, could lead the walk anywhere.
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
-  if (!find) return;
-  do {
+namespace {
+
+// Deletes the files of |folder| whose names match |pattern| ("*" and "?" as wildcards, letter case
+// ignored) and do not begin with ".", adding their number to |count|. Returns what
+// DeleteMatchingFiles returns.
+DWORD DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern, int& count) {
+  std::vector<HeldEntry> entries;
+  if (folder.List(&entries)) return ERROR_NOT_FOUND;
+  DWORD result = ERROR_NOT_FOUND;
+  for (const HeldEntry& entry : entries) {
+    if (entry.name[0] == L'.' || entry.IsFolder() ||
+        !PathMatchSpecW(entry.name.c_str(), pattern.c_str()))
+      continue;
+    if (DWORD error = folder.DeleteEntry(entry.name)) {
+      if (result != 0) result = error;
+    } else {
+      result = 0;
+      ++count;
+    }
+  }
+  return result;
+}
+
+void DeleteManifestsIn(const HeldFolder& folder) {
+  std::vector<HeldEntry> entries;
+  if (folder.List(&entries)) return;
+  for (const HeldEntry& entry : entries) {
     if (!IsFolderToSearch(entry)) continue;
-    const std::wstring sub = folder + L"\\" + entry.cFileName;
+    HeldFolder sub;
+    if (folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &sub)) continue;
     int deleted = 0;
-    (void)DeleteMatchingFiles(sub, kManifestName, deleted);
-    if (deleted == 0) DeleteManifestsBelow(sub);
-  } while (FindNextFileW(find.get(), &entry));
+    (void)DeleteMatchingIn(sub, kManifestName, deleted);
+    if (deleted == 0) DeleteManifestsIn(sub);
+  }
+}
+
+}  // namespace
+
+void DeleteManifestsBelow(const std::wstring& folder) {
+  // The folders walked are the user's to change, the deletions are the installer's: the walk
+  // holds every folder it enters, reached without following a link, the starting folder included.
+  HeldFolder start;
+  if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &start)) return;
+  DeleteManifestsIn(start);
 }
 
 DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern, int& count) {
   if (folder.size() < kShortestAppDataFolderPath) return ERROR_INVALID_PARAMETER;
-  DWORD result = ERROR_NOT_FOUND;
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\" + pattern).c_str(), &entry));
-  if (!find) return result;
-  do {
-    if (entry.cFileName[0] == L'.') continue;
-    const std::wstring path = folder + L"\\" + entry.cFileName;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path.c_str())) {
-      result = 0;
-      ++count;
-    } else if (result != 0) {
-      result = GetLastError();
-    }
-  } while (FindNextFileW(find.get(), &entry));
-  return result;
+  HeldFolder held;
+  if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &held)) return ERROR_NOT_FOUND;
+  return DeleteMatchingIn(held, pattern, count);
 }

@@ -5,6 +5,7 @@
 
 #include "hosts/host_folders.h"
 #include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/system_facts.h"
@@ -29,19 +30,23 @@ LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring
   }
   if (profilesFolder.empty()) return;
 
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(FindFirstFileW((profilesFolder + L"\\*").c_str(), &entry));
-  if (!find) return;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"." || name == L"..")
-      continue;
-    const std::wstring candidate = profilesFolder + L"\\" + name + kLightroomBelowProfile;
+  std::vector<HeldEntry> entries;
+  {
+    HeldFolder profiles;
+    if (HeldFolder::Open(profilesFolder, FolderCreation::OpenExisting, &profiles) ||
+        profiles.List(&entries))
+      return;
+  }
+  for (const HeldEntry& entry : entries) {
+    // "All Users", "Default User" and any other link among the profiles lead to a folder that is
+    // nobody's profile, or to one that is listed under its own name.
+    if (!entry.IsFolder() || entry.IsLink()) continue;
+    const std::wstring candidate = profilesFolder + L"\\" + entry.name + kLightroomBelowProfile;
     if (PathExists(candidate)) {
       profileFolders_.push_back(candidate);
       installed_ = true;
     }
-  } while (FindNextFileW(find.get(), &entry));
+  }
 }
 
 std::wstring LightroomHost::GetInfo(int key) const {

@@ -13,7 +13,8 @@ class LightroomHost final : public IQuarnelHost {
   // user-profiles folder.
   LightroomHost();
   // Looks below |userAppData| (a roaming application-data folder) and |profilesFolder| (a folder
-  // of user profiles; empty text looks at no profile).
+  // of user profiles; empty text looks at no profile). Entries of |profilesFolder| that are links
+  // are not profiles.
   LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder);
 
   std::wstring GetInfo(int key) const override;

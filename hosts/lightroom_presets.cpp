@@ -12,6 +12,7 @@
 #include "engine/zip_archive.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -40,16 +41,15 @@ std::vector<std::wstring> PresetMembers(const ZipArchive& archive) {
   return names;
 }
 
-// The whole content of a file opened for exclusive reading; false when it does not open.
-bool ReadExclusively(const std::wstring& path, std::string* bytes) {
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+// The whole content of |file|; false when it cannot be read.
+bool ReadWhole(HANDLE file, std::string* bytes) {
   char buffer[16384];
   DWORD read = 0;
-  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read)
+  for (;;) {
+    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
+    if (read == 0) return true;
     bytes->append(buffer, read);
-  return true;
+  }
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -66,15 +66,26 @@ std::string PresetProgramFilesText(const std::wstring& programFiles) {
 }
 
 void FillPresetPlaceholder(const std::wstring& path, const std::string& replacement) {
+  PathParts folderPath(path);
+  const std::wstring name = folderPath.Last();
+  folderPath.RemoveLast();
+  // The preset lies in a user's own folder: it is reached without following a link, and opened
+  // once, exclusively, for the reading and the rewrite.
+  HeldFolder folder;
+  UniqueFileHandle file;
+  if (HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder) ||
+      folder.OpenFile(name, GENERIC_READ | GENERIC_WRITE, 0, false, &file))
+    return;
   std::string text;
-  if (!ReadExclusively(path, &text) || text.empty()) return;
+  if (!ReadWhole(file.get(), &text) || text.empty()) return;
   text.resize(std::min(text.size(), text.find('\0')));
   ReplaceAll(text, kPlaceholder, replacement);
 
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  if (file && !text.empty())
+  if (SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !SetEndOfFile(file.get()))
+    return;
+  if (!text.empty())
     (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 

@@ -8,6 +8,7 @@
 std::string PresetProgramFilesText(const std::wstring& programFiles);
 
 // Replaces every "%PROGRAMFILES%" of the preset file at |path| by |replacement|. The file's text
-// ends at its first zero byte. A file that cannot be opened exclusively, or is empty, stays as it
-// is; a failing rewrite is ignored.
+// ends at its first zero byte. The file is reached without following a link (see held_folder.h);
+// a file that cannot be opened exclusively, that is a link or has other names too, or is empty,
+// stays as it is; a failing rewrite is ignored.
 void FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);

@@ -11,6 +11,7 @@
 #include "integration/shortcuts.h"
 #include "integration/uninstall_entry.h"
 #include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -67,6 +68,50 @@ void CollectFoldersBelowMaker(const std::wstring& filePath, std::set<std::wstrin
     }
     folder.RemoveLast();
   }
+}
+
+// Deletes the files of the installation log. Below a trusted root (the product's ProgramData
+// folder, which a standard user may have made, the Lightroom folders of the profiles) each file is
+// reached without following a link and a link in its place goes as the link itself; elsewhere
+// (Program Files, the hosts' own folders) by its path. Files of one folder follow each other in
+// the log, so the folder stays held from one to the next.
+class LoggedFileDeletion {
+ public:
+  void Delete(const std::wstring& path) {
+    PathParts folderPath(path);
+    const std::wstring name = folderPath.Last();
+    folderPath.RemoveLast();
+    const std::wstring folder = folderPath.Join();
+    if (folder != heldPath_) {
+      held_.Release();
+      heldPath_ = folder;
+      below_ = IsBelowTrustedRoot(folder);
+      if (below_) (void)HeldFolder::Open(folder, FolderCreation::OpenExisting, &held_);
+    }
+    if (!below_)
+      (void)DeleteFileEvenIfReadOnly(path);
+    else if (held_.IsHeld())
+      (void)held_.DeleteEntry(name);
+  }
+
+ private:
+  std::wstring heldPath_;
+  bool below_ = false;
+  HeldFolder held_;
+};
+
+// Removes |folder| when it is empty, reached as the logged files are.
+void RemoveLoggedFolder(const std::wstring& folder) {
+  if (!IsBelowTrustedRoot(folder)) {
+    RemoveDirectoryW(folder.c_str());
+    return;
+  }
+  PathParts parentPath(folder);
+  const std::wstring name = parentPath.Last();
+  parentPath.RemoveLast();
+  HeldFolder parent;
+  if (HeldFolder::Open(parentPath.Join(), FolderCreation::OpenExisting, &parent) == 0)
+    (void)parent.RemoveFolder(name);
 }
 
 }  // namespace
@@ -126,16 +171,19 @@ void RemoveInstalledFiles() { RemoveInstalledFiles(InstallationLogPath()); }
 void RemoveInstalledFiles(const std::wstring& logPath) {
   if (logPath.empty()) return;
   std::set<std::wstring> folderSet;
-  for (const std::wstring& path : ReadInstallationLog(logPath)) {
-    (void)DeleteFileEvenIfReadOnly(path);
-    CollectFoldersBelowMaker(path, &folderSet);
+  {
+    LoggedFileDeletion deletion;
+    for (const std::wstring& path : ReadInstallationLog(logPath)) {
+      deletion.Delete(path);
+      CollectFoldersBelowMaker(path, &folderSet);
+    }
   }
   // Longest first: a folder goes before the folders that hold it, so emptied trees disappear.
   std::vector<std::wstring> folders(folderSet.begin(), folderSet.end());
   std::stable_sort(
       folders.begin(), folders.end(),
       [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-  for (const std::wstring& folder : folders) RemoveDirectoryW(folder.c_str());
+  for (const std::wstring& folder : folders) RemoveLoggedFolder(folder);
   DeleteFileW(logPath.c_str());
 }
 

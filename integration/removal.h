@@ -32,7 +32,9 @@ void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& 
 
 // Deletes the files named in the installation log, read-only ones included, then the folders
 // between each file and the nearest folder named "Quarnel" above it that are empty by then, then
-// the log itself. Failures are ignored; without a log nothing is deleted.
+// the log itself. Below a trusted root (see held_folder.h) nothing is reached through a link, and
+// a link in the place of a file or folder goes as the link itself. Failures are ignored; without a
+// log nothing is deleted.
 void RemoveInstalledFiles();
 
 // The same for the log at |logPath|.

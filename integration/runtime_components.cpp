@@ -1,14 +1,14 @@
 #include "integration/runtime_components.h"
 
+#include <rpc.h>
 #include <sddl.h>
-#include <shellapi.h>
-#include <winternl.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "engine/install_job.h"
-#include "platform/dynamic_function.h"
-#include "platform/file_system.h"
+#include "platform/destination_folder.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/resources.h"
@@ -28,10 +28,8 @@ const wchar_t kQuietSwitch[] = L" /q";
 const wchar_t kPackageFolderSecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 // The progress bar moves one unit per slice while the package runs.
 constexpr DWORD kWaitSlice = 125;
-constexpr size_t kShellPathCapacity = 1024;  // characters, both terminating zeros included
-
-using NtCreateFileFunction = decltype(&NtCreateFile);
-using RtlNtStatusToDosErrorFunction = decltype(&RtlNtStatusToDosError);
+// Names tried beside a package folder that an earlier run could not delete.
+constexpr int kUniqueNameAttempts = 16;
 
 std::function<DWORD(HANDLE, DWORD)>& PackageWaitHook() {
   static std::function<DWORD(HANDLE, DWORD)> hook;
@@ -43,79 +41,32 @@ DWORD WaitForPackage(HANDLE process, DWORD milliseconds) {
   return WaitForSingleObject(process, milliseconds);
 }
 
-int ShellDelete(const std::wstring& path) {
-  // The source is a list of paths ended by an empty one.
-  wchar_t source[kShellPathCapacity] = {};
-  path.copy(source, kShellPathCapacity - 2);
-  SHFILEOPSTRUCTW operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = source;
-  operation.fFlags = FOF_NO_UI;
-  return SHFileOperationW(&operation);
+void ScheduleDeletionAtRestart(const std::wstring& path) {
+  MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-bool IsLink(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Eight hexadecimal digits that nobody can foresee, for a folder name of the package's own.
+std::wstring UniqueSuffix() {
+  UUID uuid{};
+  if (UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
+  wchar_t text[9] = {};
+  swprintf(text, 9, L"%08lx", static_cast<unsigned long>(uuid.Data1));
+  return text;
 }
 
-// Removes the link |path| itself; a junction or a folder link is a folder to Windows.
-bool RemoveLink(const std::wstring& path, DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str())
-                                                 : DeleteFileW(path.c_str());
-}
-
-// Removes every link below |folder|, walking real folders only, so that the shell's deletion,
-// which on some systems follows links into what they point to, finds none. Returns 0, or the
-// Windows error of a link that stayed.
-DWORD RemoveLinksBelow(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
-  if (!find) return 0;
-  DWORD result = 0;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring child = folder + L"\\" + name;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      if (!RemoveLink(child, entry.dwFileAttributes)) result = GetLastError();
-    } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (DWORD error = RemoveLinksBelow(child)) result = error;
-    }
-  } while (FindNextFileW(find.get(), &entry));
-  return result;
-}
-
-// Creates the folder |path|, which must not exist yet, with the package folder's protection and
-// returns it held open. Creation and opening are one call, and the folder is held without delete
-// sharing until the package has run: in the user's own temporary folder the user's other programs
-// could otherwise move it aside and put a folder of their own in its place. Returns 0 or the
-// Windows error.
-DWORD CreateHeldPackageFolder(const std::wstring& path, UniqueFileHandle* held) {
-  const auto create = LookUpFunction<NtCreateFileFunction>(L"ntdll.dll", "NtCreateFile");
-  const auto errorOf =
-      LookUpFunction<RtlNtStatusToDosErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError");
-  if (!create || !errorOf) return ERROR_PROC_NOT_FOUND;
+// Makes the package folder |name| below |unpack| afresh, with the package folder's protection,
+// and holds it. Where an earlier folder of that name is still there (another program holds a file
+// of it open, or its entries wait for the restart), a new folder of a unique name is made beside
+// it; the earlier one is left alone.
+DWORD MakePackageFolder(const HeldFolder& unpack, const std::wstring& name, HeldFolder* folder) {
   UniqueLocalMemory security;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPackageFolderSecurity, SDDL_REVISION_1,
                                                             security.put(), nullptr))
     return GetLastError();
-
-  std::wstring name = StartsWith(path, L"\\\\") ? L"\\??\\UNC" + path.substr(1) : L"\\??\\" + path;
-  UNICODE_STRING nativeName;
-  nativeName.Length = nativeName.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  nativeName.Buffer = name.data();
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &nativeName, OBJ_CASE_INSENSITIVE, nullptr,
-                             security.get());
-  IO_STATUS_BLOCK io{};
-  HANDLE folder = INVALID_HANDLE_VALUE;
-  const NTSTATUS created =
-      create(&folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &io, nullptr,
-             FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
-             FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  if (!NT_SUCCESS(created)) return errorOf(created);
-  held->reset(folder);
-  return 0;
+  DWORD error = unpack.CreateNewFolder(name, security.get(), folder);
+  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kUniqueNameAttempts; ++attempt)
+    error = unpack.CreateNewFolder(name + L"-" + UniqueSuffix(), security.get(), folder);
+  return error;
 }
 
 }  // namespace
@@ -124,73 +75,94 @@ void SetPackageWaitHookForTesting(std::function<DWORD(HANDLE, DWORD)> hook) {
   PackageWaitHook() = std::move(hook);
 }
 
-LeftoverKind KindOfLeftover(const WIN32_FIND_DATAW& entry) {
-  if (entry.cFileName[0] == L'.') return LeftoverKind::Skipped;
-  if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return LeftoverKind::Link;
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? LeftoverKind::Folder
-                                                             : LeftoverKind::File;
+LeftoverKind KindOfLeftover(const HeldEntry& entry) {
+  if (entry.name.empty() || entry.name == L"." || entry.name == L"..") return LeftoverKind::Skipped;
+  if (entry.IsLink()) return LeftoverKind::Link;
+  return entry.IsFolder() ? LeftoverKind::Folder : LeftoverKind::File;
+}
+
+DWORD DeleteFolderTreeBelow(const HeldFolder& parent, const std::wstring& name) {
+  DWORD attributes = 0;
+  if (DWORD error = parent.Attributes(name, &attributes))
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  // A link, or a file, in the folder's place goes alone.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return parent.DeleteEntry(name);
+
+  DWORD result = 0;
+  {
+    HeldFolder folder;
+    std::vector<HeldEntry> entries;
+    if (DWORD error = parent.OpenFolder(name, FolderCreation::OpenExisting, &folder)) return error;
+    if (DWORD error = folder.List(&entries)) return error;
+    for (const HeldEntry& entry : entries) {
+      const LeftoverKind kind = KindOfLeftover(entry);
+      if (kind == LeftoverKind::Skipped) continue;
+      // A folder that keeps something is scheduled by its own deletion.
+      const DWORD error = kind == LeftoverKind::Folder ? DeleteFolderTreeBelow(folder, entry.name)
+                                                       : folder.DeleteEntry(entry.name);
+      if (!error) continue;
+      if (kind != LeftoverKind::Folder) ScheduleDeletionAtRestart(folder.PathOf(entry.name));
+      if (!result) result = error;
+    }
+  }
+  // Let go of the folder before it is removed.
+  if (!result) result = parent.RemoveFolder(name);
+  if (result) ScheduleDeletionAtRestart(parent.PathOf(name));
+  return result;
 }
 
 int DeleteFolderTree(const std::wstring& path) {
   if (path.size() < kShortestFolderPath) return ERROR_BAD_PATHNAME;
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (IsLink(attributes))
-    return RemoveLink(path, attributes) ? 0 : static_cast<int>(GetLastError());
-  // A link that resists removal keeps the shell away; the listing below deals with it.
-  const DWORD linkError = RemoveLinksBelow(path);
-  const int result = linkError ? static_cast<int>(linkError) : ShellDelete(path);
-
-  // Whatever the shell left behind: normally nothing, and the listing does not even start.
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &entry));
-  if (!find) return result;
-  bool somethingLeft = false;
-  do {
-    const LeftoverKind kind = KindOfLeftover(entry);
-    if (kind == LeftoverKind::Skipped) continue;
-    const std::wstring child = path + L"\\" + entry.cFileName;
-    if (kind == LeftoverKind::Link) {
-      if (RemoveLink(child, entry.dwFileAttributes)) continue;
-    } else {
-      if (DeleteFileEvenIfReadOnly(child)) continue;
-      if (kind == LeftoverKind::Folder) (void)DeleteFolderTree(child);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return static_cast<int>(GetLastError());
+    if (length < full.size()) {
+      full.resize(length);
+      break;
     }
-    MoveFileExW(child.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    somethingLeft = true;
-  } while (FindNextFileW(find.get(), &entry));
-  find.reset();
-  if (somethingLeft)
-    MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  else
-    RemoveDirectoryW(path.c_str());
-  return result;
+    full.resize(length);
+  }
+  PathParts parent(full);
+  const std::wstring name = parent.Last();
+  parent.RemoveLast();
+  HeldFolder folder;
+  if (DWORD error = HeldFolder::Open(parent.Join(), FolderCreation::OpenExisting, &folder))
+    return static_cast<int>(error);
+  return static_cast<int>(DeleteFolderTreeBelow(folder, name));
 }
 
 int InstallJob::InstallRuntimeComponents(IInstallProgressEventSink* sink) {
   SetCurrentText(LoadString(kRuntimeTextId));
   const std::vector<std::wstring> packages = Split(kRedistributableList, L";");
   if (packages.empty()) return 0;
-  const std::wstring unpackFolder = NormalizePath(TempFolder());
-  std::vector<std::wstring> packageFolders;
-  for (const std::wstring& package : packages)
-    packageFolders.push_back(PathParts(unpackFolder).Append(package).Join());
-
-  // The unpacking fills package folders made afresh, whatever was in their place before.
-  std::vector<UniqueFileHandle> heldFolders(packageFolders.size());
-  for (size_t i = 0; i < packageFolders.size(); ++i) {
-    (void)DeleteFolderTree(packageFolders[i]);
-    if (DWORD error = CreateHeldPackageFolder(packageFolders[i], &heldFolders[i]))
-      return static_cast<int>(error);
+  // The unpacking fills package folders made afresh, whatever was in their place before; the
+  // way to them is held, so that the package starts from what was unpacked.
+  HeldFolder unpack;
+  if (DWORD error =
+          HeldFolder::Open(NormalizePath(TempFolder()), FolderCreation::OpenExisting, &unpack))
+    return static_cast<int>(error);
+  std::vector<HeldFolder> packageFolders(packages.size());
+  {
+    DestinationFolder destination(unpack);
+    for (size_t i = 0; i < packages.size(); ++i) {
+      (void)DeleteFolderTreeBelow(unpack, packages[i]);
+      if (DWORD error = MakePackageFolder(unpack, packages[i], &packageFolders[i]))
+        return static_cast<int>(error);
+      destination.MapFolder(packages[i], packageFolders[i]);
+    }
+    // Neither reported nor logged: the package folder is deleted right after the package has run.
+    if (int result = ExtractZipResource(kRedistributableResource, destination, nullptr, false))
+      return result;
   }
-  // Neither reported nor logged: the package folder is deleted right after the package has run.
-  if (int result = ExtractZipResource(kRedistributableResource, unpackFolder, nullptr, false))
-    return result;
   // The unpacking leaves its last member's name behind; while the package runs, and when it
   // cannot start, the progress page must name the step itself.
   SetCurrentText(LoadString(kRuntimeTextId));
 
-  for (size_t i = 0; i < packageFolders.size(); ++i) {
-    std::wstring commandLine = Quoted(packageFolders[i] + L"\\" + kPackageProgram) + kQuietSwitch;
+  for (HeldFolder& packageFolder : packageFolders) {
+    std::wstring commandLine = Quoted(packageFolder.PathOf(kPackageProgram)) + kQuietSwitch;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -207,8 +179,10 @@ int InstallJob::InstallRuntimeComponents(IInstallProgressEventSink* sink) {
     }
     process.reset();
     thread.reset();
-    heldFolders[i].reset();
-    (void)DeleteFolderTree(packageFolders[i]);
+    // Only the folder this step made goes again.
+    const std::wstring made = PathParts(packageFolder.Path()).Last();
+    packageFolder.Release();
+    (void)DeleteFolderTreeBelow(unpack, made);
   }
   return 0;
 }

@@ -1,26 +1,33 @@
 #pragma once
-// Microsoft's run-time package for the 64-bit product: unpacked from the payload into the
-// temporary folder, run without user interface, and deleted again; and the folder deletion that
-// cleans up after it.
+// Microsoft's run-time package for the 64-bit product: unpacked from the payload into a protected
+// folder of the temporary folder, run without user interface, and deleted again; and the folder
+// deletion that cleans up after it. A package folder that an earlier run could not delete does not
+// stop the step: the package then runs from a uniquely named folder beside it, and the step
+// deletes only the folder it made.
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
+#include "platform/held_folder.h"
+
 // Deletes the folder |path| with everything in it; what resists deletion is scheduled for deletion
-// at the next restart. Links (junctions, symbolic links) are removed themselves, before the shell
-// deletes the rest, and never entered, so nothing they point to is touched; a link in the place of
-// |path| is removed alone. Returns the shell delete's result code, the Windows error of a link
-// that could not be removed (the shell then does not run), or 161 (ERROR_BAD_PATHNAME) without
-// touching anything when |path| has fewer than 4 characters.
+// at the next restart, and so is every folder that keeps something. The folders are reached
+// without following a link and held while they are emptied (see held_folder.h); links (junctions,
+// symbolic links) are deleted themselves and never entered, so nothing they point to is touched,
+// and a link in the place of |path| goes alone. Returns 0 when nothing is left (also when there
+// was nothing), else the Windows error of the first entry that stayed, or 161
+// (ERROR_BAD_PATHNAME) without touching anything when |path| has fewer than 4 characters.
 int DeleteFolderTree(const std::wstring& path);
 
-// What DeleteFolderTree does with an entry that the shell's deletion left in a folder: names
-// beginning with "." are skipped, a reparse point is removed as a link, the rest is deleted as a
-// file or a folder.
+// The same for the folder |name| below the held folder |parent|.
+DWORD DeleteFolderTreeBelow(const HeldFolder& parent, const std::wstring& name);
+
+// What DeleteFolderTree does with an entry of a folder it empties: "." and ".." are skipped, a
+// reparse point is deleted as a link, the rest is deleted as a file or a folder.
 enum class LeftoverKind { Skipped, File, Folder, Link };
-LeftoverKind KindOfLeftover(const WIN32_FIND_DATAW& entry);
+LeftoverKind KindOfLeftover(const HeldEntry& entry);
 
 // Lets tests stand in for one wait on the running package: |hook| gets the process and the slice
 // in milliseconds and returns what WaitForSingleObject would. An empty function restores the

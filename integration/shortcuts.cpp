@@ -11,7 +11,9 @@
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "integration/file_associations.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
+#include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -100,14 +102,40 @@ void InstallJob::CreateShortcuts() {
   if (Model()) ::CreateShortcuts(*Model(), InstallerShortcutPlaces());
 }
 
-void RemoveShortcuts() { RemoveShortcuts(Product().installationKey); }
+void RemoveShortcuts() { RemoveShortcuts(InstallerShortcutPlaces()); }
 
-void RemoveShortcuts(const std::wstring& recordParentKey) {
-  const std::wstring recordKey = RecordKey(recordParentKey);
+bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& places) {
+  const PathParts link(linkPath);
+  if (!EndsWithIgnoringCase(link.Last(), kLinkExtension) || link.Last().size() <= 4) return false;
+  for (const std::wstring& name : link.Components())
+    if (name == L"." || name == L"..") return false;
+  PathParts folder = link;
+  folder.RemoveLast();
+  for (const ShortcutKind& kind : kShortcutKinds) {
+    PathParts place((places.*kind.folder)());
+    if (place.Count() == 0) continue;
+    if (kind.ownFolder) place.Append(*kind.ownFolder);
+    if (CompareStringOrdinal(folder.Join().c_str(), -1, place.Join().c_str(), -1, TRUE) ==
+        CSTR_EQUAL)
+      return true;
+  }
+  return false;
+}
+
+void RemoveShortcuts(const ShortcutPlaces& places) {
+  const std::wstring recordKey = RecordKey(places.recordParentKey);
   for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, recordKey)) {
     const std::wstring linkPath =
         ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default);
-    if (!linkPath.empty()) DeleteFileW(linkPath.c_str());
+    // The record is the user's to change, the deletion is the uninstaller's: only a link file
+    // where the step makes them goes, reached without following a link.
+    if (!IsShortcutToRemove(linkPath, places)) continue;
+    PathParts folderPath(linkPath);
+    const std::wstring linkName = folderPath.Last();
+    folderPath.RemoveLast();
+    HeldFolder folder;
+    if (HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder) == 0)
+      (void)folder.DeleteEntry(linkName);
   }
-  (void)DeleteTree(HKEY_CURRENT_USER, recordParentKey, kRecordName, RegistryView::Default);
+  (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
 }

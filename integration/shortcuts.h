@@ -31,8 +31,16 @@ ShortcutPlaces InstallerShortcutPlaces();
 // changes. Failures are silent.
 void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places);
 
-// Deletes every recorded shortcut file, then the record. Failures are ignored.
+// Deletes the recorded shortcut files, then the record, for the installer's places. Failures are
+// ignored.
 void RemoveShortcuts();
 
-// The same for the record below HKEY_CURRENT_USER\|recordParentKey|.
-void RemoveShortcuts(const std::wstring& recordParentKey);
+// The same for |places|. The record lies in the user's registry, which the user's unelevated
+// programs can change: a recorded file goes only when IsShortcutToRemove accepts it, and is
+// reached without following a link (see held_folder.h).
+void RemoveShortcuts(const ShortcutPlaces& places);
+
+// Whether |linkPath| names a ".lnk" file directly in one of the folders where CreateShortcuts makes
+// links: the desktop folder, the "Lumivane Software" folder of the programs folder, the Quick
+// Launch folder (letter case ignored).
+bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& places);

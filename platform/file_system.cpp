@@ -21,3 +21,17 @@ bool DeleteFileEvenIfReadOnly(const std::wstring& path) {
   ClearReadOnly(path);
   return DeleteFileW(path.c_str()) != FALSE;
 }
+
+bool CreateFolderPath(const std::wstring& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  if (error != ERROR_PATH_NOT_FOUND) return false;
+  const size_t cut = folder.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut == 0) return false;
+  if (!CreateFolderPath(folder.substr(0, cut))) return false;
+  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}

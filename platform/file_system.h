@@ -14,3 +14,7 @@ void ClearReadOnly(const std::wstring& path);
 
 // Deletes the file |path|, clearing its read-only attribute first. Returns whether it was deleted.
 bool DeleteFileEvenIfReadOnly(const std::wstring& path);
+
+// Creates the folder |folder| and the missing folders on the way to it. Returns whether the
+// folder exists afterwards.
+bool CreateFolderPath(const std::wstring& folder);

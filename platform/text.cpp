@@ -61,4 +61,11 @@ bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& suffix) {
+  return text.size() >= suffix.size() &&
+         CompareStringOrdinal(text.c_str() + (text.size() - suffix.size()),
+                              static_cast<int>(suffix.size()), suffix.c_str(),
+                              static_cast<int>(suffix.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }

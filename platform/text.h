@@ -13,6 +13,8 @@ std::wstring FromUtf8(const std::string& narrow);
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix);
 bool EndsWith(const std::wstring& text, const std::wstring& suffix);
+// The same with the file system's disregard of letter case.
+bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& suffix);
 
 // |text| enclosed in quotation marks.
 std::wstring Quoted(const std::wstring& text);

@@ -1,30 +1,54 @@
 # Sourced by the scripts that run Windows programs: a fresh 64-bit Wine prefix in a temporary
 # folder, its wineserver kept alive, Wine's services started once, and an X server for windows.
-# wine_env_stop ends exactly what wine_env_start started.
+# Every program of the prefix runs on one virtual desktop, so that a test program finds the
+# windows of the installer it started. wine_env_stop ends exactly what wine_env_start started.
 
+# Boots a fresh prefix at $WINEPREFIX (for WINEARCH, if set) whose programs share one virtual
+# desktop of 1024 by 768 pixels, and leaves its wineserver running with Wine's services started.
+# The boot log goes to $1.
+wine_prefix_boot() {
+  mkdir -p "$WINEPREFIX"
+  wineboot -i </dev/null >"$1" 2>&1
+  # The desktop is chosen when the prefix's first program starts: stop the server (it saves the
+  # registry as it ends), add the choice to the user's registry, start the server again.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  cat >>"$WINEPREFIX/user.reg" <<'REG'
+
+[Software\\Wine\\Explorer]
+"Desktop"="Default"
+
+[Software\\Wine\\Explorer\\Desktops]
+"Default"="1024x768"
+REG
+  wineserver -p </dev/null >/dev/null 2>&1
+  # Start Wine's services and the desktop once, detached from our streams, so that each later
+  # process starts quickly.
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# With --caller-display, the windows go to the caller's X display when there is one.
 wine_env_start() {
   WINE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumivane-wine.XXXXXX")
   export WINEPREFIX="$WINE_ENV_DIR/prefix"
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEDEBUG="${WINEDEBUG:--all}"
 
-  # An X server of our own, on a free display number.
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WINE_ENV_DIR/display" \
-    </dev/null >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
-  WINE_ENV_XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -s "$WINE_ENV_DIR/display" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n1 "$WINE_ENV_DIR/display")"
+  if [ "${1:-}" != "--caller-display" ] || [ -z "${DISPLAY:-}" ]; then
+    # An X server of our own, on a free display number.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WINE_ENV_DIR/display" \
+      </dev/null >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
+    WINE_ENV_XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      [ -s "$WINE_ENV_DIR/display" ] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$WINE_ENV_DIR/display")"
+  fi
 
-  # A persistent wineserver first, so that every later Wine process finds it running.
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  wineboot -i </dev/null >"$WINE_ENV_DIR/wineboot.log" 2>&1
+  wine_prefix_boot "$WINE_ENV_DIR/wineboot.log"
   wineserver -w </dev/null >/dev/null 2>&1 &
   WINE_ENV_WAITER_PID=$!
-  # Start Wine's services once, detached from our streams, so each test process starts quickly.
-  wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_env_stop() {

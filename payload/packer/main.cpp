@@ -1,7 +1,8 @@
 // packer: builds a ZIP archive of the installer's payload, or a test archive, deterministically:
 // the same members, bytes, attributes and times give the same archive bytes.
 //
-//   packer [--time EPOCH] [--level N] [--tree DIR]... [--list FILE]... [--corrupt NAME]... OUT.zip
+//   packer [--time EPOCH] [--level N] [--tree DIR]... [--list FILE]... [--corrupt NAME]...
+//          [--cut-directory KEEP] OUT.zip
 //
 // --tree DIR     every folder and file below DIR (see CollectTree).
 // --list FILE    the members named by FILE (see ReadList); a member of a list replaces a member
@@ -10,6 +11,8 @@
 //                members whose times a list names.
 // --level N      the Deflate level for files, 6 or 9 (default 9).
 // --corrupt NAME damages the data of member NAME after writing (see DamageMember).
+// --cut-directory KEEP  ends the central directory after its first KEEP entries while the archive
+//                still counts them all (see CutDirectory).
 //
 // With a tree the members are sorted bytewise by name, which puts every folder before its
 // contents, and folders that a listed member needs but no tree has are added. With lists only,
@@ -33,6 +36,7 @@ struct Options {
   std::vector<std::string> trees;
   std::vector<std::string> lists;
   std::vector<std::string> corrupt;
+  long cutDirectory = -1;  // the entries kept; negative: the directory stays whole
   bool fixedTime = false;
   int64_t time = 0;
   int level = 9;
@@ -42,7 +46,7 @@ struct Options {
 int Usage(const char* message) {
   std::fprintf(stderr,
                "packer: %s\nusage: packer [--time EPOCH] [--level 6|9] [--tree DIR]... "
-               "[--list FILE]... [--corrupt NAME]... OUTPUT.zip\n",
+               "[--list FILE]... [--corrupt NAME]... [--cut-directory KEEP] OUTPUT.zip\n",
                message);
   return 2;
 }
@@ -57,6 +61,14 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       options->lists.push_back(argv[++i]);
     } else if (arg == "--corrupt" && hasValue) {
       options->corrupt.push_back(argv[++i]);
+    } else if (arg == "--cut-directory" && hasValue) {
+      char* end = nullptr;
+      errno = 0;
+      options->cutDirectory = std::strtol(argv[++i], &end, 10);
+      if (errno != 0 || *end != '\0' || end == argv[i] || options->cutDirectory < 0) {
+        *error = "--cut-directory needs the number of entries to keep";
+        return false;
+      }
     } else if (arg == "--time" && hasValue) {
       char* end = nullptr;
       errno = 0;
@@ -163,6 +175,8 @@ int main(int argc, char** argv) {
     if (!ok) break;
     ok = DamageMember(partial, name, &error);
   }
+  if (ok && options.cutDirectory >= 0)
+    ok = CutDirectory(partial, static_cast<unsigned>(options.cutDirectory), &error);
   if (ok && std::rename(partial.c_str(), options.output.c_str()) != 0) {
     error = "cannot rename " + partial + " to " + options.output;
     ok = false;

@@ -22,6 +22,61 @@ uint32_t Read(const std::vector<unsigned char>& bytes, size_t at, int size) {
   return value;
 }
 
+void Write32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = (value >> (8 * i)) & 0xFF;
+}
+
+// The offset of the end-of-central-directory record; false with |error| set when there is none.
+bool FindEndOfDirectory(const std::vector<unsigned char>& bytes, size_t* end, std::string* error) {
+  if (bytes.size() < kEndOfDirectorySize) {
+    *error = "not a ZIP archive";
+    return false;
+  }
+  *end = bytes.size() - kEndOfDirectorySize;
+  while (Read(bytes, *end, 4) != kEndOfDirectorySignature) {
+    if (*end == 0 || bytes.size() - *end > kEndOfDirectorySize + 0xFFFF) {
+      *error = "no end of the central directory";
+      return false;
+    }
+    --*end;
+  }
+  return true;
+}
+
+// The size of the central-directory entry at |entry|; 0 with |error| set when none is there.
+size_t DirectoryEntrySize(const std::vector<unsigned char>& bytes, size_t entry,
+                          std::string* error) {
+  if (entry + kDirectoryEntrySize > bytes.size() ||
+      Read(bytes, entry, 4) != kDirectoryEntrySignature) {
+    *error = "damaged central directory";
+    return 0;
+  }
+  return kDirectoryEntrySize + Read(bytes, entry + 28, 2) + Read(bytes, entry + 30, 2) +
+         Read(bytes, entry + 32, 2);
+}
+
+bool ReadBytes(const std::string& path, std::vector<unsigned char>* bytes, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes,
+                std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
 struct Located {
   size_t dataOffset = 0;
   uint32_t compressedSize = 0;
@@ -32,18 +87,8 @@ struct Located {
 
 bool Locate(const std::vector<unsigned char>& bytes, const std::string& name, Located* found,
             std::string* error) {
-  if (bytes.size() < kEndOfDirectorySize) {
-    *error = "not a ZIP archive";
-    return false;
-  }
-  size_t end = bytes.size() - kEndOfDirectorySize;
-  while (Read(bytes, end, 4) != kEndOfDirectorySignature) {
-    if (end == 0 || bytes.size() - end > kEndOfDirectorySize + 0xFFFF) {
-      *error = "no end of the central directory";
-      return false;
-    }
-    --end;
-  }
+  size_t end = 0;
+  if (!FindEndOfDirectory(bytes, &end, error)) return false;
   const uint32_t count = Read(bytes, end + 10, 2);
   size_t entry = Read(bytes, end + 16, 4);
   if (entry == 0xFFFFFFFFu || count == 0xFFFF) {
@@ -51,14 +96,10 @@ bool Locate(const std::vector<unsigned char>& bytes, const std::string& name, Lo
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    if (entry + kDirectoryEntrySize > bytes.size() ||
-        Read(bytes, entry, 4) != kDirectoryEntrySignature) {
-      *error = "damaged central directory";
-      return false;
-    }
+    const size_t entrySize = DirectoryEntrySize(bytes, entry, error);
+    if (entrySize == 0) return false;
     const size_t nameLength = Read(bytes, entry + 28, 2);
-    const size_t next = entry + kDirectoryEntrySize + nameLength + Read(bytes, entry + 30, 2) +
-                        Read(bytes, entry + 32, 2);
+    const size_t next = entry + entrySize;
     const std::string entryName(
         bytes.begin() + static_cast<long>(entry + kDirectoryEntrySize),
         bytes.begin() + static_cast<long>(entry + kDirectoryEntrySize + nameLength));
@@ -116,14 +157,7 @@ bool StillExtracts(const unsigned char* data, const Located& member) {
 
 bool DamageMember(const std::string& path, const std::string& name, std::string* error) {
   std::vector<unsigned char> bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      *error = "cannot read " + path;
-      return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  if (!ReadBytes(path, &bytes, error)) return false;
   Located member;
   if (!Locate(bytes, name, &member, error)) return false;
   if (member.compressedSize == 0) {
@@ -143,13 +177,31 @@ bool DamageMember(const std::string& path, const std::string& name, std::string*
     *error = "the data of " + name + " could not be damaged";
     return false;
   }
+  return WriteBytes(path, bytes, error);
+}
 
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    *error = "cannot write " + path;
+bool CutDirectory(const std::string& path, unsigned keep, std::string* error) {
+  std::vector<unsigned char> bytes;
+  if (!ReadBytes(path, &bytes, error)) return false;
+  size_t end = 0;
+  if (!FindEndOfDirectory(bytes, &end, error)) return false;
+  const uint32_t count = Read(bytes, end + 10, 2);
+  const size_t start = Read(bytes, end + 16, 4);
+  if (keep >= count) {
+    *error = "the directory counts " + std::to_string(count) + " entries, fewer than " +
+             std::to_string(keep + 1);
     return false;
   }
-  return true;
+  size_t kept = 0;
+  for (unsigned i = 0; i < keep; ++i) {
+    const size_t entrySize = DirectoryEntrySize(bytes, start + kept, error);
+    if (entrySize == 0) return false;
+    kept += entrySize;
+  }
+  // The entries after the kept ones go; the end record, still counting them all, follows at once
+  // and records the shorter directory, so that the archive itself opens.
+  std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<long>(start + kept));
+  cut.insert(cut.end(), bytes.begin() + static_cast<long>(end), bytes.end());
+  Write32(cut, start + kept + 12, static_cast<uint32_t>(kept));
+  return WriteBytes(path, cut, error);
 }

@@ -46,7 +46,7 @@ class ChainProbeJob : public InstallJob {
   void RegisterFileAssociations(IInstallProgressEventSink*) override { Step("associations"); }
   int InstallProgramData(IInstallProgressEventSink*) override { return Step("programdata"); }
   int WriteEntityResolverFile() override { return Step("identifier"); }
-  void WriteExternalEditorList() override { Step("editors"); }
+  void WriteExternalEditorList(IInstallProgressEventSink*) override { Step("editors"); }
   void RemoveCachedManifests() override { Step("manifests"); }
   void CreateShortcuts() override { Step("shortcuts"); }
   void RegisterUninstallEntry() override { Step("uninstall"); }

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "engine/zip_archive.h"
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "platform/waits.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -59,7 +62,7 @@ class Extraction : public testing::Test {
   InstallModel model;
   InstallJob job{&model};
   RecordingSink sink{&job};
-  DWORD waited = 0;
+  std::atomic<DWORD> waited{0};
 };
 
 TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
@@ -76,7 +79,7 @@ TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
   EXPECT_EQ(job.ProgressPosition(), 4);
   EXPECT_EQ(ReadTestFile(folder / L"folder\\sub\\c.dll"), "charlie\n");
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt", L"folder\\sub\\c.dll"}));
-  EXPECT_EQ(waited, 0u) << "nothing was replaced";
+  EXPECT_EQ(waited.load(), 0u) << "nothing was replaced";
 }
 
 TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
@@ -100,7 +103,7 @@ TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoEr
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
   for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
   EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
-  EXPECT_GE(waited, 100u);
+  EXPECT_GE(waited.load(), 100u);
 
   // Over an installation: every file exists, the folders too.
   ASSERT_EQ(Extract(L"ORDERED"), 0);
@@ -121,6 +124,37 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
                                     InstallJob::SystemErrorText(ERROR_SHARING_VIOLATION) + L")");
   EXPECT_EQ(job.LastZipResult(), ZipCannotCreateFile);
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
+}
+
+TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
+  // The destination lies below the temporary folder, so every folder on the way is held.
+  ASSERT_TRUE(IsBelowTrustedRoot(folder.Path()));
+  WriteTestFile(folder / L"folder\\a.txt", "someone else's");
+  ScopedLinkStandIns links({folder / L"folder"});
+  ASSERT_EQ(Extract(L"ORDERED"), 0);
+
+  EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "someone else's");
+  EXPECT_FALSE(PathExists(folder / L"folder\\sub"));
+  EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"b.txt"}));
+  // The folder member and the two files below it: each is reported with the reason.
+  ASSERT_EQ(sink.errorTexts.size(), 3u);
+  for (const std::wstring& text : sink.errorTexts)
+    EXPECT_EQ(text, L"Couldn't create/open file; unzipping into: " + folder.Path() +
+                        L" (a link on the way is not followed)");
+  std::vector<std::wstring> refused;
+  for (const Observed& o : sink.seen)
+    if (o.event == Error) refused.push_back(o.currentText);
+  EXPECT_EQ(refused, (std::vector<std::wstring>{L"folder/", L"folder/a.txt", L"folder/sub/c.dll"}));
+}
+
+TEST_F(Extraction, SettingsFilesBehindALinkAreNotRemoved) {
+  WriteTestFile(folder / L"presets\\old.f1s", "someone else's");
+  ScopedLinkStandIns links({folder / L"presets"});
+  ASSERT_EQ(Extract(L"SETTINGS"), 0);
+  EXPECT_TRUE(PathExists(folder / L"presets\\old.f1s"));
+  EXPECT_FALSE(PathExists(folder / L"presets\\new.f1s"));
+  EXPECT_TRUE(PathExists(folder / L"other\\readme.txt"));
 }
 
 TEST_F(Extraction, EmptyArchiveRaisesNothing) {
@@ -211,10 +245,18 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
   EXPECT_EQ(sink.seen.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, ExtractionMissing,
-                         testing::Values(MissingCase{L"NO_SUCH_ARCHIVE",
-                                                     ERROR_RESOURCE_NAME_NOT_FOUND},
-                                         MissingCase{L"NOT_A_ZIP", 262144}));
+INSTANTIATE_TEST_SUITE_P(
+    Resources, ExtractionMissing,
+    testing::Values(MissingCase{L"NO_SUCH_ARCHIVE", ERROR_RESOURCE_NAME_NOT_FOUND},
+                    MissingCase{L"NOT_A_ZIP", 262144}, MissingCase{L"CUT_DIRECTORY", 262144}));
+
+TEST_F(Extraction, AnArchiveWhoseDirectoryEndsEarlyInstallsNothingOfIt) {
+  ASSERT_EQ(Extract(L"CUT_DIRECTORY"), 262144);
+  EXPECT_FALSE(PathExists(folder / L"folder"));
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_EQ(CountZipMembers(L"CUT_DIRECTORY"), 0);
+  EXPECT_EQ(CountZipMembers(L"ORDERED"), 4) << "the same members with the whole directory";
+}
 
 TEST(ZipArchive, CountsMembersFoldersIncluded) {
   EXPECT_EQ(CountZipMembers(L"ORDERED"), 4);

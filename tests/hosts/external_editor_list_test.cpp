@@ -11,6 +11,7 @@
 #include "hosts/photoshop_discovery.h"
 #include "platform/text.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -53,6 +54,7 @@ class ExternalEditorListTest : public testing::Test {
   ScratchFolder scratch;
   PhotoshopTestKeys keys;
   ScopedHostFolders folders{{scratch / L"Program Files", scratch / L"ProgramData", {}}};
+  RecordingSink sink;
   const std::wstring list = scratch / L"ProgramData\\Quarnel\\Lumivane X4\\ExternalEditors.csv";
   std::unique_ptr<InstallModel> model;
 };
@@ -64,7 +66,7 @@ TEST_F(ExternalEditorListTest, NamesOnlyTheNewestPhotoshopWhateverTheJobsHosts) 
   job.SetHosts({model->CopyDiscoveredHosts()[1]});
   ASSERT_EQ(job.Hosts()[0]->GetInfo(Version), L"120");
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
   EXPECT_EQ(job.LogLines(), std::vector<std::string>{ToUtf8(list)});
 }
@@ -73,7 +75,7 @@ TEST_F(ExternalEditorListTest, EqualVersionsKeepTheEarlierHost) {
   AddPhotoshop(L"130");
   AddPhotoshop(L"130.0");
   HostStepsJob job(&Model());
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
 }
 
@@ -84,7 +86,7 @@ TEST_F(ExternalEditorListTest, SiblingsFollowThePhotoshopInTheirOrderAndEachLine
   WriteTestFile(list, "stale line\n");
   HostStepsJob job(&Model());
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"60.0") +
                                     Line(SiblingExecutable(L"Ostrel 3"), L"Ostrel 3", 4) +
                                     Line(SiblingExecutable(L"Veyrin 4"), L"Veyrin 4", 4));
@@ -97,9 +99,37 @@ TEST_F(ExternalEditorListTest, WithoutAnyEditorTheListIsDeletedAndNotWrittenAgai
   SetFileAttributesW(list.c_str(), FILE_ATTRIBUTE_READONLY);
   HostStepsJob job(&Model());
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_FALSE(PathExists(list));
   EXPECT_TRUE(job.LogLines().empty());
+}
+
+TEST_F(ExternalEditorListTest, AListReachedOnlyThroughALinkIsLeftAloneAndReported) {
+  AddPhotoshop(L"60.0");
+  WriteTestFile(list, "someone else's\n");
+  ScopedLinkStandIns links({scratch / L"ProgramData\\Quarnel"});
+  HostStepsJob job(&Model());
+
+  job.WriteExternalEditorList(&sink);
+  EXPECT_EQ(ReadTestFile(list), "someone else's\n");
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_EQ(sink.events, std::vector<int>{Error});
+  EXPECT_EQ(job.CurrentText(), list);
+  EXPECT_EQ(job.ErrorText(), L"Couldn't create/open file (a link on the way is not followed)");
+}
+
+TEST_F(ExternalEditorListTest, APlantedListWithAnotherNameIsReplacedAndTheOtherFileKept) {
+  AddPhotoshop(L"60.0");
+  const std::wstring elsewhere = scratch / L"someone else's.csv";
+  WriteTestFile(elsewhere, "someone else's\n");
+  CreateFolders(scratch / L"ProgramData\\Quarnel\\Lumivane X4");
+  ASSERT_TRUE(CreateHardLinkW(list.c_str(), elsewhere.c_str(), nullptr));
+  HostStepsJob job(&Model());
+
+  job.WriteExternalEditorList(&sink);
+  EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"60.0"));
+  EXPECT_EQ(ReadTestFile(elsewhere), "someone else's\n");
+  EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(ExternalEditorListTest, LeftAsItIsWhenEditorsAreNotConfigured) {
@@ -109,7 +139,7 @@ TEST_F(ExternalEditorListTest, LeftAsItIsWhenEditorsAreNotConfigured) {
   HostStepsJob job(&Model());
   model->SetConfigureExternalEditors(false);
 
-  job.WriteExternalEditorList();
+  job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), "kept line\n");
   EXPECT_TRUE(job.LogLines().empty());
 }

@@ -8,6 +8,7 @@
 #include "hosts/photoshop_host.h"
 #include "hosts/version_number.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -234,6 +235,15 @@ TEST_F(LightroomHostTest, FindsTheInstallingUsersFolderAndEveryProfilesFolder) {
   EXPECT_EQ(host.GetPath(PluginFolder), L"");
   EXPECT_EQ(host.GetPath(Executable), L"Lightroom.exe");
   EXPECT_FALSE(host.SupportsScripts());
+}
+
+TEST_F(LightroomHostTest, LinksAmongTheProfilesAreNoProfiles) {
+  const std::wstring a = Profile(L"A", true);
+  Profile(L"All Users", true);
+  Profile(L"Default User", true);
+  ScopedLinkStandIns links({profiles + L"\\All Users", profiles + L"\\Default User"});
+  const LightroomHost host(a, profiles);
+  EXPECT_EQ(host.ProfileFolders(), std::vector<std::wstring>{a + L"\\Adobe\\Lightroom"});
 }
 
 TEST_F(LightroomHostTest, AnotherProfilesFolderAloneStillCountsAsInstalled) {

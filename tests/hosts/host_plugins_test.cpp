@@ -12,6 +12,7 @@
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
 #include "tests/integration/directory_junction.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -95,6 +96,19 @@ TEST_F(HostPluginsTest, TheModuleGoesIntoTheInstallingUsersLightroomFolder) {
   EXPECT_FALSE(PathExists(other + L"\\Adobe\\Lightroom\\Modules"));
 }
 
+TEST_F(HostPluginsTest, AModuleFolderReachedOnlyThroughALinkGetsNothingAndTheStepGoesOn) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming";
+  CreateFolders(roaming + L"\\Adobe\\Lightroom");
+  LightroomHost host(roaming, L"");
+  job.SetHosts({&host});
+  ScopedLinkStandIns links({roaming + L"\\Adobe\\Lightroom"});
+
+  EXPECT_EQ(job.InstallLightroomModule(&sink), 0);
+  EXPECT_FALSE(PathExists(roaming + L"\\Adobe\\Lightroom\\Modules"));
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_GT(sink.Count(Error), 0);
+}
+
 TEST_F(HostPluginsTest, TheModuleStepIsContentWithoutTheInstallingUsersLightroomFolder) {
   CreateFolders(scratch / L"Users\\A\\AppData\\Roaming");
   const std::wstring other = scratch / L"Users\\B\\AppData\\Roaming";
@@ -157,6 +171,20 @@ TEST(DeleteManifestsBelow, DeletesTheFirstManifestOnEachPathDownAndNothingAtTheT
   EXPECT_TRUE(PathExists(scratch / L".hidden\\manifest.xml"));
 }
 
+TEST(DeleteManifestsBelow, LeavesWhatLiesBehindALinkStandInOnTheWayOrInTheWalk) {
+  ScratchFolder scratch;
+  WriteTestFile(scratch / L"product\\cache\\manifest.xml", "gone");
+  WriteTestFile(scratch / L"product\\link\\inner\\manifest.xml", "kept");
+  WriteTestFile(scratch / L"start\\product\\cache\\manifest.xml", "kept");
+  ScopedLinkStandIns links({scratch / L"product\\link", scratch / L"start"});
+
+  DeleteManifestsBelow(scratch / L"product");
+  DeleteManifestsBelow(scratch / L"start\\product");
+  EXPECT_FALSE(PathExists(scratch / L"product\\cache\\manifest.xml"));
+  EXPECT_EQ(ReadTestFile(scratch / L"product\\link\\inner\\manifest.xml"), "kept");
+  EXPECT_EQ(ReadTestFile(scratch / L"start\\product\\cache\\manifest.xml"), "kept");
+}
+
 TEST(DeleteManifestsBelow, NeverFollowsALinkNorStartsFromOne) {
   ScratchFolder scratch;
   const std::wstring elsewhere = scratch / L"elsewhere";
@@ -189,13 +217,9 @@ TEST(IsFolderToSearch, OnlyRealFoldersWithoutALeadingDot) {
       {L".hidden", FILE_ATTRIBUTE_DIRECTORY, false},
       {L"..", FILE_ATTRIBUTE_DIRECTORY, false},
   };
-  for (const SearchCase& c : cases) {
-    WIN32_FIND_DATAW entry{};
-    entry.dwFileAttributes = c.attributes;
-    if (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
-    wcscpy(entry.cFileName, c.name);
-    EXPECT_EQ(IsFolderToSearch(entry), c.searched) << c.name << " " << c.attributes;
-  }
+  for (const SearchCase& c : cases)
+    EXPECT_EQ(IsFolderToSearch({c.name, c.attributes}), c.searched)
+        << c.name << " " << c.attributes;
 }
 
 TEST(DeleteMatchingFiles, CountsWhatItDeletesAndSaysWhenThereWasNothing) {

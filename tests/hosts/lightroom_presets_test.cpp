@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -84,6 +85,33 @@ TEST_F(LightroomPresetsTest, EveryProfileGetsThePresetAndTheInstallingUsersFolde
   EXPECT_EQ(job.LogCount(PresetBelow(a)), 1);
   EXPECT_EQ(job.LogCount(PresetBelow(b)), 1);
   EXPECT_EQ(sink.Count(Error), 0);
+}
+
+TEST_F(LightroomPresetsTest, AProfileReachedOnlyThroughALinkGetsNothingAndEachItemIsReported) {
+  const std::wstring a = Profile(L"A", true);
+  const std::wstring b = Profile(L"B", true);
+  LightroomHost host(a, profiles);
+  ScopedLinkStandIns links({b + L"\\Adobe"});
+
+  EXPECT_EQ(job.InstallLightroomPresets(&host, &sink), 0);
+  EXPECT_FALSE(PathExists(b + L"\\Adobe\\Lightroom\\External Editor Presets"));
+  EXPECT_EQ(job.LogCount(PresetBelow(b)), 0);
+  EXPECT_EQ(ReadTestFile(PresetBelow(a)),
+            Replaced(PristinePreset(), kPlaceholder, "C:\\\\Program Files"));
+  EXPECT_EQ(sink.Count(Error), 2) << "the preset's folder and the preset itself";
+  EXPECT_NE(job.ErrorText().find(L"a link on the way is not followed"), std::wstring::npos);
+}
+
+TEST_F(LightroomPresetsTest, APresetWithAnotherNameElsewhereKeepsItsPlaceholder) {
+  const std::wstring a = Profile(L"A", true);
+  LightroomHost host(a, L"");
+  ASSERT_EQ(job.InstallLightroomPresets(&host, &sink), 0);
+  // Between the extraction and the rewrite another program puts a second name on the preset.
+  WriteTestFile(PresetBelow(a), "%PROGRAMFILES%");
+  const std::wstring elsewhere = scratch / L"elsewhere.lrtemplate";
+  ASSERT_TRUE(CreateHardLinkW(elsewhere.c_str(), PresetBelow(a).c_str(), nullptr));
+  FillPresetPlaceholder(PresetBelow(a), "C:");
+  EXPECT_EQ(ReadTestFile(elsewhere), "%PROGRAMFILES%");
 }
 
 TEST_F(LightroomPresetsTest, AnInstallingUserWithoutAFolderPutsNoPresetAnywhere) {

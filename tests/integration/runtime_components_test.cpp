@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/zip_archive.h"
+#include "integration/pending_file_operations.h"
+#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/directory_junction.h"
@@ -19,6 +21,19 @@
 #include "tests/support/test_folders.h"
 
 namespace {
+
+// The names of the folders directly in |folder|.
+std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(FindFirstFileW((folder + L"*").c_str(), &entry));
+  if (!find) return names;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && entry.cFileName[0] != L'.')
+      names.push_back(entry.cFileName);
+  } while (FindNextFileW(find.get(), &entry));
+  return names;
+}
 
 bool IsLinkPath(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -155,6 +170,33 @@ TEST_F(RuntimeStepTest, ALinkInThePlaceOfThePackageFolderGoesAloneAndThePackageR
   EXPECT_FALSE(PathExists(elsewhere / L"vcredist_x64.exe"));
 }
 
+TEST_F(RuntimeStepTest, AnEarlierPackageFolderThatCannotGoLeavesThePackageAFolderOfItsOwn) {
+  const std::wstring stale = temp_.Path() + L"vs2017";
+  WriteTestFile(stale + L"\\held.dll", "another program's");
+  // Another program holds a file of the earlier folder open, without letting it be deleted.
+  UniqueFileHandle holder(CreateFileW((stale + L"\\held.dll").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+  std::wstring madeFolder;
+  SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
+    for (const std::wstring& name : FolderNames(temp_.Path()))
+      if (name.rfind(L"vs2017-", 0) == 0) madeFolder = temp_.Path() + name;
+    return WaitForSingleObject(process, INFINITE);
+  });
+
+  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  holder.reset();
+  (void)CancelPendingFileOperations(stale);
+
+  ASSERT_FALSE(madeFolder.empty());
+  EXPECT_EQ(madeFolder.size(), stale.size() + 9) << "a dash and eight hexadecimal digits";
+  const std::string log = ReadTestFile(temp_.Path() + L"package stand-in.log");
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(log.data()), log.size() / 2),
+            L"\"" + madeFolder + L"\\vcredist_x64.exe\" /q\r\n");
+  EXPECT_FALSE(PathExists(madeFolder)) << "the step deletes the folder it made";
+  EXPECT_EQ(ReadTestFile(stale + L"\\held.dll"), "another program's");
+}
+
 TEST(RuntimeStepWithoutTemporaryFolder, APackageFolderThatCannotBeMadeRunsNothing) {
   RedirectedTempFolder temp(L"absent");
   RuntimeStepJob job;
@@ -208,6 +250,33 @@ TEST_F(DeleteFolderTreeTest, DeletesAWholeTreeReadOnlyFilesIncluded) {
   EXPECT_FALSE(PathExists(tree));
 }
 
+TEST_F(DeleteFolderTreeTest, WhatIsHeldOpenIsLeftForTheRestartWithEveryFolderAboveIt) {
+  const std::wstring tree = scratch_ / L"package";
+  WriteTestFile(tree + L"\\.dotted", "goes too");
+  WriteTestFile(tree + L"\\sub\\held.dll", "held");
+  WriteTestFile(tree + L"\\sub\\free.dll", "free");
+  UniqueFileHandle holder(CreateFileW((tree + L"\\sub\\held.dll").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+
+  EXPECT_EQ(DeleteFolderTree(tree), ERROR_SHARING_VIOLATION);
+  const std::vector<std::wstring> pending =
+      ReadMultiString(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                      L"PendingFileRenameOperations");
+  holder.reset();
+  (void)CancelPendingFileOperations(tree);
+  EXPECT_FALSE(PathExists(tree + L"\\.dotted"));
+  EXPECT_FALSE(PathExists(tree + L"\\sub\\free.dll"));
+  EXPECT_TRUE(PathExists(tree + L"\\sub\\held.dll"));
+  // Each scheduled deletion is a pair: the path, then nothing.
+  std::vector<std::wstring> scheduled;
+  for (size_t i = 0; i + 1 < pending.size(); i += 2)
+    if (pending[i].find(tree) != std::wstring::npos && pending[i + 1].empty())
+      scheduled.push_back(pending[i].substr(pending[i].find(tree)));
+  EXPECT_EQ(scheduled,
+            (std::vector<std::wstring>{tree + L"\\sub\\held.dll", tree + L"\\sub", tree}));
+}
+
 TEST_F(DeleteFolderTreeTest, LinksGoThemselvesAndWhatTheyPointToStays) {
   const std::wstring elsewhere = scratch_ / L"elsewhere";
   WriteTestFile(elsewhere + L"\\kept.txt", "kept");
@@ -230,7 +299,7 @@ struct LeftoverCase {
   LeftoverKind kind;
 };
 
-TEST(KindOfLeftover, ReparsePointsAreLinksAndNamesWithALeadingDotAreSkipped) {
+TEST(KindOfLeftover, ReparsePointsAreLinksAndOnlyTheFolderItselfAndItsParentAreSkipped) {
   const LeftoverCase cases[] = {
       {L"a.txt", FILE_ATTRIBUTE_ARCHIVE, LeftoverKind::File},
       {L"a.txt", FILE_ATTRIBUTE_READONLY, LeftoverKind::File},
@@ -243,15 +312,12 @@ TEST(KindOfLeftover, ReparsePointsAreLinksAndNamesWithALeadingDotAreSkipped) {
       {L"file link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, LeftoverKind::Link},
       {L".", FILE_ATTRIBUTE_DIRECTORY, LeftoverKind::Skipped},
       {L"..", FILE_ATTRIBUTE_DIRECTORY, LeftoverKind::Skipped},
-      {L".hidden", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, LeftoverKind::Skipped},
+      // Nothing else is left behind for its name.
+      {L".hidden", FILE_ATTRIBUTE_ARCHIVE, LeftoverKind::File},
+      {L".hidden", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, LeftoverKind::Link},
   };
-  for (const LeftoverCase& c : cases) {
-    WIN32_FIND_DATAW entry{};
-    entry.dwFileAttributes = c.attributes;
-    if (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
-    wcscpy(entry.cFileName, c.name);
-    EXPECT_EQ(KindOfLeftover(entry), c.kind) << c.name << " " << c.attributes;
-  }
+  for (const LeftoverCase& c : cases)
+    EXPECT_EQ(KindOfLeftover({c.name, c.attributes}), c.kind) << c.name << " " << c.attributes;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/info_by_key.h"
 #include "integration/file_associations.h"
+#include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/registry_probes.h"
 #include "tests/integration/shell_link_probe.h"
@@ -165,12 +166,62 @@ TEST_F(ShortcutsTest, RemovalDeletesTheRecordedLinksAndTheRecordButKeepsTheFolde
   CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places());
   // A recorded link that is already gone does not stop the others.
   ASSERT_TRUE(DeleteFileW(desktopLink_.c_str()));
-  RemoveShortcuts(recordParent_);
+  RemoveShortcuts(Places());
   for (const std::wstring& link : {startMenuLink_, quickLaunchLink_})
     EXPECT_FALSE(PathExists(link)) << link;
   EXPECT_FALSE(ProbeKeyExists(HKEY_CURRENT_USER, recordKey_));
   EXPECT_TRUE(ProbeKeyExists(HKEY_CURRENT_USER, recordParent_));
   EXPECT_TRUE(PathExists(startMenuFolder_));
+}
+
+TEST_F(ShortcutsTest, RemovalLeavesEveryRecordedFileThatIsNotALinkWhereTheStepMakesThem) {
+  CreateShortcuts(ChoiceTexts(L"1", L"0", L"0"), Places());
+  // What another program of the user may have written into the record instead.
+  const std::wstring elsewhere = scratch_ / L"elsewhere\\Lumivane X4.lnk";
+  const std::wstring notALink = desktop_ + L"\\notes.txt";
+  const std::wstring deeper = desktop_ + L"\\sub\\Lumivane X4.lnk";
+  const std::wstring climbing = desktop_ + L"\\..\\elsewhere\\Lumivane X4.lnk";
+  for (const std::wstring& file : {elsewhere, notALink, deeper}) WriteTestFile(file, "kept");
+  int index = 0;
+  for (const std::wstring& file : {elsewhere, notALink, deeper, climbing})
+    ASSERT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, recordKey_.c_str(),
+                        (L"planted " + std::to_wstring(++index)).c_str(), REG_SZ, file.c_str(),
+                        static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t))),
+        ERROR_SUCCESS);
+
+  RemoveShortcuts(Places());
+  EXPECT_FALSE(PathExists(desktopLink_));
+  for (const std::wstring& file : {elsewhere, notALink, deeper})
+    EXPECT_EQ(ReadTestFile(file), "kept") << ToUtf8(file);
+  EXPECT_FALSE(ProbeKeyExists(HKEY_CURRENT_USER, recordKey_));
+}
+
+struct RecordedPathCase {
+  std::wstring path;
+  bool removed;
+};
+
+TEST_F(ShortcutsTest, OnlyLinkFilesDirectlyInTheStepsFoldersAreRemoved) {
+  const RecordedPathCase cases[] = {
+      {desktopLink_, true},
+      {startMenuLink_, true},
+      {quickLaunchLink_, true},
+      {desktop_ + L"\\Another Name.LNK", true},
+      {scratch_ / L"DESKTOP\\Lumivane X4.lnk", true},
+      {programs_ + L"\\Lumivane X4.lnk", false},
+      {desktop_ + L"\\Lumivane X4.exe", false},
+      {desktop_ + L"\\.lnk", false},
+      {desktop_ + L"\\sub\\Lumivane X4.lnk", false},
+      {desktop_ + L"\\..\\desktop\\Lumivane X4.lnk", false},
+      {scratch_ / L"Lumivane X4.lnk", false},
+      {L"", false},
+  };
+  for (const RecordedPathCase& c : cases)
+    EXPECT_EQ(IsShortcutToRemove(c.path, Places()), c.removed) << ToUtf8(c.path);
+  ShortcutPlaces withoutQuickLaunch = Places();
+  withoutQuickLaunch.quickLaunchFolder = [] { return std::wstring(); };
+  EXPECT_FALSE(IsShortcutToRemove(quickLaunchLink_, withoutQuickLaunch));
 }
 
 }  // namespace

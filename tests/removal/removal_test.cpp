@@ -9,6 +9,7 @@
 #include "platform/system_facts.h"
 #include "platform/text.h"
 #include "tests/removal/registry_access.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -115,6 +116,28 @@ TEST_P(FolderWalkTest, DeletesLoggedFilesAndTheFoldersTheyEmptied) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, FolderWalkTest, testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstalledFilesTest, NothingIsDeletedThroughALinkAndALinkedFileGoesAsItsOwnName) {
+  const std::vector<std::wstring> logged = {L"Quarnel\\Lumivane X4\\Presets\\a.xmp",
+                                            L"Quarnel\\Lumivane X4\\b.f1s"};
+  for (const std::wstring& file : logged) WriteTestFile(At(file), "logged");
+  // b.f1s is another name of someone else's file, read-only as it was.
+  ScratchFolder elsewhere;
+  const std::wstring outside = elsewhere / L"someone else's.dat";
+  WriteTestFile(outside, "someone else's");
+  SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(DeleteFileW(At(logged[1]).c_str()));
+  ASSERT_TRUE(CreateHardLinkW(At(logged[1]).c_str(), outside.c_str(), nullptr));
+  WriteLogOf(logged);
+  ScopedLinkStandIns links({At(L"Quarnel\\Lumivane X4\\Presets")});
+
+  RemoveInstalledFiles(LogPath());
+  EXPECT_TRUE(PathExists(At(logged[0])));
+  EXPECT_FALSE(PathExists(At(logged[1])));
+  EXPECT_EQ(ReadTestFile(outside), "someone else's");
+  EXPECT_TRUE(GetFileAttributesW(outside.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 
 TEST_F(InstalledFilesTest, ReadOnlyLoggedFileIsDeleted) {
   const std::wstring file = At(L"Quarnel\\Lumivane X4\\read-only.dll");

@@ -1,0 +1,282 @@
+#include "engine/member_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+
+namespace {
+
+// Holds the exclusive lock of an SRW lock for its lifetime; it can let go for a while.
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+  ~ExclusiveLock() {
+    if (held_) ReleaseSRWLockExclusive(lock_);
+  }
+  void Unlock() {
+    ReleaseSRWLockExclusive(lock_);
+    held_ = false;
+  }
+  void Lock() {
+    AcquireSRWLockExclusive(lock_);
+    held_ = true;
+  }
+  // Waits until |ready| holds, releasing the lock meanwhile.
+  template <typename Ready>
+  void WaitUntil(CONDITION_VARIABLE* condition, Ready ready) {
+    while (!ready()) SleepConditionVariableSRW(condition, lock_, INFINITE, 0);
+  }
+  // Waits until |ready| holds or |milliseconds| have passed once.
+  template <typename Ready>
+  void WaitUntil(CONDITION_VARIABLE* condition, DWORD milliseconds, Ready ready) {
+    if (!ready()) SleepConditionVariableSRW(condition, lock_, milliseconds, 0);
+  }
+
+ private:
+  SRWLOCK* lock_;
+  bool held_ = true;
+};
+
+constexpr int kMostWorkers = 16;
+constexpr int kMembersAheadPerWorker = 2;
+constexpr unsigned long long kBytesAhead = 32ull << 20;
+constexpr unsigned long long kPumpEveryBytes = 4ull << 20;
+constexpr long long kPumpEveryMilliseconds = 100;
+
+std::optional<PipelineLimits>& LimitsForTesting() {
+  static std::optional<PipelineLimits> limits;
+  return limits;
+}
+
+// A name's components as Windows compares them: upper case, without trailing dots and spaces,
+// without empty and "." components.
+std::vector<std::wstring> ComparableComponents(const std::wstring& name) {
+  std::vector<std::wstring> components;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = name.size();
+    std::wstring component = name.substr(start, end - start);
+    while (!component.empty() && (component.back() == L'.' || component.back() == L' '))
+      component.pop_back();
+    if (!component.empty()) {
+      std::wstring upper(component.size(), L'\0');
+      if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, component.c_str(),
+                       static_cast<int>(component.size()), &upper[0],
+                       static_cast<int>(upper.size())) == static_cast<int>(component.size()))
+        component = upper;
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+}  // namespace
+
+PipelineLimits ExtractionLimits() {
+  if (LimitsForTesting()) return *LimitsForTesting();
+  SYSTEM_INFO system{};
+  GetNativeSystemInfo(&system);
+  const int processors = static_cast<int>(system.dwNumberOfProcessors);
+  PipelineLimits limits;
+  limits.workers = std::clamp(processors, 1, kMostWorkers);
+  limits.membersAhead = kMembersAheadPerWorker * limits.workers;
+  limits.bytesAhead = kBytesAhead;
+  return limits;
+}
+
+void SetExtractionLimitsForTesting(std::optional<PipelineLimits> limits) {
+  LimitsForTesting() = limits;
+}
+
+void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work,
+                      const std::function<void()>& pump) {
+  if (count <= 0) return;
+  std::atomic<int> next{0};
+  const auto run = [&] {
+    for (int index = next++; index < count; index = next++) work(index);
+  };
+  std::vector<std::thread> helpers;
+  if (!pump) {
+    for (int helper = 1; helper < std::min(workers, count); ++helper) helpers.emplace_back(run);
+    run();
+  } else {
+    // This thread only waits, pumping, until every helper has run out of indices.
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE finished = CONDITION_VARIABLE_INIT;
+    const int helperCount = std::clamp(workers, 1, count);
+    int running = helperCount;
+    for (int helper = 0; helper < helperCount; ++helper) {
+      helpers.emplace_back([&] {
+        run();
+        ExclusiveLock held(&lock);
+        --running;
+        WakeAllConditionVariable(&finished);
+      });
+    }
+    ExclusiveLock held(&lock);
+    while (running > 0) {
+      held.WaitUntil(&finished, static_cast<DWORD>(kPumpEveryMilliseconds),
+                     [&] { return running == 0; });
+      if (running == 0) break;
+      held.Unlock();
+      pump();
+      held.Lock();
+    }
+  }
+  for (std::thread& helper : helpers) helper.join();
+}
+
+std::vector<int> CollidingPredecessors(const std::vector<std::wstring>& names,
+                                       const std::vector<bool>& folders) {
+  std::vector<int> after(names.size(), -1);
+  std::map<std::wstring, int> lastWithPath;  // any member at that path
+  std::map<std::wstring, int> lastFileAt;    // a file member at that path
+  std::map<std::wstring, int> lastBelow;     // a member somewhere below that path
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::vector<std::wstring> components = ComparableComponents(names[i]);
+    if (components.empty()) continue;
+    int& waitFor = after[i];
+    std::wstring path;
+    for (size_t c = 0; c + 1 < components.size(); ++c) {
+      path += components[c];
+      if (auto file = lastFileAt.find(path); file != lastFileAt.end())
+        waitFor = std::max(waitFor, file->second);
+      path += L'\\';
+    }
+    path += components.back();
+    if (auto same = lastWithPath.find(path); same != lastWithPath.end())
+      waitFor = std::max(waitFor, same->second);
+    if (!folders[i]) {
+      if (auto below = lastBelow.find(path); below != lastBelow.end())
+        waitFor = std::max(waitFor, below->second);
+    }
+
+    const int index = static_cast<int>(i);
+    lastWithPath[path] = index;
+    if (!folders[i]) lastFileAt[path] = index;
+    std::wstring parent;
+    for (size_t c = 0; c + 1 < components.size(); ++c) {
+      parent += components[c];
+      lastBelow[parent] = index;
+      parent += L'\\';
+    }
+  }
+  return after;
+}
+
+MemberPipeline::MemberPipeline(std::vector<PlannedMember> members, const PipelineLimits& limits,
+                               Work work)
+    : members_(std::move(members)),
+      limits_(limits),
+      work_(std::move(work)),
+      outcomes_(members_.size()),
+      count_(static_cast<int>(members_.size())),
+      end_(count_) {
+  const int workers = std::clamp(limits_.workers, 1, std::max(count_, 1));
+  threads_.reserve(static_cast<size_t>(workers));
+  for (int worker = 0; worker < workers; ++worker)
+    threads_.emplace_back([this, worker] { RunWorker(worker); });
+}
+
+MemberPipeline::~MemberPipeline() {
+  {
+    ExclusiveLock lock(&lock_);
+    end_ = std::min(end_, nextToStart_);
+  }
+  WakeAllConditionVariable(&changed_);
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool MemberPipeline::MayStart(int index) const {
+  if (index >= taken_ + std::max(limits_.membersAhead, 1)) return false;
+  const bool nothingAhead = nextToStart_ == taken_;
+  return nothingAhead ||
+         bytesAhead_ + members_[static_cast<size_t>(index)].size <= limits_.bytesAhead;
+}
+
+void MemberPipeline::RunWorker(int worker) {
+  const std::function<void(DWORD)> written = [this](DWORD bytes) { Written(bytes); };
+  ExclusiveLock lock(&lock_);
+  for (;;) {
+    lock.WaitUntil(&changed_, [this] { return nextToStart_ >= end_ || MayStart(nextToStart_); });
+    if (nextToStart_ >= end_) return;
+    const int index = nextToStart_++;
+    const PlannedMember& member = members_[static_cast<size_t>(index)];
+    bytesAhead_ += member.size;
+    maxMembersAhead_ = std::max(maxMembersAhead_, nextToStart_ - taken_);
+    maxBytesAhead_ = std::max(maxBytesAhead_, bytesAhead_);
+    lock.WaitUntil(&changed_, [this, &member] { return donePrefix_ > member.after; });
+
+    lock.Unlock();
+    const MemberOutcome outcome = work_(worker, index, written);
+    lock.Lock();
+
+    outcomes_[static_cast<size_t>(index)] = outcome;
+    while (donePrefix_ < count_ && outcomes_[static_cast<size_t>(donePrefix_)]) ++donePrefix_;
+    WakeAllConditionVariable(&changed_);
+  }
+}
+
+MemberOutcome MemberPipeline::Take(int index, const std::function<void()>& pump) {
+  ExclusiveLock lock(&lock_);
+  if (index != taken_ || index >= count_) return {ZipFaultyArguments, 0};
+  const auto ready = [this, index] { return outcomes_[static_cast<size_t>(index)].has_value(); };
+  if (!pump) {
+    lock.WaitUntil(&changed_, ready);
+  } else {
+    auto lastPump = std::chrono::steady_clock::now();
+    unsigned long long writtenAtPump = written_;
+    while (!ready()) {
+      const auto sincePump = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - lastPump)
+                                 .count();
+      if (written_ - writtenAtPump < kPumpEveryBytes && sincePump < kPumpEveryMilliseconds) {
+        lock.WaitUntil(&changed_, static_cast<DWORD>(kPumpEveryMilliseconds - sincePump),
+                       [&] { return ready() || written_ - writtenAtPump >= kPumpEveryBytes; });
+        continue;
+      }
+      writtenAtPump = written_;
+      lock.Unlock();
+      pump();
+      lock.Lock();
+      lastPump = std::chrono::steady_clock::now();
+    }
+  }
+  ++taken_;
+  bytesAhead_ -= members_[static_cast<size_t>(index)].size;
+  const MemberOutcome outcome = *outcomes_[static_cast<size_t>(index)];
+  lock.Unlock();
+  WakeAllConditionVariable(&changed_);
+  return outcome;
+}
+
+int MemberPipeline::StopStarting(int needed) {
+  ExclusiveLock lock(&lock_);
+  end_ = std::min(end_, std::max(nextToStart_, std::min(needed, count_)));
+  return end_;
+}
+
+void MemberPipeline::Written(unsigned long long bytes) {
+  bool notify = false;
+  {
+    ExclusiveLock lock(&lock_);
+    notify = (written_ + bytes) / kPumpEveryBytes != written_ / kPumpEveryBytes;
+    written_ += bytes;
+  }
+  if (notify) WakeAllConditionVariable(&changed_);
+}
+
+int MemberPipeline::MaxMembersAhead() const {
+  ExclusiveLock lock(&lock_);
+  return maxMembersAhead_;
+}
+
+unsigned long long MemberPipeline::MaxBytesAhead() const {
+  ExclusiveLock lock(&lock_);
+  return maxBytesAhead_;
+}

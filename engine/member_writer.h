@@ -1,0 +1,50 @@
+#pragma once
+// The file work of one archive member: the existing file at its target deleted, the folder or the
+// file created with the member's attributes, its bytes written, its times set, the file closed.
+// Everything that touches the destination for a member is here, so that the extraction's
+// scheduling (engine/member_pipeline.h) stays apart from it.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/zip_archive.h"
+
+class DestinationFolder;
+
+// What the work of one member gave: a ZipResult; when an existing file at the target could not
+// be deleted first, the Windows error of that deletion; when the file or folder could not be
+// made, the Windows error of that (kRefusedLinkError for a link on the way).
+struct MemberOutcome {
+  int result = ZipSuccess;
+  DWORD deleteError = 0;
+  DWORD createError = 0;
+};
+
+// Writes members of one archive. A writer has its own reader of the archive: one writer per
+// thread, several writers of one archive at once.
+class MemberWriter {
+ public:
+  explicit MemberWriter(const ZipArchive& archive);
+  MemberWriter(const MemberWriter&) = delete;
+  MemberWriter& operator=(const MemberWriter&) = delete;
+  ~MemberWriter();
+
+  // Writes member |index| below |destination| as |name| (its cleaned member name): for a folder
+  // member the folder; for a file member, after deleting an existing file of that name (with the
+  // waits that let the deletion settle), a new file with the member's attributes, bytes and three
+  // times. Missing folders on the way are created. A member that fails part-way leaves no damaged
+  // file behind. |written|, when set, is told the size of each piece written.
+  MemberOutcome Write(int index, DestinationFolder& destination, const std::wstring& name,
+                      const std::function<void(DWORD)>& written = {});
+
+ private:
+  int WriteContents(int index, DestinationFolder& destination, const std::wstring& name,
+                    const std::function<void(DWORD)>& written, DWORD* createError);
+
+  const ZipArchive& archive_;
+  ZipReader reader_;
+  std::unique_ptr<char[]> buffer_;
+};

@@ -1,0 +1,403 @@
+#include "platform/held_folder.h"
+
+#include <winternl.h>
+
+#include <cwchar>
+
+#include "platform/dynamic_function.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+
+const wchar_t kRefusedLinkText[] = L"a link on the way is not followed";
+
+// One held folder: its handle, and the folder before it on the way, which stays held as long as
+// this one does.
+struct HeldFolder::Node {
+  UniqueFileHandle handle;
+  std::shared_ptr<const Node> parent;
+};
+
+namespace {
+
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+// No delete sharing: while the handle is open nobody can rename, delete or replace the folder.
+constexpr ULONG kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ULONG kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG kListBufferBytes = 64 * 1024;
+
+using NtCreateFileFunction = decltype(&NtCreateFile);
+using NtQueryDirectoryFileFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID,
+                                                      PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                      FILE_INFORMATION_CLASS, BOOLEAN,
+                                                      PUNICODE_STRING, BOOLEAN);
+using NtQueryAttributesFileFunction = NTSTATUS(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
+using RtlNtStatusToDosErrorFunction = decltype(&RtlNtStatusToDosError);
+
+struct NativeCalls {
+  NtCreateFileFunction createFile;
+  NtQueryDirectoryFileFunction queryDirectory;
+  RtlNtStatusToDosErrorFunction errorOf;
+};
+
+const NativeCalls& Native() {
+  static const NativeCalls calls{
+      LookUpFunction<NtCreateFileFunction>(L"ntdll.dll", "NtCreateFile"),
+      LookUpFunction<NtQueryDirectoryFileFunction>(L"ntdll.dll", "NtQueryDirectoryFile"),
+      LookUpFunction<RtlNtStatusToDosErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError")};
+  return calls;
+}
+
+// |name| relative to the open folder |parent|, as the native calls take a name.
+struct RelativeName {
+  RelativeName(HANDLE parent, const std::wstring& name, PSECURITY_DESCRIPTOR security) {
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, security);
+  }
+  UNICODE_STRING text;
+  OBJECT_ATTRIBUTES object;
+};
+
+std::function<bool(const std::wstring&)>& LinkStandIn() {
+  static std::function<bool(const std::wstring&)> standIn;
+  return standIn;
+}
+
+bool CountsAsLink(const std::wstring& path, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  const auto& standIn = LinkStandIn();
+  return standIn && standIn(path);
+}
+
+// One name of a folder entry, which the file system takes as it is: no separator, no stream, no
+// step to the parent, and no trailing dot or blank that the path functions would drop.
+bool IsPlainName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  if (name.back() == L'.' || name.back() == L' ') return false;
+  for (wchar_t c : name)
+    if (c < 32 || std::wcschr(L"\\/:*?\"<>|", c)) return false;
+  return true;
+}
+
+// Opens |name| relative to the open folder |parent| (an empty name opens |parent| itself again),
+// never following a link in the place of |name|.
+DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG attributes,
+                   ULONG share, ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR security,
+                   UniqueFileHandle* opened) {
+  const NativeCalls& native = Native();
+  if (!native.createFile || !native.errorOf) return ERROR_PROC_NOT_FOUND;
+  RelativeName relative(parent, name, security);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const NTSTATUS status = native.createFile(
+      &handle, access | SYNCHRONIZE, &relative.object, &io, nullptr,
+      attributes ? attributes : FILE_ATTRIBUTE_NORMAL, share, disposition,
+      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (!NT_SUCCESS(status)) return native.errorOf(status);
+  opened->reset(handle);
+  return 0;
+}
+
+struct Facts {
+  DWORD attributes = 0;
+  DWORD names = 0;
+};
+
+// Always, or only where a read-only attribute must be cleared and may belong to other names too.
+enum class Names { Unasked, Counted, CountedWhenReadOnly };
+
+// What an open entry is: its own attributes (reparse points marked, stand-ins included) and, when
+// asked, how many names it has. (GetFileInformationByHandle would tell both, but asks the volume
+// for its serial number too, which some file systems answer slowly.)
+DWORD FactsOf(HANDLE handle, const std::wstring& path, Facts* facts, Names names = Names::Unasked) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    return GetLastError();
+  facts->attributes = basic.FileAttributes;
+  if (CountsAsLink(path, facts->attributes)) facts->attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  facts->names = 1;
+  if (names == Names::Counted ||
+      (names == Names::CountedWhenReadOnly && (facts->attributes & FILE_ATTRIBUTE_READONLY))) {
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+      return GetLastError();
+    facts->names = standard.NumberOfLinks;
+  }
+  return 0;
+}
+
+bool IsLink(const Facts& facts) { return facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
+
+DWORD SetAttributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // zero times stay as they are
+  basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) ? 0
+                                                                                 : GetLastError();
+}
+
+DWORD MarkForDeletion(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)
+             ? 0
+             : GetLastError();
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The number of leading components of |path| that are the outermost trusted root holding it, or
+// 0 when none does.
+size_t TrustedRootOf(const PathParts& path) {
+  size_t best = 0;
+  for (const std::wstring& text : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
+    const PathParts root(text);
+    if (root.JoinedLength() < kShortestFolderPath || root.Count() > path.Count()) continue;
+    bool holds = true;
+    for (size_t i = 0; holds && i < root.Count(); ++i)
+      holds = SameName(root.Components()[i], path.Components()[i]);
+    if (holds && (best == 0 || root.Count() < best)) best = root.Count();
+  }
+  return best;
+}
+
+// Opens the folder where a held way begins. A trusted root is the system's own folder and taken
+// as the system names it; any other starting folder must not itself be a link.
+DWORD OpenStart(const std::wstring& path, bool trusted, UniqueFileHandle* handle) {
+  // "C:" alone would name the drive's current folder.
+  const std::wstring text = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (trusted ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  handle->reset(CreateFileW(text.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing, nullptr,
+                            OPEN_EXISTING, flags, nullptr));
+  if (!*handle)
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : GetLastError();
+  Facts facts;
+  if (DWORD error = FactsOf(handle->get(), path, &facts)) return error;
+  if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+  if (!trusted && IsLink(facts)) return kRefusedLinkError;
+  return 0;
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(std::shared_ptr<const Node> node, std::wstring path)
+    : node_(std::move(node)), path_(std::move(path)) {}
+
+HANDLE HeldFolder::Handle() const { return node_ ? node_->handle.get() : INVALID_HANDLE_VALUE; }
+
+void HeldFolder::Release() {
+  node_.reset();
+  path_.clear();
+}
+
+DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFolder* folder) {
+  *folder = HeldFolder();
+  const PathParts parts(path);
+  if (parts.Count() == 0) return ERROR_PATH_NOT_FOUND;
+  size_t walked = TrustedRootOf(parts);
+  const bool trusted = walked > 0;
+  if (!trusted) walked = parts.Count();
+  // The folders keep the names the caller gave them.
+  std::wstring start = StartsWith(path, L"\\\\") || StartsWith(path, L"//") ? L"\\\\" : L"";
+  for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + parts.Components()[i];
+  UniqueFileHandle handle;
+  if (DWORD error = OpenStart(start, trusted, &handle)) return error;
+  HeldFolder current(std::make_shared<const Node>(Node{std::move(handle), nullptr}), start);
+  for (size_t i = walked; i < parts.Count(); ++i) {
+    HeldFolder next;
+    if (DWORD error = current.OpenChild(parts.Components()[i], creation, &next)) return error;
+    current = std::move(next);
+  }
+  *folder = std::move(current);
+  return 0;
+}
+
+DWORD HeldFolder::OpenFolder(const std::wstring& relative, FolderCreation creation,
+                             HeldFolder* folder) const {
+  *folder = HeldFolder();
+  if (!node_) return ERROR_INVALID_HANDLE;
+  HeldFolder current = *this;
+  const PathParts names(relative);
+  for (const std::wstring& name : names.Components()) {
+    HeldFolder next;
+    if (DWORD error = current.OpenChild(name, creation, &next)) return error;
+    current = std::move(next);
+  }
+  *folder = std::move(current);
+  return 0;
+}
+
+DWORD HeldFolder::OpenChild(const std::wstring& name, FolderCreation creation,
+                            HeldFolder* folder) const {
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle handle;
+  DWORD error = OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
+                             creation == FolderCreation::CreateMissing ? FILE_OPEN_IF : FILE_OPEN,
+                             FILE_DIRECTORY_FILE, nullptr, &handle);
+  if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
+  if (error) return error;
+  const std::wstring path = PathOf(name);
+  Facts facts;
+  if (DWORD factsError = FactsOf(handle.get(), path, &facts)) return factsError;
+  if (IsLink(facts)) return kRefusedLinkError;
+  *folder = HeldFolder(std::make_shared<const Node>(Node{std::move(handle), node_}), path);
+  return 0;
+}
+
+DWORD HeldFolder::CreateNewFolder(const std::wstring& name, PSECURITY_DESCRIPTOR security,
+                                  HeldFolder* folder) const {
+  *folder = HeldFolder();
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle handle;
+  if (DWORD error = OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
+                                 FILE_CREATE, FILE_DIRECTORY_FILE, security, &handle))
+    return error;
+  *folder = HeldFolder(std::make_shared<const Node>(Node{std::move(handle), node_}), PathOf(name));
+  return 0;
+}
+
+DWORD HeldFolder::Attributes(const std::wstring& name, DWORD* attributes) const {
+  *attributes = INVALID_FILE_ATTRIBUTES;
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  // A question only, asked by the path: below a trusted root every folder on the path is held, so
+  // it leads to this folder's entry and nowhere else, and the query reports the entry's own
+  // attributes, a link's included, as a relative query would (Wine's relative query ignores the
+  // folder it is given). Whatever the answer, every change goes relative to the held folder.
+  const std::wstring path = PathOf(name);
+  const DWORD found = GetFileAttributesW(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return GetLastError();
+  *attributes = CountsAsLink(path, found) ? found | FILE_ATTRIBUTE_REPARSE_POINT : found;
+  return 0;
+}
+
+DWORD HeldFolder::List(std::vector<HeldEntry>* entries) const {
+  entries->clear();
+  if (!node_) return ERROR_INVALID_HANDLE;
+  const NativeCalls& native = Native();
+  if (!native.queryDirectory || !native.errorOf) return ERROR_PROC_NOT_FOUND;
+  // A listing of its own, so that copies of this folder (on other threads too) list undisturbed.
+  UniqueFileHandle listing;
+  if (DWORD error = OpenRelative(Handle(), L"", FILE_LIST_DIRECTORY, 0, kHoldSharing, FILE_OPEN,
+                                 FILE_DIRECTORY_FILE, nullptr, &listing))
+    return error;
+  std::vector<ULONGLONG> buffer(kListBufferBytes / sizeof(ULONGLONG));
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        native.queryDirectory(listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+                              kListBufferBytes, FileDirectoryInformation, FALSE, nullptr, restart);
+    if (status == kNoMoreFiles || status == kNoSuchFile) return 0;
+    if (!NT_SUCCESS(status)) return native.errorOf(status);
+    const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
+    for (;;) {
+      const auto* information = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(at);
+      HeldEntry entry;
+      entry.name.assign(information->FileName, information->FileNameLength / sizeof(wchar_t));
+      if (entry.name != L"." && entry.name != L"..") {
+        entry.attributes = information->FileAttributes;
+        if (CountsAsLink(PathOf(entry.name), entry.attributes))
+          entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        entries->push_back(std::move(entry));
+      }
+      if (information->NextEntryOffset == 0) break;
+      at += information->NextEntryOffset;
+    }
+  }
+}
+
+DWORD HeldFolder::CreateNewFile(const std::wstring& name, DWORD attributes, DWORD share,
+                                UniqueFileHandle* file) const {
+  file->reset();
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  return OpenRelative(Handle(), name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, attributes,
+                      share, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, file);
+}
+
+DWORD HeldFolder::OpenFile(const std::wstring& name, DWORD access, DWORD share, bool createMissing,
+                           UniqueFileHandle* file) const {
+  file->reset();
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle opened;
+  if (DWORD error = OpenRelative(Handle(), name, access | FILE_READ_ATTRIBUTES, 0, share,
+                                 createMissing ? FILE_OPEN_IF : FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                                 nullptr, &opened))
+    return error;
+  Facts facts;
+  if (DWORD error = FactsOf(opened.get(), PathOf(name), &facts, Names::Counted)) return error;
+  // Through another name the content may be anybody's.
+  if (IsLink(facts) || facts.names > 1) return kRefusedLinkError;
+  *file = std::move(opened);
+  return 0;
+}
+
+DWORD HeldFolder::ClearReadOnly(const std::wstring& name) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle entry;
+  if (DWORD error = OpenRelative(Handle(), name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                 kAnySharing, FILE_OPEN, 0, nullptr, &entry))
+    return error;
+  Facts facts;
+  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts, Names::CountedWhenReadOnly))
+    return error;
+  if (IsLink(facts) || facts.names > 1 || !(facts.attributes & FILE_ATTRIBUTE_READONLY)) return 0;
+  return SetAttributes(entry.get(), facts.attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+DWORD HeldFolder::DeleteEntry(const std::wstring& name) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle entry;
+  if (DWORD error =
+          OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                       kAnySharing, FILE_OPEN, 0, nullptr, &entry))
+    return error;
+  Facts facts;
+  if (DWORD error = FactsOf(entry.get(), PathOf(name), &facts, Names::CountedWhenReadOnly))
+    return error;
+  if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(facts)) return ERROR_ACCESS_DENIED;
+  const bool readOnly = facts.attributes & FILE_ATTRIBUTE_READONLY;
+  if (readOnly) {
+    if (DWORD error = SetAttributes(entry.get(), facts.attributes & ~FILE_ATTRIBUTE_READONLY))
+      return error;
+  }
+  const DWORD error = MarkForDeletion(entry.get());
+  // The attributes belong to the file, not to the name: where the file stays, under another name
+  // or because it could not be deleted, it keeps them.
+  if (readOnly && (error || facts.names > 1)) (void)SetAttributes(entry.get(), facts.attributes);
+  return error;
+}
+
+DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle folder;
+  if (DWORD error = OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing,
+                                 FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &folder))
+    return error;
+  return MarkForDeletion(folder.get());
+}
+
+bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }
+
+DWORD DeleteOpenFile(UniqueFileHandle* file) {
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(file->get(), FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+    (void)SetAttributes(file->get(), basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  const DWORD error = MarkForDeletion(file->get());
+  file->reset();
+  return error;
+}
+
+void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink) {
+  LinkStandIn() = std::move(isLink);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Elevated work in folders that others can write to. A held folder is reached from a trusted root
+// one folder at a time, each opened relative to the one before without following a link and
+// refused when it is a reparse point, and every folder on the way stays open without delete
+// sharing for as long as the held folder lives: none of them can be renamed, deleted or replaced
+// by a link between the check and the use. Files are created, opened and deleted relative to the
+// held folder, never by path, and a link in the place of a file is deleted as the link itself.
+//
+// The trusted roots are the user-profiles folder, the all-users application-data folder and the
+// temporary folder, as the system names them; a path below several of them counts below the
+// outermost one.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/unique_handles.h"
+
+// What the layer returns for a link or other reparse point where it does not follow one, and for
+// a file that it will not write because it has more than one name (a hard link).
+// ERROR_STOPPED_ON_SYMLINK, which the MinGW headers do not define.
+constexpr DWORD kRefusedLinkError = 681;
+
+// The detail that tells the user why an item was refused.
+extern const wchar_t kRefusedLinkText[];
+
+enum class FolderCreation { OpenExisting, CreateMissing };
+
+struct HeldEntry {
+  std::wstring name;
+  DWORD attributes = 0;
+  bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+  bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+};
+
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+
+  // Opens and holds the folder |path|. Below a trusted root, the root is opened by its path and
+  // each folder after it relative to the one before; |path| outside every trusted root is opened
+  // by its path, but refused when it is itself a link. With CreateMissing, missing folders below
+  // the root are made. Returns 0, kRefusedLinkError, ERROR_INVALID_NAME for a name that is not a
+  // plain folder name ("..", a stream name), ERROR_PATH_NOT_FOUND or another Windows error.
+  [[nodiscard]] static DWORD Open(const std::wstring& path, FolderCreation creation,
+                                  HeldFolder* folder);
+
+  bool IsHeld() const { return node_ != nullptr; }
+  // The folder's full path, for messages, the installation log and the programs started from it.
+  const std::wstring& Path() const { return path_; }
+  // |name| below the folder, with a backslash between.
+  std::wstring PathOf(const std::wstring& name) const { return path_ + L"\\" + name; }
+  // Lets the folder and the folders on its way go (when no other copy holds them).
+  void Release();
+
+  // Opens and holds the folder |relative| below this one (one or more names separated by
+  // backslashes or slashes), as Open does.
+  [[nodiscard]] DWORD OpenFolder(const std::wstring& relative, FolderCreation creation,
+                                 HeldFolder* folder) const;
+  // Makes the new folder |name| with |security| (null: inherited) and holds it. Returns
+  // ERROR_ALREADY_EXISTS when an entry of that name exists, whatever it is.
+  [[nodiscard]] DWORD CreateNewFolder(const std::wstring& name, PSECURITY_DESCRIPTOR security,
+                                      HeldFolder* folder) const;
+
+  // The attributes of the entry |name| itself (a link's own, with FILE_ATTRIBUTE_REPARSE_POINT).
+  // Returns 0, ERROR_FILE_NOT_FOUND or another Windows error.
+  [[nodiscard]] DWORD Attributes(const std::wstring& name, DWORD* attributes) const;
+  // The entries of the folder ("." and ".." left out), in the order the file system lists them.
+  [[nodiscard]] DWORD List(std::vector<HeldEntry>* entries) const;
+
+  // Creates the new file |name| with |attributes|, open for writing and deletion with |share|.
+  // Returns ERROR_ALREADY_EXISTS when an entry of that name exists, whatever it is.
+  [[nodiscard]] DWORD CreateNewFile(const std::wstring& name, DWORD attributes, DWORD share,
+                                    UniqueFileHandle* file) const;
+  // Opens the file |name| with |access| and |share|; with |createMissing| a missing one is made.
+  // A link in its place, or a file with more than one name, is refused (kRefusedLinkError), so
+  // that nothing is read or written through it.
+  [[nodiscard]] DWORD OpenFile(const std::wstring& name, DWORD access, DWORD share,
+                               bool createMissing, UniqueFileHandle* file) const;
+
+  // Clears the read-only attribute of the file |name|, unless the file has other names too: its
+  // attributes are theirs as well. Returns 0 or the Windows error.
+  [[nodiscard]] DWORD ClearReadOnly(const std::wstring& name) const;
+  // Deletes the file |name|, read-only or not; a link in its place (to a file or a folder) is
+  // deleted as the link itself. A file with other names keeps its attributes there. A real
+  // folder is not deleted (ERROR_ACCESS_DENIED). Returns 0, ERROR_FILE_NOT_FOUND or another
+  // Windows error.
+  [[nodiscard]] DWORD DeleteEntry(const std::wstring& name) const;
+  // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
+  // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
+  [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;
+
+ private:
+  struct Node;
+  HeldFolder(std::shared_ptr<const Node> node, std::wstring path);
+  [[nodiscard]] DWORD OpenChild(const std::wstring& name, FolderCreation creation,
+                                HeldFolder* folder) const;
+  HANDLE Handle() const;
+
+  std::shared_ptr<const Node> node_;
+  std::wstring path_;
+};
+
+// True when |path| lies at or below one of the trusted roots.
+bool IsBelowTrustedRoot(const std::wstring& path);
+
+// Deletes the file behind |file|, which was opened with delete access, and closes it. Returns 0
+// or the Windows error; the handle is closed in either case.
+DWORD DeleteOpenFile(UniqueFileHandle* file);
+
+// Wine makes no links at all (no junctions, no symbolic links), so tests stand in for them:
+// every entry whose full path |isLink| accepts counts as a reparse point wherever the layer looks
+// at one. An empty function restores the real answers.
+void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink);

@@ -1,0 +1,242 @@
+// Held folders: reached without following a link, held against renaming and replacement, and the
+// files in them made, opened and deleted relative to the held folder. Wine makes no links, so the
+// cases with links run twice: with a stand-in everywhere, with a real junction where the platform
+// can make one (Windows).
+
+#include "platform/held_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+#include "tests/integration/directory_junction.h"
+#include "tests/support/link_stand_ins.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+void CreateFolders(const std::wstring& path) {
+  std::wstring folder;
+  const PathParts names(path);
+  for (const std::wstring& name : names.Components()) {
+    folder += folder.empty() ? name : L"\\" + name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+  }
+}
+
+DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+class HeldFolderTest : public testing::Test {
+ protected:
+  ScratchFolder scratch;
+};
+
+TEST_F(HeldFolderTest, TheFolderAndEveryFolderOnItsWayCanBeNeitherMovedNorDeletedWhileHeld) {
+  const std::wstring way[] = {scratch / L"a", scratch / L"a\\b", scratch / L"a\\b\\c"};
+  CreateFolders(way[2]);
+  HeldFolder held;
+  ASSERT_EQ(HeldFolder::Open(way[2], FolderCreation::OpenExisting, &held), 0u);
+  EXPECT_EQ(held.Path(), way[2]);
+  for (const std::wstring& folder : way) {
+    EXPECT_FALSE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str())) << ToUtf8(folder);
+    EXPECT_FALSE(
+        MoveFileExW(folder.c_str(), (scratch / L"moved").c_str(), MOVEFILE_REPLACE_EXISTING))
+        << ToUtf8(folder);
+  }
+  // Emptied of what is not held, the folders still stay where they are.
+  EXPECT_FALSE(RemoveDirectoryW(way[2].c_str()));
+  EXPECT_TRUE(PathExists(way[2]));
+
+  // A copy holds as long as the original did; once both let go, the way is free again.
+  HeldFolder copy = held;
+  held.Release();
+  EXPECT_FALSE(MoveFileW(way[0].c_str(), (way[0] + L"-moved").c_str()));
+  copy.Release();
+  EXPECT_TRUE(MoveFileW(way[0].c_str(), (way[0] + L"-moved").c_str()));
+}
+
+TEST_F(HeldFolderTest, MakesMissingFoldersOnlyWhenAsked) {
+  const std::wstring folder = scratch / L"made\\on\\the way";
+  HeldFolder held;
+  EXPECT_EQ(HeldFolder::Open(folder, FolderCreation::OpenExisting, &held),
+            static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(held.IsHeld());
+  EXPECT_FALSE(PathExists(scratch / L"made"));
+
+  ASSERT_EQ(HeldFolder::Open(folder, FolderCreation::CreateMissing, &held), 0u);
+  EXPECT_TRUE(AttributesOf(folder) & FILE_ATTRIBUTE_DIRECTORY);
+  HeldFolder below;
+  ASSERT_EQ(held.OpenFolder(L"x/y", FolderCreation::CreateMissing, &below), 0u);
+  EXPECT_EQ(below.Path(), folder + L"\\x\\y");
+  EXPECT_TRUE(PathExists(folder + L"\\x\\y"));
+
+  WriteTestFile(folder + L"\\file", "a file");
+  EXPECT_EQ(held.OpenFolder(L"file", FolderCreation::CreateMissing, &below),
+            static_cast<DWORD>(ERROR_DIRECTORY));
+}
+
+TEST_F(HeldFolderTest, FilesAreMadeOpenedListedAndDeletedRelativeToTheHeldFolder) {
+  HeldFolder held;
+  ASSERT_EQ(HeldFolder::Open(scratch.Path(), FolderCreation::OpenExisting, &held), 0u);
+
+  UniqueFileHandle file;
+  ASSERT_EQ(held.CreateNewFile(L"new.txt", FILE_ATTRIBUTE_READONLY, 0, &file), 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file.get(), "written", 7, &written, nullptr));
+  file.reset();
+  EXPECT_EQ(ReadTestFile(scratch / L"new.txt"), "written");
+  EXPECT_EQ(held.CreateNewFile(L"new.txt", 0, 0, &file), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+  DWORD attributes = 0;
+  ASSERT_EQ(held.Attributes(L"new.txt", &attributes), 0u);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(held.Attributes(L"missing.txt", &attributes), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  CreateFolders(scratch / L"sub\\deeper");
+  std::vector<HeldEntry> entries;
+  ASSERT_EQ(held.List(&entries), 0u);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const HeldEntry& entry : entries) {
+    EXPECT_EQ(entry.IsFolder(), entry.name == L"sub") << ToUtf8(entry.name);
+    EXPECT_FALSE(entry.IsLink());
+  }
+
+  ASSERT_EQ(held.OpenFile(L"new.txt", GENERIC_READ, FILE_SHARE_READ, false, &file), 0u);
+  char buffer[16];
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "written");
+  file.reset();
+
+  // A read-only file goes; a real folder is no file to delete, and only an empty one is removed.
+  EXPECT_EQ(held.DeleteEntry(L"new.txt"), 0u);
+  EXPECT_FALSE(PathExists(scratch / L"new.txt"));
+  EXPECT_EQ(held.DeleteEntry(L"sub"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(held.RemoveFolder(L"sub"), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+  HeldFolder sub;
+  ASSERT_EQ(held.OpenFolder(L"sub", FolderCreation::OpenExisting, &sub), 0u);
+  EXPECT_EQ(sub.RemoveFolder(L"deeper"), 0u);
+  EXPECT_EQ(held.RemoveFolder(L"sub"), static_cast<DWORD>(ERROR_SHARING_VIOLATION))
+      << "a held folder is not even removed by its holder";
+  sub.Release();
+  EXPECT_EQ(held.RemoveFolder(L"sub"), 0u);
+  EXPECT_FALSE(PathExists(scratch / L"sub"));
+}
+
+TEST_F(HeldFolderTest, AFileWithAnotherNameElsewhereIsNeverWrittenNorStripped) {
+  ScratchFolder elsewhere;
+  const std::wstring outside = elsewhere / L"someone else's.dat";
+  WriteTestFile(outside, "someone else's");
+  ASSERT_TRUE(SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateHardLinkW((scratch / L"planted.f1s").c_str(), outside.c_str(), nullptr));
+  HeldFolder held;
+  ASSERT_EQ(HeldFolder::Open(scratch.Path(), FolderCreation::OpenExisting, &held), 0u);
+
+  UniqueFileHandle file;
+  EXPECT_EQ(held.OpenFile(L"planted.f1s", GENERIC_WRITE, 0, false, &file), kRefusedLinkError);
+  EXPECT_EQ(held.ClearReadOnly(L"planted.f1s"), 0u);
+  EXPECT_TRUE(AttributesOf(outside) & FILE_ATTRIBUTE_READONLY);
+
+  EXPECT_EQ(held.DeleteEntry(L"planted.f1s"), 0u);
+  EXPECT_FALSE(PathExists(scratch / L"planted.f1s"));
+  EXPECT_EQ(ReadTestFile(outside), "someone else's");
+  EXPECT_TRUE(AttributesOf(outside) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(HeldFolderTest, NamesThatAreNoPlainEntryNamesAreRefused) {
+  CreateFolders(scratch / L"inside");
+  WriteTestFile(scratch / L"beside.txt", "beside");
+  HeldFolder held;
+  ASSERT_EQ(HeldFolder::Open(scratch / L"inside", FolderCreation::OpenExisting, &held), 0u);
+  UniqueFileHandle file;
+  for (const std::wstring name :
+       {L"..", L".", L"", L"a:stream", L"trailing.", L"trailing ", L"..\\beside.txt", L"a*b"}) {
+    EXPECT_EQ(held.CreateNewFile(name, 0, 0, &file), static_cast<DWORD>(ERROR_INVALID_NAME))
+        << ToUtf8(name);
+    EXPECT_EQ(held.DeleteEntry(name), static_cast<DWORD>(ERROR_INVALID_NAME)) << ToUtf8(name);
+  }
+  HeldFolder up;
+  EXPECT_EQ(held.OpenFolder(L"x\\..\\..", FolderCreation::CreateMissing, &up),
+            static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(ReadTestFile(scratch / L"beside.txt"), "beside");
+}
+
+// The way a\b\c below the scratch folder, with b a link to |elsewhere|: made either as a stand-in
+// or as a real junction.
+class LinkOnTheWay : public HeldFolderTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    WriteTestFile(elsewhere / L"c\\target.txt", "elsewhere");
+    CreateFolders(scratch / L"a");
+    if (GetParam()) {
+      junction = std::make_unique<ScopedDirectoryJunction>(link, elsewhere.Path());
+      if (junction->Error()) GTEST_SKIP() << junction->SkipReason();
+    } else {
+      // Wine follows nothing it could not make: the stand-in is a real folder with the same
+      // content, and the layer is told it is a link.
+      WriteTestFile(link + L"\\c\\target.txt", "elsewhere");
+      standIns = std::make_unique<ScopedLinkStandIns>(std::vector<std::wstring>{link});
+    }
+  }
+
+  ScratchFolder elsewhere;
+  const std::wstring link = scratch / L"a\\b";
+  std::unique_ptr<ScopedDirectoryJunction> junction;
+  std::unique_ptr<ScopedLinkStandIns> standIns;
+};
+
+TEST_P(LinkOnTheWay, IsRefusedAndNothingIsMadeOrOpenedBeyondIt) {
+  HeldFolder held;
+  for (const FolderCreation creation :
+       {FolderCreation::OpenExisting, FolderCreation::CreateMissing})
+    for (const std::wstring& folder : {link, link + L"\\c", link + L"\\c\\new"})
+      EXPECT_EQ(HeldFolder::Open(folder, creation, &held), kRefusedLinkError) << ToUtf8(folder);
+  EXPECT_FALSE(held.IsHeld());
+
+  HeldFolder a;
+  ASSERT_EQ(HeldFolder::Open(scratch / L"a", FolderCreation::OpenExisting, &a), 0u);
+  EXPECT_EQ(a.OpenFolder(L"b\\c", FolderCreation::CreateMissing, &held), kRefusedLinkError);
+  std::vector<HeldEntry> entries;
+  ASSERT_EQ(a.List(&entries), 0u);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].IsLink());
+  DWORD attributes = 0;
+  ASSERT_EQ(a.Attributes(L"b", &attributes), 0u);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+
+  EXPECT_FALSE(PathExists(link + L"\\c\\new"));
+  EXPECT_FALSE(PathExists(elsewhere / L"c\\new"));
+  EXPECT_EQ(ReadTestFile(elsewhere / L"c\\target.txt"), "elsewhere");
+}
+
+TEST_P(LinkOnTheWay, IsDeletedAsTheLinkItself) {
+  if (!GetParam()) RemoveTree(link + L"\\c");  // a stand-in link holds nothing of its own
+  HeldFolder a;
+  ASSERT_EQ(HeldFolder::Open(scratch / L"a", FolderCreation::OpenExisting, &a), 0u);
+  EXPECT_EQ(a.DeleteEntry(L"b"), 0u);
+  EXPECT_FALSE(PathExists(link));
+  EXPECT_EQ(ReadTestFile(elsewhere / L"c\\target.txt"), "elsewhere");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkOnTheWay, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Junction" : "StandIn"; });
+
+TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) {
+  const std::wstring profiles = UserProfilesFolder();
+  const std::wstring programData = CommonAppData();
+  for (const std::wstring& root : {profiles, programData, NormalizePath(TempFolder())}) {
+    ASSERT_GE(root.size(), 4u);
+    EXPECT_TRUE(IsBelowTrustedRoot(root)) << ToUtf8(root);
+    EXPECT_TRUE(IsBelowTrustedRoot(root + L"\\Quarnel\\x.f1s")) << ToUtf8(root);
+  }
+  std::wstring upper = programData;
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  EXPECT_TRUE(IsBelowTrustedRoot(upper + L"\\Quarnel"));
+  // A name that merely begins like a root is no folder below it.
+  EXPECT_FALSE(IsBelowTrustedRoot(programData + L"2\\Quarnel"));
+  EXPECT_FALSE(IsBelowTrustedRoot(PathParts(programData).Components()[0] + L"\\"));
+}
+
+}  // namespace

@@ -1,0 +1,542 @@
+// Installations through the wizard, driven from outside as a person would: the host selection
+// with its boxes and names, the custom install page with a remembered or a chosen folder, the
+// shortcut choices, the copying page with its error question, closing the window while files
+// are copied, the host-running page, the completion and error pages, and a second installation
+// after going back. The effects are checked on disk and in the registry.
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cwctype>
+#include <optional>
+
+#include "engine/installation_log.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+#include "tests/support/test_folders.h"
+#include "tests/ui/gui_driver.h"
+#include "tests/ui/wizard_session.h"
+
+namespace {
+
+using namespace wizard;
+
+// Controls of the pages of an installation.
+constexpr int kHostListId = 1005;
+constexpr int kEditorsBoxId = 42241;
+constexpr int kCustomBoxId = 1010;
+constexpr int kFolderLabelId = 1011;
+constexpr int kBrowseButtonId = 1012;
+constexpr int kDesktopBoxId = 42241;
+constexpr int kStartMenuBoxId = 42242;
+constexpr int kQuickLaunchBoxId = 42243;
+constexpr int kStatusLineId = 1007;
+constexpr int kProgressBarId = 1006;
+constexpr int kReadyTextId = 1030;
+constexpr int kRunningTextId = 0x72656872;
+
+const wchar_t kPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";
+const wchar_t kInstallerKey[] = L"Software\\Quarnel\\Installer";
+const wchar_t kRememberedValue[] = L"Plugins64";
+
+std::wstring ProgramFile(const std::wstring& relative) {
+  return PathParts(ProgramFiles64()).Append(relative).Join();
+}
+
+std::wstring ProductProgram() {
+  return ProgramFile(L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 x64.exe");
+}
+
+bool IsChecked(HWND box) { return gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED; }
+
+// The third argument: the process stand-in that the host-running tests start under the
+// product's application name.
+std::wstring StandInPath() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 3 ? WindowsPathFromArgument(arguments[3].c_str()) : L"";
+}
+
+// The remembered custom plug-in folder, set for a test and put back as it was afterwards.
+class RememberedFolder {
+ public:
+  explicit RememberedFolder(const std::wstring& folder)
+      : previous_(
+            ReadString(HKEY_CURRENT_USER, kInstallerKey, kRememberedValue, RegistryView::Default)) {
+    Set(folder);
+  }
+  RememberedFolder(const RememberedFolder&) = delete;
+  RememberedFolder& operator=(const RememberedFolder&) = delete;
+  ~RememberedFolder() { Set(previous_); }
+  static std::wstring Current() {
+    return ReadString(HKEY_CURRENT_USER, kInstallerKey, kRememberedValue, RegistryView::Default);
+  }
+
+ private:
+  static void Set(const std::wstring& folder) {
+    if (folder.empty()) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, kInstallerKey, 0, KEY_SET_VALUE, &key) ==
+          ERROR_SUCCESS) {
+        RegDeleteValueW(key, kRememberedValue);
+        RegCloseKey(key);
+      }
+    } else {
+      EXPECT_EQ(WriteString(HKEY_CURRENT_USER, kInstallerKey, kRememberedValue, folder,
+                            RegistryView::Default),
+                0);
+    }
+  }
+  std::wstring previous_;
+};
+
+// A file of the installation kept open without sharing, so that the installer cannot replace it.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::wstring& path) {
+    if (!PathExists(path)) WriteTestFile(path, "held by the test");
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  }
+  explicit operator bool() const { return file_.valid(); }
+  void Release() { file_.reset(); }
+
+ private:
+  UniqueFileHandle file_;
+};
+
+class InstallWizard : public WizardTest {
+ protected:
+  HWND HostList() const { return wizard_.PageControl(L"SysListView32", kHostListId); }
+
+  // The list's item that shows |name|; -1 when none does.
+  int HostItem(const std::wstring& name) const {
+    const HWND list = HostList();
+    for (int i = 0; i < gui::ListItemCount(list); ++i)
+      if (gui::ListItemText(wizard_.Process(), list, i) == name) return i;
+    return -1;
+  }
+
+  // Clicks Next until the completion page, answering nothing on the way.
+  void InstallToCompletion() {
+    ASSERT_TRUE(wizard_.NextUntil(Expected().completeTitle))
+        << "stopped on " << testing::PrintToString(wizard_.Title());
+  }
+
+  // Waits for the file-error question of the copying page.
+  std::optional<gui::MessageBoxView> WaitForErrorQuestion() {
+    std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(wizard_.Process(), 60000);
+    if (!box) return box;
+    EXPECT_EQ(box->caption, Expected().installationTitle);
+    EXPECT_EQ(box->owner, wizard_.Window());
+    EXPECT_EQ(box->text.rfind(Expected().fileError, 0), 0u) << testing::PrintToString(box->text);
+    const std::wstring& question = Expected().continueQuestion;
+    EXPECT_TRUE(box->text.size() >= question.size() &&
+                box->text.compare(box->text.size() - question.size(), question.size(), question) ==
+                    0)
+        << testing::PrintToString(box->text);
+    EXPECT_TRUE(box->HasButton(IDYES));
+    EXPECT_TRUE(box->HasButton(IDNO));
+    return box;
+  }
+};
+
+// ---- The host selection page -----------------------------------------------------------------
+
+using HostSelection = InstallWizard;
+
+TEST_F(HostSelection, ListsEveryDiscoveredHostTicked) {
+  const SeededPhotoshop first(L"950.0", L"Lumivane Test Photoshop A");
+  const SeededPhotoshop second(L"960.0", L"Lumivane Test Photoshop B");
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  const HWND list = HostList();
+  ASSERT_TRUE(list) << "no host list on the page shown";
+  for (const SeededPhotoshop* host : {&first, &second}) {
+    const int item = HostItem(host->DisplayName());
+    ASSERT_GE(item, 0) << testing::PrintToString(host->DisplayName());
+    EXPECT_TRUE(gui::IsListItemTicked(list, item));
+  }
+  const HWND editors = wizard_.PageControl(L"Button", kEditorsBoxId);
+  ASSERT_TRUE(editors);
+  EXPECT_EQ(gui::Text(editors), Expected().configureEditors);
+  EXPECT_TRUE(IsChecked(editors));
+  EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton()));
+  EXPECT_FALSE(IsWindowVisible(wizard_.CustomButton()));
+  wizard_.SavePicture(L"host-selection-page");
+}
+
+TEST_F(HostSelection, TheInstallationServesTheTickedHostsOnly) {
+  const SeededPhotoshop unticked(L"950.0", L"Lumivane Test Photoshop A");
+  const SeededPhotoshop ticked(L"960.0", L"Lumivane Test Photoshop B");
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  const HWND list = HostList();
+  ASSERT_TRUE(list);
+  const int first = HostItem(unticked.DisplayName());
+  const int second = HostItem(ticked.DisplayName());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+
+  ASSERT_TRUE(gui::ClickListItem(wizard_.Process(), list, first));
+  ASSERT_TRUE(gui::WaitUntil([&] { return !gui::IsListItemTicked(list, first); }))
+      << "clicking the box did not untick the host";
+  // Clicking a name flips its box too: twice gives the host back.
+  ASSERT_TRUE(gui::ClickListItem(wizard_.Process(), list, second, true));
+  ASSERT_TRUE(gui::WaitUntil([&] { return !gui::IsListItemTicked(list, second); }))
+      << "clicking the name did not untick the host";
+  ASSERT_TRUE(gui::ClickListItem(wizard_.Process(), list, second, true));
+  ASSERT_TRUE(gui::WaitUntil([&] { return gui::IsListItemTicked(list, second); }))
+      << "clicking the name did not tick the host";
+  EXPECT_FALSE(gui::IsListItemTicked(list, first));
+
+  InstallToCompletion();
+  EXPECT_TRUE(PathExists(ticked.PluginFolder() + L"\\" + kPlugin));
+  EXPECT_FALSE(PathExists(unticked.PluginFolder() + L"\\" + kPlugin));
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+TEST_F(HostSelection, AltCUnticksEveryHostAndEnablesCustomInstallUntilOneIsTicked) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  const HWND list = HostList();
+  const HWND custom = wizard_.CustomButton();
+  const int item = HostItem(photoshop.DisplayName());
+  ASSERT_GE(item, 0);
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowVisible(custom) && IsWindowEnabled(custom); }))
+      << "Custom Install... is not shown enabled";
+  for (int i = 0; i < gui::ListItemCount(list); ++i)
+    EXPECT_FALSE(gui::IsListItemTicked(list, i)) << "item " << i;
+  ASSERT_TRUE(gui::ClickListItem(wizard_.Process(), list, item));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindowEnabled(custom); }))
+      << "a ticked host left Custom Install... enabled";
+  EXPECT_TRUE(IsWindowVisible(custom));
+}
+
+// ---- The custom install page -----------------------------------------------------------------
+
+using CustomInstall = InstallWizard;
+
+TEST_F(CustomInstall, ARememberedFolderIsTickedShownAndInstalledInto) {
+  const SeededPhotoshop photoshop;
+  const ScratchFolder folder;
+  const RememberedFolder remembered(folder.Path());
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  const HWND custom = wizard_.CustomButton();
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowVisible(custom) && IsWindowEnabled(custom); }));
+  gui::Click(custom);
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle)) << wizard_.Title();
+
+  const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
+  const HWND label = wizard_.PageControl(L"Static", kFolderLabelId);
+  const HWND browse = wizard_.PageControl(L"Button", kBrowseButtonId);
+  ASSERT_TRUE(box && label && browse);
+  EXPECT_EQ(gui::Text(box), Expected().installTo);
+  EXPECT_EQ(gui::Text(browse), Expected().browse);
+  EXPECT_TRUE(IsChecked(box));
+  EXPECT_EQ(gui::Text(label), folder.Path());
+  EXPECT_TRUE(IsWindowEnabled(browse));
+  EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton()));
+  wizard_.SavePicture(L"custom-install-page");
+
+  InstallToCompletion();
+  EXPECT_TRUE(PathExists(folder / kPlugin));
+  EXPECT_FALSE(PathExists(photoshop.PluginFolder() + L"\\" + kPlugin))
+      << "the host page's selection was served as well";
+  EXPECT_EQ(RememberedFolder::Current(), folder.Path());
+}
+
+TEST_F(CustomInstall, UntickingTheBoxDisablesBrowseTheFolderAndNext) {
+  const ScratchFolder folder;
+  const RememberedFolder remembered(folder.Path());
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  const HWND custom = wizard_.CustomButton();
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(custom) != FALSE; }));
+  gui::Click(custom);
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle));
+  const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
+  ASSERT_TRUE(box && IsChecked(box));
+  gui::Click(box);
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsChecked(box); }));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindowEnabled(wizard_.NextButton()); }));
+  EXPECT_FALSE(IsWindowEnabled(wizard_.PageControl(L"Button", kBrowseButtonId)));
+  EXPECT_FALSE(IsWindowEnabled(wizard_.PageControl(L"Static", kFolderLabelId)));
+  gui::Click(box);
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }));
+}
+
+// The folder dialog's answers: a folder picked there is used; a cancel changes nothing.
+TEST_F(CustomInstall, TheFolderDialogsChoiceIsUsedAndACancelKeepsTheFolder) {
+  const SeededPhotoshop photoshop;
+  const RememberedFolder remembered(L"");
+  // A folder right below the drive, so that the dialog's tree reaches it in a few steps.
+  const std::wstring chosen = PathParts(ProgramFiles64()).Components().front() +
+                              L"\\Lumivane Test Plug-ins " + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(chosen.c_str(), nullptr);
+  struct Cleanup {
+    std::wstring folder;
+    ~Cleanup() { RemoveTree(folder); }
+  } cleanup{chosen};
+
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  const HWND custom = wizard_.CustomButton();
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(custom) != FALSE; }));
+  gui::Click(custom);
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle));
+  const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
+  const HWND label = wizard_.PageControl(L"Static", kFolderLabelId);
+  const HWND browse = wizard_.PageControl(L"Button", kBrowseButtonId);
+  ASSERT_TRUE(box && label && browse);
+  EXPECT_FALSE(IsChecked(box)) << "ticked without a remembered folder";
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
+  gui::Click(box);
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(browse) != FALSE; }));
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton())) << "Next without a folder";
+
+  gui::Click(browse);
+  std::optional<gui::MessageBoxView> dialog = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(dialog) << "Browse... showed no folder dialog";
+  EXPECT_EQ(dialog->owner, wizard_.Window());
+  ASSERT_TRUE(ChooseInFolderDialog(wizard_.Process(), *dialog, chosen));
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(dialog->window); }));
+  ASSERT_TRUE(gui::WaitUntil([&] {
+    return _wcsicmp(gui::Text(label).c_str(), chosen.c_str()) == 0;
+  })) << testing::PrintToString(gui::Text(label));
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }));
+
+  gui::Click(browse);
+  dialog = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(dialog->Press(IDCANCEL));
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(dialog->window); }));
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  EXPECT_EQ(_wcsicmp(gui::Text(label).c_str(), chosen.c_str()), 0)
+      << "a cancel changed the folder to " << testing::PrintToString(gui::Text(label));
+  EXPECT_TRUE(IsChecked(box));
+  EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton())) << "a cancel lost the folder";
+
+  InstallToCompletion();
+  EXPECT_TRUE(PathExists(chosen + L"\\" + kPlugin));
+}
+
+// ---- The shortcut page -----------------------------------------------------------------------
+
+using Shortcuts = InstallWizard;
+
+TEST_F(Shortcuts, AnUntickedShortcutIsNotMade) {
+  const std::wstring desktop =
+      SpecialFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Lumivane X4.lnk";
+  const std::wstring startMenu =
+      SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Lumivane Software\\Lumivane X4.lnk";
+  DeleteFileW(desktop.c_str());
+  DeleteFileW(startMenu.c_str());
+  Open(Expected().licenseTitle);
+  // Without a host the shortcuts come right after the license.
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  const HWND desktopBox = wizard_.PageControl(L"Button", kDesktopBoxId);
+  const HWND startMenuBox = wizard_.PageControl(L"Button", kStartMenuBoxId);
+  ASSERT_TRUE(desktopBox && startMenuBox);
+  EXPECT_EQ(gui::Text(desktopBox), Expected().desktopShortcut);
+  EXPECT_EQ(gui::Text(startMenuBox), Expected().startMenuShortcut);
+  EXPECT_TRUE(IsChecked(desktopBox));
+  EXPECT_TRUE(IsChecked(startMenuBox));
+  // Windows 7 and later have no Quick Launch box.
+  EXPECT_FALSE(wizard_.PageControl(L"Button", kQuickLaunchBoxId));
+  wizard_.SavePicture(L"shortcuts-page");
+
+  gui::Click(desktopBox);
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsChecked(desktopBox); }));
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  InstallToCompletion();
+  EXPECT_FALSE(PathExists(desktop)) << "the unticked desktop shortcut was made";
+  EXPECT_TRUE(PathExists(startMenu));
+}
+
+// ---- Copying, completion and the error page --------------------------------------------------
+
+using Copying = InstallWizard;
+
+TEST_F(Copying, TheCompletionPageSaysReadyAndBackThenNextInstallsAgain) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  InstallToCompletion();
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), Expected().finish);
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), Expected().back);
+  EXPECT_TRUE(IsWindowEnabled(wizard_.BackButton()));
+  const HWND ready = wizard_.PageControl(L"Static", kReadyTextId);
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(gui::Text(ready), Expected().ready);
+  const HWND picture = gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId);
+  ASSERT_TRUE(picture) << "no picture on the completion page";
+  RECT size{};
+  GetClientRect(picture, &size);
+  EXPECT_EQ(size.right, 200);
+  EXPECT_EQ(size.bottom, 200);
+  wizard_.SavePicture(L"completion-page");
+  EXPECT_TRUE(PathExists(ProductProgram()));
+  EXPECT_TRUE(PathExists(photoshop.PluginFolder() + L"\\" + kPlugin));
+
+  // Going back and through again installs once more.
+  ASSERT_TRUE(DeleteFileW(ProductProgram().c_str()));
+  ASSERT_TRUE(DeleteFileW((photoshop.PluginFolder() + L"\\" + kPlugin).c_str()));
+  gui::Click(wizard_.BackButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().hostTitle)) << wizard_.Title();
+  InstallToCompletion();
+  EXPECT_TRUE(PathExists(ProductProgram())) << "the second installation did not run";
+  EXPECT_TRUE(PathExists(photoshop.PluginFolder() + L"\\" + kPlugin));
+
+  gui::Click(wizard_.NextButton());
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(Copying, AFileErrorAnsweredYesGoesOnAndEndsOnTheErrorPage) {
+  HeldFile held(ProductProgram());
+  ASSERT_TRUE(held);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  std::optional<gui::MessageBoxView> question = WaitForErrorQuestion();
+  ASSERT_TRUE(question) << "no question about the held file; title "
+                        << testing::PrintToString(wizard_.Title());
+  // While the question waits, the copying page shows with both buttons disabled.
+  EXPECT_EQ(wizard_.Title(), Expected().progressTitle);
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
+  EXPECT_FALSE(IsWindowEnabled(wizard_.BackButton()));
+  EXPECT_TRUE(wizard_.PageControl(L"msctls_progress32", kProgressBarId));
+  EXPECT_FALSE(gui::Text(wizard_.PageControl(L"Static", kStatusLineId)).empty());
+  gui::SavePicture(nullptr, PictureFolder() + L"\\copying-page-with-question.png");
+  ASSERT_TRUE(question->Press(IDYES));
+  // Every further question is answered Yes as well.
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        if (wizard_.Title() == Expected().errorTitle) return true;
+        if (std::optional<gui::MessageBoxView> more = gui::WaitForMessageBox(wizard_.Process(), 50);
+            more && more->window != question->window)
+          more->Press(IDYES);
+        return false;
+      },
+      120000))
+      << "the wizard stayed on " << testing::PrintToString(wizard_.Title());
+  held.Release();
+
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), Expected().quit);
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), Expected().back);
+  const HWND link = wizard_.PageControl(L"SysLink", kSupportLinkId);
+  ASSERT_TRUE(link);
+  const std::wstring text = gui::Text(link);
+  EXPECT_NE(text.find(Expected().errorText), std::wstring::npos) << testing::PrintToString(text);
+  EXPECT_NE(text.find(Expected().errorLink), std::wstring::npos) << testing::PrintToString(text);
+  EXPECT_TRUE(gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId));
+  wizard_.SavePicture(L"error-page");
+  gui::Click(wizard_.NextButton());
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(Copying, AFileErrorAnsweredNoEndsTheProgramAndWritesTheLog) {
+  DeleteFileW(InstallationLogPath().c_str());
+  HeldFile held(ProductProgram());
+  ASSERT_TRUE(held);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  const std::optional<gui::MessageBoxView> question = WaitForErrorQuestion();
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(question->Press(IDNO));
+  EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0));
+  held.Release();
+  EXPECT_TRUE(PathExists(InstallationLogPath()));
+}
+
+TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog) {
+  DeleteFileW(InstallationLogPath().c_str());
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  // The title is read through the window, which answers only once the copying page pumps its
+  // messages: the close below then arrives while files are copied.
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().shortcutsTitle; }));
+  PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0))
+      << "the program did not end after the window was closed";
+  EXPECT_TRUE(PathExists(InstallationLogPath()));
+}
+
+// A step that fails on its own, without a question answered No: the run-time package cannot be
+// unpacked while something holds its folder's name.
+TEST_F(Copying, AFailingStepEndsOnTheErrorPage) {
+  const std::wstring packageFolder = PathParts(TempFolder()).Append(L"vs2017").Join();
+  RemoveTree(packageFolder);
+  HeldFile held(packageFolder);
+  ASSERT_TRUE(held);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        if (wizard_.Title() == Expected().errorTitle) return true;
+        if (std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(wizard_.Process(), 50))
+          box->Press(IDYES);
+        return false;
+      },
+      120000))
+      << "the wizard stayed on " << testing::PrintToString(wizard_.Title()) << " with Next "
+      << (IsWindowEnabled(wizard_.NextButton()) ? "enabled" : "disabled");
+  held.Release();
+  DeleteFileW(packageFolder.c_str());
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), Expected().quit);
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+// ---- The host-running page -------------------------------------------------------------------
+
+using HostRunning = InstallWizard;
+
+TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
+  const std::wstring standIn = StandInPath();
+  ASSERT_FALSE(standIn.empty()) << "the test program needs the stand-in's path";
+  const ScratchFolder scratch;
+  const std::wstring application = scratch / L"Quarnel Lumivane X4 x64.exe";
+  ASSERT_TRUE(CopyFileW(standIn.c_str(), application.c_str(), FALSE)) << GetLastError();
+  const std::wstring eventName = L"lumivane-gui-test-" + std::to_wstring(GetCurrentProcessId());
+  UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+  gui::DrivenProcess running;
+  ASSERT_TRUE(running.Start(application, eventName));
+  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().installationTitle)) << wizard_.Title();
+  const HWND text = wizard_.PageControl(L"RichEdit20W", kRunningTextId);
+  ASSERT_TRUE(text) << "no host-running text on the page shown";
+  EXPECT_TRUE(gui::WaitUntil([&] {
+    return gui::Text(text).find(L"Lumivane X4") != std::wstring::npos;
+  })) << testing::PrintToString(gui::Text(text));
+  EXPECT_EQ(gui::Text(text).find(L"%HOSTNAME%"), std::wstring::npos);
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
+  wizard_.SavePicture(L"host-running-page");
+  // Next stays refused while the application runs.
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_EQ(wizard_.Title(), Expected().installationTitle);
+
+  const std::wstring runningText = gui::Text(text);
+  running.Terminate();
+  // The page looks every 750 ms.
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }, 2500))
+      << "Next was not enabled soon after the application ended";
+  EXPECT_NE(gui::Text(text), runningText) << "the page still says the application runs";
+  EXPECT_EQ(gui::Text(text).find(L"%PRODUCTNAME%"), std::wstring::npos);
+  InstallToCompletion();
+}
+
+}  // namespace

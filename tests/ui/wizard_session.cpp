@@ -1,0 +1,276 @@
+#include "tests/ui/wizard_session.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+#include "tests/support/installer_process.h"
+
+namespace wizard {
+namespace {
+
+const wchar_t kPhotoshopKey[] = L"SOFTWARE\\Adobe\\Photoshop";
+
+Texts English() {
+  Texts t;
+  t.language = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  t.windowTitle = L"Lumivane X4 Installation";
+  t.back = L"Back";
+  t.next = L"Next";
+  t.quit = L"Quit";
+  t.finish = L"Finish";
+  t.customInstall = L"Custom Install...";
+  t.licenseTitle = L"License Agreement";
+  t.hostTitle = L"Host Selection";
+  t.customTitle = L"Custom Installation";
+  t.shortcutsTitle = L"Choose Shortcuts";
+  t.progressTitle = L"Installer is Copying Files...";
+  t.completeTitle = L"Install Complete";
+  t.errorTitle = L"Error";
+  t.notAdminTitle = L"Not an Administrator";
+  t.installationTitle = L"Installation";
+  t.agreement = L"I agree to the terms of the License";
+  t.notAdminText =
+      L"On Windows XP, you must be logged in as Administrator to install this software. Please "
+      L"log in as Administrator and try again or ";
+  t.notAdminLink = L"contact Quarnel for technical support.";
+  t.unsupportedText = L"Installation is no longer supported on 32-bit operating systems. ";
+  t.unsupportedLink = L"Contact Quarnel for technical support.";
+  t.errorText =
+      L"There was a problem installing your software. Please close all plug-in host "
+      L"applications and try again or ";
+  t.errorLink = L"contact Quarnel for technical support.";
+  t.uninstallQuestion = L"Are you sure you want to uninstall Lumivane X4?";
+  t.uninstallDone = L"Uninstall has completed. ";
+  t.configureEditors = L"Configure Lumivane external editors";
+  t.desktopShortcut = L"Create Desktop Shortcut";
+  t.startMenuShortcut = L"Create Start Menu Shortcut";
+  t.installTo = L"Install 64-bit Plug-In to:";
+  t.browse = L"Browse...";
+  t.ready = L"Your software is ready to use.";
+  t.fileError = L"File operation error with file: ";
+  t.continueQuestion = L"Do you want to continue installation?";
+  return t;
+}
+
+Texts German() {
+  Texts t;
+  t.language = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+  t.windowTitle = L"Lumivane X4 Installation";
+  t.back = L"Zurück";
+  t.next = L"Weiter";
+  t.quit = L"Beenden";
+  t.finish = L"Beenden";
+  t.customInstall = L"Benutzerdefinierte Installation...";
+  t.licenseTitle = L"Lizenzvereinbarung";
+  t.hostTitle = L"Host-Auswahl";
+  t.customTitle = L"Benutzerdefinierte Installation";
+  t.shortcutsTitle = L"Wählen Sie Verknüpfungen";
+  t.progressTitle = L"Installierer kopiert Dateien...";
+  t.completeTitle = L"Installation abgeschlossen";
+  t.errorTitle = L"Fehler";
+  t.notAdminTitle = L"Kein Administrator";
+  t.installationTitle = L"Installation";
+  t.agreement = L"Ich stimme den Lizenzbedingungen zu";
+  // The not-administrator text has no German entry: the page shows nothing.
+  t.unsupportedText = L"Die Installation wird auf 32-Bit-Betriebssystemen nicht mehr unterstützt. ";
+  t.unsupportedLink = L" Wenden Sie sich an Quarnel, um technischen Support zu erhalten.";
+  t.errorText =
+      L"Bei der Installation Ihrer Software ist ein Problem aufgetreten. Schließen Sie alle "
+      L"Plug-In-Host-Anwendungen und versuchen Sie es erneut. ";
+  t.errorLink = L" wenden Sie sich an Quarnel, um technischen Support zu erhalten.";
+  t.uninstallQuestion = L"Sind Sie sicher, dass Sie Lumivane X4 deinstallieren möchten?";
+  t.uninstallDone = L"Deainstallation wurde abgeschlossen. ";
+  t.configureEditors = L"Lumivane externer Editoren konfigurieren";
+  t.desktopShortcut = L"Desktopverknüpfung erstellen";
+  t.startMenuShortcut = L"Erstelle Startmenü-Verknüpfung";
+  t.installTo = L"Installieren des 64-Bit-Plug-Ins in:";
+  t.browse = L"Durchsuchen...";
+  t.ready = L"Ihre Software ist einsatzbereit.";
+  t.fileError = L"Dateibetriebsfehler mit Datei: ";
+  t.continueQuestion = L"Möchten Sie die Installation fortsetzen??";
+  return t;
+}
+
+bool KeyExists(const std::wstring& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &handle) !=
+      ERROR_SUCCESS)
+    return false;
+  RegCloseKey(handle);
+  return true;
+}
+
+}  // namespace
+
+const Texts& Expected() {
+  static const Texts texts =
+      PRIMARYLANGID(GetThreadUILanguage()) == LANG_GERMAN ? German() : English();
+  return texts;
+}
+
+std::wstring PictureFolder() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 2 ? WindowsPathFromArgument(arguments[2].c_str()) : L"pictures";
+}
+
+bool Session::Open(const std::wstring& arguments, HANDLE token) {
+  if (!process_.Start(InstallerPath(), arguments, token)) return false;
+  window_ = process_.WaitForWindow(kWindowClass);
+  // The first page is shown before the window's creation returns; wait for its title all the
+  // same, so that every test starts from a drawn window.
+  return window_ && gui::WaitUntil([&] { return !Title().empty(); });
+}
+
+HWND Session::Page() const {
+  for (HWND child : gui::Children(window_, L"#32770"))
+    if (IsWindowVisible(child)) return child;
+  return nullptr;
+}
+
+HWND Session::PageControl(const wchar_t* className, int id) const {
+  const HWND page = Page();
+  return page ? gui::FindDescendant(page, className, id) : nullptr;
+}
+
+bool Session::WaitForTitle(const std::wstring& title, DWORD timeoutMilliseconds) const {
+  return gui::WaitUntil([&] { return Title() == title; }, timeoutMilliseconds);
+}
+
+bool Session::SetAgreement(bool ticked) const {
+  const HWND box = PageControl(L"Button", kAgreementBoxId);
+  if (!box) return false;
+  if ((gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED) != ticked) gui::Click(box);
+  const HWND next = NextButton();
+  return gui::WaitUntil([&] {
+    return (gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED) == ticked &&
+           (IsWindowEnabled(next) != FALSE) == ticked;
+  });
+}
+
+bool Session::AcceptLicenseAndGoTo(const std::wstring& title) const {
+  if (!SetAgreement(true)) return false;
+  gui::Click(NextButton());
+  return WaitForTitle(title);
+}
+
+bool Session::NextUntil(const std::wstring& title, int maxPages, DWORD timeoutMilliseconds) const {
+  for (int page = 0; page < maxPages && Title() != title; ++page) {
+    const std::wstring before = Title();
+    const HWND next = NextButton();
+    if (!gui::WaitUntil([&] { return IsWindowEnabled(next) || Title() != before; },
+                        timeoutMilliseconds))
+      return false;
+    if (Title() != before) continue;  // the copying page moves on by itself
+    gui::Click(next);
+    if (!gui::WaitUntil([&] { return Title() != before || !process_.IsRunning(); },
+                        timeoutMilliseconds))
+      return false;
+  }
+  return Title() == title;
+}
+
+std::optional<DWORD> Session::CloseAndWait() const {
+  PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return process_.WaitForExit();
+}
+
+void Session::SavePicture(const std::wstring& name) const {
+  // Let the window paint what the last change asked for before it is taken.
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  gui::Settle(window_);
+  const std::wstring written = gui::SavePicture(window_, PictureFolder() + L"\\" + name + L".png");
+  EXPECT_FALSE(written.empty()) << "no picture saved for " << testing::PrintToString(name);
+}
+
+SeededPhotoshop::SeededPhotoshop(const std::wstring& version, const std::wstring& name)
+    : version_(version), displayName_(name) {
+  adobeKeyExisted_ = KeyExists(L"SOFTWARE\\Adobe");
+  photoshopKeyExisted_ = KeyExists(kPhotoshopKey);
+  const std::wstring application = scratch_ / displayName_;
+  pluginFolder_ = application + L"\\Plug-ins";
+  CreateDirectoryW(application.c_str(), nullptr);
+  CreateDirectoryW(pluginFolder_.c_str(), nullptr);
+  const std::wstring key = std::wstring(kPhotoshopKey) + L"\\" + version_;
+  EXPECT_EQ(
+      WriteString(HKEY_LOCAL_MACHINE, key, L"PluginPath", pluginFolder_, RegistryView::Bits64), 0);
+  EXPECT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"ApplicationPath", application + L"\\",
+                        RegistryView::Bits64),
+            0);
+}
+
+SeededPhotoshop::~SeededPhotoshop() {
+  (void)DeleteTree(HKEY_LOCAL_MACHINE, kPhotoshopKey, version_, RegistryView::Bits64);
+  if (!photoshopKeyExisted_) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kPhotoshopKey, KEY_WOW64_64KEY, 0);
+  if (!adobeKeyExisted_)
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Adobe", KEY_WOW64_64KEY, 0);
+}
+
+// Picks |folder| (below a drive) in the folder dialog's tree and presses OK.
+testing::AssertionResult ChooseInFolderDialog(const gui::DrivenProcess& process,
+                                              const gui::MessageBoxView& dialog,
+                                              const std::wstring& folder) {
+  const HWND tree = gui::FindDescendant(dialog.window, L"SysTreeView32");
+  if (!tree) return testing::AssertionFailure() << "the folder dialog has no tree";
+  const PathParts parts(folder);
+  const std::vector<std::wstring>& components = parts.Components();
+  const std::wstring drive = L"(" + components.front() + L")";
+  auto findChild = [&](HTREEITEM parent, auto matches) -> HTREEITEM {
+    HTREEITEM found = nullptr;
+    gui::WaitUntil(
+        [&] {
+          gui::Send(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+          for (HTREEITEM child = gui::TreeChild(tree, parent); child && !found;
+               child = gui::TreeNext(tree, child))
+            if (matches(gui::TreeItemText(process, tree, child))) found = child;
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  };
+  // Somewhere below the root is the computer with its drives.
+  HTREEITEM current = nullptr;
+  for (HTREEITEM top = gui::TreeChild(tree, gui::TreeChild(tree, nullptr)); top && !current;
+       top = gui::TreeNext(tree, top)) {
+    gui::Send(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(top));
+    for (HTREEITEM child = gui::TreeChild(tree, top); child && !current;
+         child = gui::TreeNext(tree, child))
+      if (gui::TreeItemText(process, tree, child).find(drive) != std::wstring::npos)
+        current = child;
+  }
+  if (!current) return testing::AssertionFailure() << "no drive " << testing::PrintToString(drive);
+  for (size_t i = 1; i < components.size(); ++i) {
+    const std::wstring& name = components[i];
+    current = findChild(current, [&](const std::wstring& text) {
+      return _wcsicmp(text.c_str(), name.c_str()) == 0;
+    });
+    if (!current)
+      return testing::AssertionFailure() << "no folder " << testing::PrintToString(name);
+  }
+  gui::Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(current));
+  if (!dialog.Press(IDOK)) return testing::AssertionFailure() << "no OK button";
+  return testing::AssertionSuccess();
+}
+
+bool IsRunningUnderWow64() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+void WizardTest::SetUp() {
+  if (!IsRunningUnderWow64()) GTEST_SKIP() << "the wizard refuses 32-bit Windows";
+}
+
+void WizardTest::Open(const std::wstring& firstTitle, HANDLE token) {
+  ASSERT_TRUE(wizard_.Open(L"", token)) << "no window of class \"Quarnel Installer\"";
+  ASSERT_TRUE(wizard_.WaitForTitle(firstTitle))
+      << "title label: " << testing::PrintToString(wizard_.Title());
+}
+
+void WizardTest::OpenNotAdministrator() {
+  const UniqueHandle token = gui::MakeNonAdministratorToken();
+  ASSERT_TRUE(token) << GetLastError();
+  Open(Expected().notAdminTitle, token.get());
+}
+
+}  // namespace wizard

@@ -1,0 +1,605 @@
+// The installer's wizard window driven from outside as a person would: its frame, buttons and
+// title, the license, not-administrator and 32-bit pages, the keyboard commands, the hidden
+// removal, the sizing rules and closing the window in each state. The texts follow the user
+// interface language this program runs in, which is the installer's.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/installation_log.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/registry.h"
+#include "tests/support/installer_process.h"
+#include "tests/ui/gui_driver.h"
+#include "tests/ui/wizard_session.h"
+
+namespace {
+
+using namespace wizard;
+
+const wchar_t kUninstallEntryKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivane Software Lumivane X4";
+
+// A picture name with the language when it is not English, so that the runs keep theirs apart.
+std::wstring PictureName(const std::wstring& page) {
+  return PRIMARYLANGID(Expected().language) == LANG_ENGLISH ? page : page + L"-de";
+}
+
+bool IsChecked(HWND box) { return gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED; }
+
+bool UninstallEntryExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallEntryKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+std::wstring ProductProgram() {
+  return PathParts(ProgramFiles64())
+      .Append(L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 x64.exe")
+      .Join();
+}
+
+// ---- Texts, in English and in German -------------------------------------------------------
+
+using WizardTexts = WizardTest;
+
+TEST_F(WizardTexts, TheLicensePageIsTheFirstPage) {
+  const Texts& t = Expected();
+  Open(t.licenseTitle);
+  EXPECT_EQ(gui::ClassName(wizard_.Window()), kWindowClass);
+  EXPECT_EQ(gui::Text(wizard_.Window()), t.windowTitle);
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.quit);
+  EXPECT_TRUE(IsWindowEnabled(wizard_.BackButton()));
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), t.next);
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
+  ASSERT_TRUE(wizard_.CustomButton());
+  EXPECT_EQ(gui::Text(wizard_.CustomButton()), t.customInstall);
+  EXPECT_FALSE(IsWindowVisible(wizard_.CustomButton()));
+
+  const HWND box = wizard_.PageControl(L"Button", kAgreementBoxId);
+  ASSERT_TRUE(box) << "no agreement box on the page shown";
+  EXPECT_EQ(gui::Text(box), t.agreement);
+  EXPECT_EQ(gui::Style(box) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_FALSE(IsChecked(box));
+  const HWND license = wizard_.PageControl(L"RichEdit50W", kLicenseTextId);
+  ASSERT_TRUE(license) << "no license text on the page shown";
+  EXPECT_TRUE(gui::Style(license) & ES_READONLY);
+  EXPECT_TRUE(gui::Style(license) & WS_VSCROLL);
+  EXPECT_GT(gui::Text(license).size(), 1000u) << "the license text is missing";
+  wizard_.SavePicture(PictureName(L"license-page"));
+}
+
+TEST_F(WizardTexts, TheHostAndShortcutPagesNameTheirButtons) {
+  const Texts& t = Expected();
+  const SeededPhotoshop photoshop;
+  Open(t.licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(t.hostTitle)) << gui::Text(wizard_.TitleLabel());
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.back);
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), t.next);
+  EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton()));
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(t.shortcutsTitle)) << gui::Text(wizard_.TitleLabel());
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.back);
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), t.next);
+  // Back walks the same way home.
+  gui::Click(wizard_.BackButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(t.hostTitle)) << gui::Text(wizard_.TitleLabel());
+  gui::Click(wizard_.BackButton());
+  EXPECT_TRUE(wizard_.WaitForTitle(t.licenseTitle));
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.quit);
+  EXPECT_TRUE(IsChecked(wizard_.PageControl(L"Button", kAgreementBoxId)))
+      << "the license page forgot the ticked box";
+}
+
+TEST_F(WizardTexts, TheNotAdministratorPageOffersOnlyToQuit) {
+  const Texts& t = Expected();
+  OpenNotAdministrator();
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.quit);
+  EXPECT_FALSE(IsWindowEnabled(wizard_.BackButton()));
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), t.quit);
+  EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton()));
+  EXPECT_TRUE(gui::IsDefaultButton(wizard_.NextButton()));
+  const HWND link = wizard_.PageControl(L"SysLink", kSupportLinkId);
+  ASSERT_TRUE(link) << "no support link on the page shown";
+  const std::wstring text = gui::Text(link);
+  if (t.notAdminText.empty()) {
+    EXPECT_EQ(text, L"") << "this language has no not-administrator text";
+  } else {
+    EXPECT_NE(text.find(t.notAdminText), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(t.notAdminLink), std::wstring::npos) << testing::PrintToString(text);
+  }
+  EXPECT_FALSE(gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId))
+      << "the not-administrator page has no picture";
+  wizard_.SavePicture(PictureName(L"not-administrator-page"));
+}
+
+TEST_F(WizardTexts, AltUAsksBeforeRemovingAndNoKeepsEverything) {
+  const Texts& t = Expected();
+  Open(t.licenseTitle);
+  ASSERT_TRUE(wizard_.Press(Alt('u')));
+  const std::optional<gui::MessageBoxView> question = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(question) << "Alt+U showed no message box";
+  EXPECT_EQ(question->caption, L"Uninstall");
+  EXPECT_EQ(question->text, t.uninstallQuestion);
+  EXPECT_EQ(question->owner, wizard_.Window());
+  EXPECT_TRUE(question->HasButton(IDYES));
+  EXPECT_TRUE(question->HasButton(IDNO));
+  ASSERT_TRUE(question->Press(IDNO));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(question->window); }));
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty()) << "a removal ran after No";
+  EXPECT_EQ(wizard_.Title(), t.licenseTitle);
+}
+
+// ---- The license page ------------------------------------------------------------------------
+
+using LicensePage = WizardTest;
+
+TEST_F(LicensePage, NextIsEnabledAndTheDefaultButtonOnlyWhileTheBoxIsTicked) {
+  Open(Expected().licenseTitle);
+  const HWND next = wizard_.NextButton();
+  const HWND back = wizard_.BackButton();
+  const HWND box = wizard_.PageControl(L"Button", kAgreementBoxId);
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(IsWindowEnabled(next));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(wizard_.SetAgreement(true)) << "round " << round;
+    EXPECT_TRUE(IsWindowEnabled(next));
+    EXPECT_TRUE(gui::IsDefaultButton(next));
+    EXPECT_FALSE(gui::IsDefaultButton(back));
+    ASSERT_TRUE(wizard_.SetAgreement(false)) << "round " << round;
+    EXPECT_FALSE(IsWindowEnabled(next));
+  }
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
+}
+
+TEST_F(LicensePage, EnterDoesNothingUntilTheBoxIsTickedThenActsAsNext) {
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  ASSERT_TRUE(wizard_.DrainKeys()) << "the focus does not move with Tab";
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
+  EXPECT_TRUE(wizard_.Process().IsRunning());
+
+  ASSERT_TRUE(wizard_.SetAgreement(true));
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  // Without a host the product's shortcuts come next.
+  EXPECT_TRUE(wizard_.WaitForTitle(Expected().shortcutsTitle)) << wizard_.Title();
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), Expected().back);
+}
+
+struct QuitWay {
+  const char* name;
+  std::function<void(Session&)> act;
+};
+
+class LicensePageQuit : public WizardTest, public testing::WithParamInterface<QuitWay> {};
+
+TEST_P(LicensePageQuit, EndsTheProgramWithCodeZero) {
+  Open(Expected().licenseTitle);
+  GetParam().act(wizard_);
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LicensePageQuit,
+    testing::Values(QuitWay{"ShiftEnter", [](Session& s) { ASSERT_TRUE(s.Press(kShiftEnter)); }},
+                    QuitWay{"ShiftEnterWhenTicked",
+                            [](Session& s) {
+                              ASSERT_TRUE(s.SetAgreement(true));
+                              ASSERT_TRUE(s.Press(kShiftEnter));
+                            }},
+                    QuitWay{"QuitButton", [](Session& s) { gui::Click(s.BackButton()); }}),
+    [](const testing::TestParamInfo<QuitWay>& info) { return info.param.name; });
+
+// ---- Keyboard --------------------------------------------------------------------------------
+
+using Keyboard = WizardTest;
+
+// Enter on the focused Next button is one Next, not the accelerator's and the button's click.
+TEST_F(Keyboard, EnterOnTheFocusedNextButtonMovesOnePage) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.SetAgreement(true));
+  ASSERT_TRUE(gui::TabTo(wizard_.Window(), wizard_.NextButton())) << "Tab never reached Next";
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().licenseTitle; }));
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_EQ(wizard_.Title(), Expected().hostTitle) << "Enter moved more than one page";
+}
+
+TEST_F(Keyboard, ShiftEnterOnTheFocusedNextButtonMovesOnePageBack) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  ASSERT_TRUE(gui::TabTo(wizard_.Window(), wizard_.NextButton())) << "Tab never reached Next";
+  ASSERT_TRUE(wizard_.Press(kShiftEnter));
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().hostTitle; }));
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle) << "Shift+Enter also pressed Next";
+}
+
+TEST_F(Keyboard, EnterAndShiftEnterWalkForwardAndBack) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.SetAgreement(true));
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().hostTitle)) << wizard_.Title();
+  ASSERT_TRUE(wizard_.Press(kShiftEnter));
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
+  EXPECT_TRUE(wizard_.Process().IsRunning());
+}
+
+// ---- Accelerators ----------------------------------------------------------------------------
+
+using Accelerators = WizardTest;
+
+TEST_F(Accelerators, AltCOnTheHostPageShowsCustomInstallLeftOfBack) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  const HWND custom = wizard_.CustomButton();
+  EXPECT_FALSE(IsWindowVisible(custom)) << "shown before Alt+C";
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowVisible(custom) != FALSE; }))
+      << "Alt+C did not show the Custom Install button";
+  EXPECT_EQ(gui::Text(custom), Expected().customInstall);
+  const RECT customRect = gui::RectIn(custom, wizard_.Window());
+  const RECT backRect = gui::RectIn(wizard_.BackButton(), wizard_.Window());
+  EXPECT_LE(customRect.right, backRect.left);
+  EXPECT_EQ(customRect.top, backRect.top);
+  EXPECT_EQ(customRect.bottom, backRect.bottom);
+}
+
+TEST_F(Accelerators, AltCOnTheLicensePageShowsNothingThereButOffersItOnTheHostPage) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_FALSE(IsWindowVisible(wizard_.CustomButton()));
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  EXPECT_TRUE(IsWindowVisible(wizard_.CustomButton()));
+}
+
+TEST_F(Accelerators, AltBShowsAnEmptyBillOfMaterials) {
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.Press(Alt('b')));
+  const std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(box) << "Alt+B showed no message box";
+  EXPECT_EQ(box->caption, L"Bill of Materials");
+  EXPECT_EQ(box->text, L"");
+  EXPECT_EQ(box->owner, wizard_.Window());
+  ASSERT_TRUE(box->Press(IDOK));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(box->window); }));
+  EXPECT_TRUE(IsWindowEnabled(wizard_.Window()));
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
+}
+
+TEST_F(Accelerators, AltSlashAndAltXDoNothing) {
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.Press(Alt('/')));
+  ASSERT_TRUE(wizard_.Press(Alt('x')));
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty());
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
+  EXPECT_TRUE(wizard_.Process().IsRunning());
+}
+
+// ---- The hidden removal ----------------------------------------------------------------------
+
+using Removal = WizardTest;
+
+TEST_F(Removal, AltUAnsweredYesRemovesTheInstallationAndSaysSo) {
+  ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
+  const std::vector<std::wstring> installed = ReadInstallationLog(InstallationLogPath());
+  ASSERT_FALSE(installed.empty());
+  ASSERT_TRUE(PathExists(ProductProgram()));
+  ASSERT_TRUE(UninstallEntryExists());
+
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.Press(Alt('u')));
+  const std::optional<gui::MessageBoxView> question = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(question);
+  ASSERT_EQ(question->text, Expected().uninstallQuestion);
+  ASSERT_TRUE(question->Press(IDYES));
+  std::optional<gui::MessageBoxView> done;
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        done = gui::WaitForMessageBox(wizard_.Process(), 100);
+        return done && done->window != question->window && IsWindow(done->window);
+      },
+      60000))
+      << "no message after the removal";
+  EXPECT_EQ(done->caption, L"Uninstall");
+  EXPECT_EQ(done->text, Expected().uninstallDone);
+  EXPECT_EQ(done->owner, wizard_.Window());
+  EXPECT_TRUE(done->HasButton(IDOK));
+
+  for (const std::wstring& file : installed) EXPECT_FALSE(PathExists(file)) << file;
+  EXPECT_FALSE(PathExists(InstallationLogPath()));
+  EXPECT_FALSE(UninstallEntryExists());
+
+  ASSERT_TRUE(done->Press(IDOK));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(done->window); }));
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+TEST_F(Removal, AltUAnsweredNoLeavesTheInstallation) {
+  ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
+  const std::vector<std::wstring> installed = ReadInstallationLog(InstallationLogPath());
+  ASSERT_FALSE(installed.empty());
+
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.Press(Alt('u')));
+  const std::optional<gui::MessageBoxView> question = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(question->Press(IDNO));
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(question->window); }));
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty());
+  for (const std::wstring& file : installed) EXPECT_TRUE(PathExists(file)) << file;
+  EXPECT_TRUE(PathExists(InstallationLogPath()));
+  EXPECT_TRUE(UninstallEntryExists());
+}
+
+// ---- The not-administrator page --------------------------------------------------------------
+
+using NotAdministrator = WizardTest;
+
+TEST_F(NotAdministrator, ShiftEnterDoesNothingAndEnterQuits) {
+  OpenNotAdministrator();
+  ASSERT_TRUE(wizard_.Press(kShiftEnter));
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_TRUE(wizard_.Process().IsRunning()) << "Shift+Enter acted on the disabled Back";
+  EXPECT_EQ(wizard_.Title(), Expected().notAdminTitle);
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(NotAdministrator, TheQuitButtonEndsTheProgram) {
+  OpenNotAdministrator();
+  gui::Click(wizard_.NextButton());
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+// ---- The frame -------------------------------------------------------------------------------
+
+using Frame = WizardTest;
+
+TEST_F(Frame, IsAFixedSizeWindowCentredOnTheWorkArea) {
+  Open(Expected().licenseTitle);
+  const HWND window = wizard_.Window();
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.right - outer.left, 600);
+  EXPECT_EQ(outer.bottom - outer.top, 450);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT& work = monitor.rcWork;
+  EXPECT_EQ(outer.left, work.left + (work.right - work.left - 600) / 2);
+  EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - 450) / 2);
+  const LONG style = gui::Style(window);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+}
+
+TEST_F(Frame, ButtonsTitleAndPageSitAtTheirPlaces) {
+  Open(Expected().licenseTitle);
+  // The hidden Custom Install button has its place too.
+  const HWND window = wizard_.Window();
+  RECT client{};
+  GetClientRect(window, &client);
+  const LONG w = client.right;
+  const LONG h = client.bottom;
+  const struct {
+    const char* name;
+    HWND control;
+    RECT expected;
+  } places[] = {
+      {"Next", wizard_.NextButton(), {w - 96, h - 32, w - 16, h - 8}},
+      {"Back", wizard_.BackButton(), {w - 192, h - 32, w - 112, h - 8}},
+      {"Custom Install", wizard_.CustomButton(), {w - 308, h - 32, w - 208, h - 8}},
+      {"title label", wizard_.TitleLabel(), {135, 7, w - 7, 37}},
+      {"license page", wizard_.Page(), {138, 32, w, h - 40}},
+  };
+  for (const auto& place : places) {
+    ASSERT_TRUE(place.control) << place.name;
+    const RECT actual = gui::RectIn(place.control, window);
+    EXPECT_TRUE(EqualRect(&actual, &place.expected))
+        << place.name << ": " << actual.left << "," << actual.top << "-" << actual.right << ","
+        << actual.bottom << " instead of " << place.expected.left << "," << place.expected.top
+        << "-" << place.expected.right << "," << place.expected.bottom;
+  }
+}
+
+struct SizingCase {
+  const char* name;
+  WPARAM edge;
+  RECT dragged;
+  RECT kept;
+};
+
+class Sizing : public WizardTest, public testing::WithParamInterface<SizingCase> {};
+
+TEST_P(Sizing, KeepsTheRectangleAtLeast600By450) {
+  Open(Expected().licenseTitle);
+  RECT rect = GetParam().dragged;
+  const std::optional<LRESULT> result =
+      gui::Send(wizard_.Window(), WM_SIZING, GetParam().edge, reinterpret_cast<LPARAM>(&rect));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, TRUE);
+  EXPECT_TRUE(EqualRect(&rect, &GetParam().kept))
+      << rect.left << "," << rect.top << "-" << rect.right << "," << rect.bottom;
+}
+
+// A 200 by 150 rectangle at (100, 100) to (300, 250), dragged by each edge and corner.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Sizing,
+    testing::Values(
+        SizingCase{"Left", WMSZ_LEFT, {100, 100, 300, 250}, {-300, 100, 300, 250}},
+        SizingCase{"Right", WMSZ_RIGHT, {100, 100, 300, 250}, {100, 100, 700, 250}},
+        SizingCase{"Top", WMSZ_TOP, {100, 100, 300, 250}, {100, -200, 300, 250}},
+        SizingCase{"Bottom", WMSZ_BOTTOM, {100, 100, 300, 250}, {100, 100, 300, 550}},
+        SizingCase{"TopLeft", WMSZ_TOPLEFT, {100, 100, 300, 250}, {-300, -200, 300, 250}},
+        SizingCase{"TopRight", WMSZ_TOPRIGHT, {100, 100, 300, 250}, {100, -200, 700, 250}},
+        SizingCase{"BottomLeft", WMSZ_BOTTOMLEFT, {100, 100, 300, 250}, {-300, 100, 300, 550}},
+        SizingCase{"BottomRight", WMSZ_BOTTOMRIGHT, {100, 100, 300, 250}, {100, 100, 700, 550}},
+        // Only the short side is mended; a large enough rectangle stays as it is.
+        SizingCase{"WideButLow", WMSZ_BOTTOMRIGHT, {0, 0, 800, 100}, {0, 0, 800, 450}},
+        SizingCase{"HighButNarrow", WMSZ_TOPLEFT, {0, 0, 100, 700}, {-500, 0, 100, 700}},
+        SizingCase{"LargeEnough", WMSZ_BOTTOMRIGHT, {10, 20, 810, 620}, {10, 20, 810, 620}}),
+    [](const testing::TestParamInfo<SizingCase>& info) { return info.param.name; });
+
+TEST_F(Frame, MinimisingAndRestoringMovesNothing) {
+  Open(Expected().licenseTitle);
+  const HWND window = wizard_.Window();
+  const std::vector<HWND> controls = {wizard_.NextButton(),
+                                      wizard_.BackButton(),
+                                      wizard_.CustomButton(),
+                                      wizard_.TitleLabel(),
+                                      wizard_.Page(),
+                                      wizard_.PageControl(L"Button", kAgreementBoxId),
+                                      wizard_.PageControl(L"RichEdit50W", kLicenseTextId)};
+  auto places = [&] {
+    std::vector<RECT> rects;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    rects.push_back(frame);
+    for (HWND control : controls) rects.push_back(gui::RectIn(control, window));
+    return rects;
+  };
+  for (HWND control : controls) ASSERT_TRUE(control);
+  const std::vector<RECT> before = places();
+
+  PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsIconic(window) != FALSE; }));
+  PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsIconic(window); }));
+  ASSERT_TRUE(gui::Settle(window));
+
+  const std::vector<RECT> after = places();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_TRUE(EqualRect(&after[i], &before[i]))
+        << "window " << i << " moved: " << before[i].left << "," << before[i].top << " to "
+        << after[i].left << "," << after[i].top;
+}
+
+// ---- Closing the window ----------------------------------------------------------------------
+
+struct ClosingCase {
+  const char* name;
+  bool withHost;
+  bool administrator;
+  std::function<bool(Session&)> reach;  // from the first page to the state to close in
+};
+
+class Closing : public WizardTest, public testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(Closing, EndsTheProgramWithCodeZero) {
+  const ClosingCase& c = GetParam();
+  std::optional<SeededPhotoshop> photoshop;
+  if (c.withHost) photoshop.emplace();
+  if (c.administrator)
+    Open(Expected().licenseTitle);
+  else
+    OpenNotAdministrator();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(c.reach(wizard_)) << "the state was not reached; title "
+                                << testing::PrintToString(wizard_.Title());
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Closing,
+    testing::Values(
+        ClosingCase{"License", false, true, [](Session&) { return true; }},
+        ClosingCase{"LicenseTicked", false, true, [](Session& s) { return s.SetAgreement(true); }},
+        ClosingCase{"HostSelection", true, true,
+                    [](Session& s) { return s.AcceptLicenseAndGoTo(Expected().hostTitle); }},
+        ClosingCase{"ChooseShortcuts", false, true,
+                    [](Session& s) { return s.AcceptLicenseAndGoTo(Expected().shortcutsTitle); }},
+        ClosingCase{"NotAdministrator", false, false, [](Session&) { return true; }}),
+    [](const testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
+
+// ---- A system without the license page's rich edit library ---------------------------------
+
+// True when Wine was told to leave "Msftedit.DLL" out for the programs of this run (a CTest
+// entry of its own does so); Windows has no such switch.
+bool RichEditIsLeftOut() {
+  wchar_t overrides[256] = {};
+  GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
+  return std::wstring(overrides).find(L"msftedit=d") != std::wstring::npos;
+}
+
+TEST(MissingRichEdit, SaysWhyAndEndsWithTheLoadError) {
+  if (!RichEditIsLeftOut()) GTEST_SKIP() << "runs where Wine leaves out Msftedit.DLL";
+  gui::DrivenProcess installer;
+  ASSERT_TRUE(installer.Start(InstallerPath()));
+  const std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(installer);
+  ASSERT_TRUE(box) << "no message box about the missing library";
+  EXPECT_EQ(box->caption, Expected().windowTitle);
+  EXPECT_NE(box->text.find(L"(Error # 126 = 0x0000007e)"), std::wstring::npos)
+      << testing::PrintToString(box->text);
+  EXPECT_TRUE(installer.Windows(L"Quarnel Installer").empty());
+  ASSERT_TRUE(box->Press(IDOK));
+  EXPECT_EQ(installer.WaitForExit(), std::optional<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// ---- 32-bit Windows --------------------------------------------------------------------------
+
+// Runs in a 32-bit prefix, where the wizard's first page is the error page of text 277.
+class Unsupported32Bit : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (IsRunningUnderWow64()) GTEST_SKIP() << "needs 32-bit Windows";
+    ASSERT_TRUE(wizard_.Open()) << "no window of class \"Quarnel Installer\"";
+    ASSERT_TRUE(wizard_.WaitForTitle(Expected().installationTitle)) << wizard_.Title();
+  }
+  Session wizard_;
+};
+
+TEST_F(Unsupported32Bit, ShowsTheErrorPageWithItsPicture) {
+  const Texts& t = Expected();
+  EXPECT_EQ(gui::Text(wizard_.Window()), t.windowTitle);
+  EXPECT_EQ(gui::Text(wizard_.BackButton()), t.back);
+  EXPECT_EQ(gui::Text(wizard_.NextButton()), t.next);
+  EXPECT_TRUE(IsWindowEnabled(wizard_.NextButton()));
+  const HWND link = wizard_.PageControl(L"SysLink", kSupportLinkId);
+  ASSERT_TRUE(link) << "no support link on the page shown";
+  const std::wstring text = gui::Text(link);
+  EXPECT_NE(text.find(t.unsupportedText), std::wstring::npos) << testing::PrintToString(text);
+  EXPECT_NE(text.find(t.unsupportedLink), std::wstring::npos) << testing::PrintToString(text);
+  const HWND picture = gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId);
+  ASSERT_TRUE(picture) << "no picture on the error page";
+  RECT size{};
+  GetClientRect(picture, &size);
+  EXPECT_EQ(size.right, 200);
+  EXPECT_EQ(size.bottom, 200);
+  wizard_.SavePicture(PictureName(L"32-bit-page"));
+}
+
+TEST_F(Unsupported32Bit, NextEndsTheProgram) {
+  gui::Click(wizard_.NextButton());
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(Unsupported32Bit, BackEndsTheProgram) {
+  gui::Click(wizard_.BackButton());
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(Unsupported32Bit, ClosingEndsTheProgram) {
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+}  // namespace
