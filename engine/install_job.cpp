@@ -50,9 +50,13 @@ void InstallJob::RunSteps(IInstallProgressEventSink* sink) {
   Raise(sink, PhaseStarted);
 
   const auto endsChain = [this](int result) { return result != 0 || stopRequested_; };
-  if (IsWow64() && InstallRuntimeComponents(sink) != 0) {
-    Raise(sink, Error);
-    return;
+  if (IsWow64()) {
+    if (const int result = InstallRuntimeComponents(sink)) {
+      // The question and the quiet run's report say why, not what an earlier member said.
+      errorText_ = SystemErrorText(static_cast<DWORD>(result));
+      Raise(sink, Error);
+      return;
+    }
   }
   if (endsChain(InstallProgramFiles(sink))) return;
   if (endsChain(InstallLightroomModule(sink))) return;

@@ -136,6 +136,13 @@ TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
   EXPECT_FALSE(job.Succeeded());
 }
 
+TEST_F(InstallJobChain, AFailedRuntimeStepSaysWhyInItsErrorText) {
+  job.results["runtime"] = ERROR_ACCESS_DENIED;
+  RunJob();
+  EXPECT_EQ(job.ErrorText(), InstallJob::SystemErrorText(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(job.ErrorText().empty());
+}
+
 TEST_P(InstallJobEndingStep, StopRequestEndsTheChainToo) {
   // Only the run-time step's result counts; the stop is noticed after the next step.
   const std::string step = GetParam().step;

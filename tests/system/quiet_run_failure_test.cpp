@@ -7,6 +7,7 @@
 
 #include "app/quiet_run.h"
 #include "app/quiet_run_report.h"
+#include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
@@ -28,8 +29,14 @@ TEST(QuietRun, AFailedInstallationExitsWithInstallFailureAndSaysWhereItFailed) {
   EXPECT_EQ(report.Value(L"Exit code"), L"1603 (the installation failed)");
   const std::wstring step = LoadString(254);
   ASSERT_FALSE(step.empty());
+  // This program carries no payload: the run-time package's archive is missing.
+  std::wstring detail = InstallJob::SystemErrorText(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  while (!detail.empty() &&
+         (detail.back() == L'\n' || detail.back() == L'\r' || detail.back() == L' '))
+    detail.pop_back();
+  ASSERT_FALSE(detail.empty());
   EXPECT_EQ(report.ErrorLines(),
-            (std::vector<std::wstring>{L"Errors: 1", L"Error: " + step, L"  (no detail)"}));
+            (std::vector<std::wstring>{L"Errors: 1", L"Error: " + step, L"  " + detail}));
   EXPECT_EQ(report.Value(L"The installation ended before its last step, at"), step);
   EXPECT_TRUE(RanWithin(report, before, after));
 }
