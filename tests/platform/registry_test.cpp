@@ -6,15 +6,16 @@
 
 namespace {
 
-// A key of the test's own below HKLM\Software, in both views, removed afterwards.
+// A key of the test's own below HKLM\Software, in both views, removed afterwards. Its parent is
+// this program's alone: other test programs remove their shared parent key when they end.
 class RegistryViews : public testing::Test {
  protected:
   const std::wstring key =
-      L"Software\\LumivaneTests\\Registry" + std::to_wstring(GetCurrentProcessId());
+      L"Software\\LumivaneRegistryTests\\Registry" + std::to_wstring(GetCurrentProcessId());
 
   void TearDown() override {
     for (RegistryView view : {RegistryView::Default, RegistryView::Bits64}) {
-      (void)DeleteTree(HKEY_LOCAL_MACHINE, L"Software\\LumivaneTests",
+      (void)DeleteTree(HKEY_LOCAL_MACHINE, L"Software\\LumivaneRegistryTests",
                        L"Registry" + std::to_wstring(GetCurrentProcessId()), view);
     }
     SetWow64OverrideForTesting(std::nullopt);
