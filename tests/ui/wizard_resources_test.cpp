@@ -115,7 +115,7 @@ class UserInterfaceLanguage {
 
 // ---- Dialog templates -------------------------------------------------------------------------
 
-struct ControlSpec {
+struct ExpectedControl {
   DWORD id;
   const wchar_t* className;
   const wchar_t* text;
@@ -124,18 +124,18 @@ struct ControlSpec {
   DWORD exStyle;
 };
 
-struct TemplateSpec {
+struct ExpectedTemplate {
   WORD id;
   const char* page;
   short cx, cy;
   DWORD extraStyle;  // beyond the style every page template has
-  std::vector<ControlSpec> controls;
+  std::vector<ExpectedControl> controls;
 };
 
 constexpr DWORD kPageStyle = WS_CHILD | DS_CONTROL | DS_SETFONT | DS_FIXEDSYS;
 constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
 
-const TemplateSpec kTemplates[] = {
+const ExpectedTemplate kTemplates[] = {
     {3098,
      "license",
      350,
@@ -275,7 +275,7 @@ class TemplateReader {
 
 INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-class DialogTemplates : public testing::TestWithParam<TemplateSpec> {
+class DialogTemplates : public testing::TestWithParam<ExpectedTemplate> {
  protected:
   static void SetUpTestSuite() {
     // The license page's rich edit class and the progress and link classes.
@@ -292,34 +292,34 @@ class DialogTemplates : public testing::TestWithParam<TemplateSpec> {
 UniqueModule DialogTemplates::richEdit50;
 BOOL DialogTemplates::commonControls = FALSE;
 
-void PrintTo(const TemplateSpec& spec, std::ostream* out) {
-  *out << "template " << spec.id << " (" << spec.page << " page)";
+void PrintTo(const ExpectedTemplate& wanted, std::ostream* out) {
+  *out << "template " << wanted.id << " (" << wanted.page << " page)";
 }
 
-std::string PrintTemplate(const testing::TestParamInfo<TemplateSpec>& info) {
+std::string PrintTemplate(const testing::TestParamInfo<ExpectedTemplate>& info) {
   return "Template" + std::to_string(info.param.id);
 }
 
 TEST_P(DialogTemplates, HoldTheControlsOfTheirPage) {
-  const TemplateSpec& spec = GetParam();
-  HRSRC found = FindResourceW(OwnModule(), MAKEINTRESOURCEW(spec.id), RT_DIALOG);
-  ASSERT_NE(found, nullptr) << spec.page;
-  EXPECT_EQ(ResourceLanguages(OwnModule(), RT_DIALOG, MAKEINTRESOURCEW(spec.id)),
+  const ExpectedTemplate& wanted = GetParam();
+  HRSRC found = FindResourceW(OwnModule(), MAKEINTRESOURCEW(wanted.id), RT_DIALOG);
+  ASSERT_NE(found, nullptr) << wanted.page;
+  EXPECT_EQ(ResourceLanguages(OwnModule(), RT_DIALOG, MAKEINTRESOURCEW(wanted.id)),
             std::vector<LANGID>{kNeutral});
   const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(OwnModule(), found)));
   ASSERT_NE(bytes, nullptr);
 
   ParsedTemplate parsed;
   ASSERT_TRUE(TemplateReader(bytes, SizeofResource(OwnModule(), found)).Read(&parsed));
-  EXPECT_EQ(parsed.style, kPageStyle | spec.extraStyle);
+  EXPECT_EQ(parsed.style, kPageStyle | wanted.extraStyle);
   EXPECT_EQ(parsed.exStyle, static_cast<DWORD>(WS_EX_CONTROLPARENT));
-  EXPECT_EQ(parsed.cx, spec.cx);
-  EXPECT_EQ(parsed.cy, spec.cy);
+  EXPECT_EQ(parsed.cx, wanted.cx);
+  EXPECT_EQ(parsed.cy, wanted.cy);
   EXPECT_EQ(parsed.pointSize, 8);
   EXPECT_EQ(parsed.typeface, L"MS Shell Dlg");
-  ASSERT_EQ(parsed.controls.size(), spec.controls.size());
-  for (size_t i = 0; i < spec.controls.size(); ++i) {
-    const ControlSpec& want = spec.controls[i];
+  ASSERT_EQ(parsed.controls.size(), wanted.controls.size());
+  for (size_t i = 0; i < wanted.controls.size(); ++i) {
+    const ExpectedControl& want = wanted.controls[i];
     const ParsedControl& got = parsed.controls[i];
     SCOPED_TRACE(testing::Message() << "control " << want.id);
     EXPECT_EQ(got.id, want.id);
@@ -338,7 +338,7 @@ TEST_P(DialogTemplates, HoldTheControlsOfTheirPage) {
 TEST_P(DialogTemplates, BecomeChildDialogsInEveryLanguage) {
   ASSERT_NE(richEdit50.get(), nullptr) << "Msftedit.DLL: error " << GetLastError();
   ASSERT_TRUE(commonControls);
-  const TemplateSpec& spec = GetParam();
+  const ExpectedTemplate& wanted = GetParam();
   UniqueWindow parent(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 450, nullptr, nullptr,
                                       OwnModule(), nullptr));
   ASSERT_TRUE(parent);
@@ -347,13 +347,13 @@ TEST_P(DialogTemplates, BecomeChildDialogsInEveryLanguage) {
   for (LANGID language : languages) {
     UserInterfaceLanguage user(language);
     SCOPED_TRACE(testing::Message() << "language " << language);
-    UniqueWindow page(CreateDialogParamW(OwnModule(), MAKEINTRESOURCEW(spec.id), parent.get(),
+    UniqueWindow page(CreateDialogParamW(OwnModule(), MAKEINTRESOURCEW(wanted.id), parent.get(),
                                          IgnoreMessages, 0));
-    ASSERT_TRUE(page) << spec.page << ": error " << GetLastError();
+    ASSERT_TRUE(page) << wanted.page << ": error " << GetLastError();
     EXPECT_EQ(GetParent(page.get()), parent.get());
     EXPECT_TRUE(GetWindowLongW(page.get(), GWL_STYLE) & WS_CHILD);
     EXPECT_TRUE(GetWindowLongW(page.get(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
-    for (const ControlSpec& control : spec.controls) {
+    for (const ExpectedControl& control : wanted.controls) {
       HWND child = GetDlgItem(page.get(), static_cast<int>(control.id));
       ASSERT_NE(child, nullptr) << "control " << control.id;
       wchar_t className[64] = {};
