@@ -338,6 +338,12 @@ void CMainWnd::HostsChanged() {
 
 void CMainWnd::RefreshNextButton() {
   const bool enabled = navigation_.IsNextEnabled();
+  if (!enabled && GetFocus() == nextButton_) {
+    // A disabled button loses the focus, and with no focus Tab reaches no control at all (on the
+    // host-running page, say): the focus moves on as Tab would move it.
+    const HWND other = GetNextDlgTabItem(window_, nextButton_, FALSE);
+    if (other && other != nextButton_) SetFocus(other);
+  }
   EnableWindow(nextButton_, enabled);
   if (!enabled) return;
   SendMessageW(nextButton_, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);

@@ -64,23 +64,21 @@ int ProgressView::Show() {
   SendMessageW(Item(kBarId), PBM_SETRANGE32, 0, job_->ProgressTotal());
   messageLoop_.PumpPending();
 
-  if (!closed_) {
-    // A run may start inside another's last pump (Back and forward again from the completion
-    // page); each keeps its own flags.
-    const bool outerRunning = running_;
-    const bool outerFinished = finishedRaised_;
-    running_ = true;
-    finishedRaised_ = false;
-    job_->Run(this);
-    const bool finished = finishedRaised_;
-    running_ = outerRunning;
-    finishedRaised_ = outerFinished;
-    if (!finished && !job_->IsStopRequested() && !closed_) {
-      // A step ended the chain without a word: the installation failed, and the wizard moves on
-      // to say so instead of waiting on this page with both buttons disabled.
-      model_.SetInstallFailed(true);
-      model_.SetInstallFinished(true);
-    }
+  // A run may start inside another's last pump (Back and forward again from the completion
+  // page); each keeps its own flags.
+  const bool outerRunning = running_;
+  const bool outerFinished = finishedRaised_;
+  running_ = true;
+  finishedRaised_ = false;
+  job_->Run(this);
+  const bool finished = finishedRaised_;
+  running_ = outerRunning;
+  finishedRaised_ = outerFinished;
+  if (!finished && !job_->IsStopRequested()) {
+    // A step ended the chain without a word: the installation failed, and the wizard moves on
+    // to say so instead of waiting on this page with both buttons disabled.
+    model_.SetInstallFailed(true);
+    model_.SetInstallFinished(true);
   }
 
   // A stopped installation ends the program.
@@ -97,6 +95,9 @@ void ProgressView::OnClose() {
 }
 
 void ProgressView::OnProgress(int event) {
+  // A window closed before the run began (in the pump just before it) stops it at its first
+  // event, as a close during the run stops it at the next.
+  if (closed_) job_->RequestStop();
   std::wstring status = job_->CurrentText();
   const int position = job_->ProgressPosition();
   switch (event) {
@@ -128,6 +129,11 @@ void ProgressView::OnProgress(int event) {
 }
 
 void ProgressView::AskWhetherToContinue() {
+  if (closed_) {
+    // Nobody is left to answer: the run is stopping already.
+    model_.SetInstallFailed(true);
+    return;
+  }
   const std::wstring text = FileErrorQuestion(LoadString(kFileErrorTextId), job_->CurrentText(),
                                               job_->ErrorText(), LoadString(kContinueQuestionId));
   const int answer = AskYesOrNo(Parent(), text, LoadString(kCaptionId));

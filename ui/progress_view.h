@@ -29,8 +29,8 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   // Finished and without a stop marks it failed and finished, which moves the wizard to the
   // error page.
   int Show() override;
-  // The window is being destroyed: a running job is asked to stop, a job not yet started is not
-  // started.
+  // The window is being destroyed: the job is asked to stop, at once when it runs, at its first
+  // event when it has not started yet; no error question is asked any more.
   void OnClose() override;
   int OnInitDialog() override;
   // Shows the job's current item (the phase at the start, "done" at the end) and position and

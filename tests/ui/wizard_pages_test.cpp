@@ -557,10 +557,14 @@ TEST_F(ProgressPage, ClosingTheWindowDuringTheRunStopsItAndEndsTheProgram) {
   EXPECT_TRUE(TakeQuitMessage());
 }
 
-TEST_F(ProgressPage, AWindowClosedBeforeTheRunStartsNoInstallation) {
+TEST_F(ProgressPage, AWindowClosedBeforeTheRunStopsItAtItsFirstEvent) {
   page->OnClose();
+  job->errorIn = "runtime";  // a failure of the step that runs before a stop is noticed
   page->Show();
-  EXPECT_TRUE(job->ran.empty());
+  EXPECT_EQ(job->ran, (std::vector<std::string>{"runtime", "programfiles"}));
+  EXPECT_TRUE(questions.empty()) << "nobody is left to answer";
+  EXPECT_TRUE(job->IsStopRequested());
+  EXPECT_EQ(job->logsWritten, 1);
   EXPECT_TRUE(model.IsInstallFinished());
   EXPECT_TRUE(TakeQuitMessage());
 }
