@@ -93,9 +93,14 @@ class RememberedFolder {
 // A file of the installation kept open without sharing, so that the installer cannot replace it.
 class HeldFile {
  public:
+  // The installer of an earlier test may still be letting go of the file for a moment after it
+  // ended, so the file is opened within a deadline.
   explicit HeldFile(const std::wstring& path) {
     if (!PathExists(path)) WriteTestFile(path, "held by the test");
-    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    gui::WaitUntil([&] {
+      file_.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      return file_.valid();
+    });
   }
   explicit operator bool() const { return file_.valid(); }
   void Release() { file_.reset(); }
