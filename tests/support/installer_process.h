@@ -15,8 +15,3 @@ DWORD RunProgram(const std::wstring& program, const std::wstring& arguments,
 
 // Runs the installer with the command line |arguments|.
 DWORD RunInstaller(const std::wstring& arguments);
-
-// Runs the installer with |arguments|, which must open the wizard, closes the wizard's window as
-// soon as it appears and waits for the installer to end. Returns its exit code, or a value above
-// 0xFFFF0000 when it could not be started, showed no window or did not end in time.
-DWORD RunWizardAndClose(const std::wstring& arguments);

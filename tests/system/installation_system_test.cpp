@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "engine/installation_log.h"
@@ -15,6 +16,7 @@
 #include "tests/support/installer_process.h"
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
+#include "tests/ui/gui_driver.h"
 
 namespace {
 
@@ -31,6 +33,17 @@ std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::
   return files;
 }
 
+// Runs the installer with |arguments|, which must open the wizard, closes the wizard's window as
+// soon as it appears and returns the exit code; nothing when no window came or it did not end.
+std::optional<DWORD> RunWizardAndClose(const std::wstring& arguments) {
+  gui::DrivenProcess installer;
+  if (!installer.Start(InstallerPath(), arguments)) return std::nullopt;
+  const HWND window = installer.WaitForWindow(L"Quarnel Installer", 60000);
+  if (!window) return std::nullopt;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  return installer.WaitForExit(60000);
+}
+
 TEST(CommandLine, AnythingButTheExactWordRunsTheWizardAndInstallsNothing) {
   // The installers started here inherit the temporary folder.
   RedirectedTempFolder temp;
@@ -40,7 +53,7 @@ TEST(CommandLine, AnythingButTheExactWordRunsTheWizardAndInstallsNothing) {
   for (const wchar_t* arguments :
        {L"", L"/Quiet", L"\" /quiet\"", L"/quiet /norestart", L"/quiet "}) {
     DeleteFileW(log.c_str());
-    EXPECT_EQ(RunWizardAndClose(arguments), 0u) << arguments;
+    EXPECT_EQ(RunWizardAndClose(arguments), std::optional<DWORD>(0)) << arguments;
     EXPECT_FALSE(PathExists(log)) << arguments;
     EXPECT_FALSE(PathExists(report)) << arguments;
   }
