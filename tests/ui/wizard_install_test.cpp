@@ -111,6 +111,17 @@ class HeldFile {
 
 class InstallWizard : public WizardTest {
  protected:
+  // From the license through the host page, Alt+C and Custom Install... to the custom install page.
+  void OpenCustomInstallPage() {
+    Open(Expected().licenseTitle);
+    ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+    ASSERT_TRUE(wizard_.Press(Alt('c')));
+    const HWND custom = wizard_.CustomButton();
+    ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowVisible(custom) && IsWindowEnabled(custom); }));
+    gui::Click(custom);
+    ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle)) << wizard_.Title();
+  }
+
   HWND HostList() const { return wizard_.PageControl(L"SysListView32", kHostListId); }
 
   // The list's item that shows |name|; -1 when none does.
@@ -227,13 +238,7 @@ TEST_F(CustomInstall, ARememberedFolderIsTickedShownAndInstalledInto) {
   const SeededPhotoshop photoshop;
   const ScratchFolder folder;
   const RememberedFolder remembered(folder.Path());
-  Open(Expected().licenseTitle);
-  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
-  ASSERT_TRUE(wizard_.Press(Alt('c')));
-  const HWND custom = wizard_.CustomButton();
-  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowVisible(custom) && IsWindowEnabled(custom); }));
-  gui::Click(custom);
-  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle)) << wizard_.Title();
+  ASSERT_NO_FATAL_FAILURE(OpenCustomInstallPage());
 
   const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
   const HWND label = wizard_.PageControl(L"Static", kFolderLabelId);
@@ -258,13 +263,7 @@ TEST_F(CustomInstall, UntickingTheBoxDisablesBrowseTheFolderAndNext) {
   const ScratchFolder folder;
   const RememberedFolder remembered(folder.Path());
   const SeededPhotoshop photoshop;
-  Open(Expected().licenseTitle);
-  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
-  ASSERT_TRUE(wizard_.Press(Alt('c')));
-  const HWND custom = wizard_.CustomButton();
-  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(custom) != FALSE; }));
-  gui::Click(custom);
-  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle));
+  ASSERT_NO_FATAL_FAILURE(OpenCustomInstallPage());
   const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
   ASSERT_TRUE(box && IsChecked(box));
   gui::Click(box);
@@ -289,13 +288,7 @@ TEST_F(CustomInstall, TheFolderDialogsChoiceIsUsedAndACancelKeepsTheFolder) {
     ~Cleanup() { RemoveTree(folder); }
   } cleanup{chosen};
 
-  Open(Expected().licenseTitle);
-  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
-  ASSERT_TRUE(wizard_.Press(Alt('c')));
-  const HWND custom = wizard_.CustomButton();
-  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(custom) != FALSE; }));
-  gui::Click(custom);
-  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle));
+  ASSERT_NO_FATAL_FAILURE(OpenCustomInstallPage());
   const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
   const HWND label = wizard_.PageControl(L"Static", kFolderLabelId);
   const HWND browse = wizard_.PageControl(L"Button", kBrowseButtonId);
