@@ -7,6 +7,7 @@
 #include "app/quiet_run_report.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
+#include "platform/fault_text.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -42,7 +43,13 @@ int RunQuietInstallation(InstallModel& model) {
   // no earlier run's outcome behind. The report is the user's only; failing to write it changes
   // nothing of the installation.
   (void)report.WriteTo(reportPath);
-  const int exitCode = InstallQuietly(model, report);
+  int exitCode = ERROR_INSTALL_FAILURE;
+  try {
+    exitCode = InstallQuietly(model, report);
+  } catch (...) {
+    // Whatever the job itself could not report still ends the run with its report.
+    report.AddError(L"", CurrentExceptionText());
+  }
   report.Finish(exitCode);
   (void)report.WriteTo(reportPath);
   return exitCode;

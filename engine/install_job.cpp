@@ -3,6 +3,7 @@
 #include "engine/install_model.h"
 #include "engine/server_paths.h"
 #include "engine/zip_archive.h"
+#include "platform/fault_text.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
@@ -35,9 +36,29 @@ void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
 }
 
 void InstallJob::Run(IInstallProgressEventSink* sink) {
-  (void)CancelPendingFileOperations(Product().product);
-  RunSteps(sink);
-  WriteInstallationLog();
+  ranToTheEnd_ = false;
+  try {
+    (void)CancelPendingFileOperations(Product().product);
+    RunSteps(sink);
+    ranToTheEnd_ = finished_ && !stopRequested_;
+  } catch (...) {
+    ReportFault(sink);
+  }
+  try {
+    WriteInstallationLog();
+  } catch (...) {
+    ReportFault(sink);
+  }
+}
+
+void InstallJob::ReportFault(IInstallProgressEventSink* sink) noexcept {
+  errorRaised_ = true;
+  try {
+    errorText_ = CurrentExceptionText();
+    Raise(sink, Error);
+  } catch (...) {
+    // The sink failed on the fault's own event: the outcome is a failure already.
+  }
 }
 
 void InstallJob::RunSteps(IInstallProgressEventSink* sink) {
@@ -84,9 +105,14 @@ void InstallJob::Raise(IInstallProgressEventSink* sink, int event) {
 void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }
 
 void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item) {
+  ReportItemError(sink, item, ZipResultText(ZipCannotCreateFile) + L" (" + kRefusedLinkText + L")");
+}
+
+void InstallJob::ReportItemError(IInstallProgressEventSink* sink, const std::wstring& item,
+                                 const std::wstring& detail) {
   if (!sink) return;
   currentText_ = item;
-  errorText_ = ZipResultText(ZipCannotCreateFile) + L" (" + kRefusedLinkText + L")";
+  errorText_ = detail;
   Raise(sink, Error);
 }
 

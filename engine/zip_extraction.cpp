@@ -187,6 +187,7 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, Destination
             L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
       if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
+      if (!outcome.fault.empty()) errorText_ += L" (" + outcome.fault + L")";
       raise(Error);
     }
     if (sink) raise(MemberDone);
