@@ -104,8 +104,8 @@ int InstallJob::InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEven
     if (presets.empty()) return 0;
     for (const std::wstring& name : presets) {
       const std::wstring preset = PathParts(target).Append(name).Join();
-      if (const DWORD error = FillPresetPlaceholder(preset, replacement))
-        ReportItemError(sink, preset, SystemErrorText(error));
+      if (FillPresetPlaceholder(preset, replacement) == ERROR_FILE_TOO_LARGE)
+        ReportItemError(sink, preset, kTooLargeToReadBackText);
     }
   }
   return 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+const wchar_t kTooLargeToReadBackText[] =
+    L"The file is larger than 4 MB, which no file of its kind reaches; it was left as it is.";
+
 DWORD ReadFileUpTo(HANDLE file, size_t limit, std::string* bytes) {
   bytes->clear();
   LARGE_INTEGER size{};

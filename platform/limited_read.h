@@ -11,6 +11,10 @@
 // manifest): a few megabytes, far above any real one.
 constexpr size_t kMostReadBackBytes = 4u << 20;
 
+// What the error of a file too large to read back says (the system has no fitting message of its
+// own, and Wine none at all).
+extern const wchar_t kTooLargeToReadBackText[];
+
 // Reads |file| from its current position to its end into |bytes|. Returns 0,
 // ERROR_FILE_TOO_LARGE when it holds more than |limit| bytes (|bytes| is then empty), or the
 // Windows error of the reading.
