@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/install_model.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "platform/system_message.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -22,6 +24,7 @@ class ChainProbeJob : public InstallJob {
   std::map<std::string, int> results;
   std::string stopDuring;   // the step during which the sink's stop request arrives
   std::string errorDuring;  // the step that raises an error event itself
+  std::string throwDuring;  // the step that runs out of memory
   IInstallProgressEventSink* sink = nullptr;
 
   void WriteInstallationLog() const override {
@@ -33,6 +36,7 @@ class ChainProbeJob : public InstallJob {
     ran.push_back(name);
     if (name == stopDuring) RequestStop();
     if (name == errorDuring) Raise(sink, Error);
+    if (name == throwDuring) throw std::bad_alloc();
     return results.count(name) ? results[name] : 0;
   }
   int CancelPendingFileOperations(const std::wstring& product) override {
@@ -179,6 +183,16 @@ TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
   job.errorDuring = "editors";
   RunJob();
   EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error, Finished}));
+  EXPECT_FALSE(job.Succeeded());
+}
+
+TEST_F(InstallJobChain, AnExceptionOutOfAStepEndsTheChainAsAFailureThatSaysWhatHappened) {
+  job.throwDuring = "lightroom";
+  job.SetHosts({&first});
+  RunJob();
+  EXPECT_EQ(job.ran, With(ChainUpTo("lightroom"), {"log"}));
+  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error}));
+  EXPECT_EQ(job.ErrorText(), L"Unexpected fault: " + SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_FALSE(job.Succeeded());
 }
 
