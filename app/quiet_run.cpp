@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <functional>
+#include <memory>
 
 #include "app/quiet_run_report.h"
 #include "engine/install_job.h"
@@ -25,6 +27,26 @@ int InstallQuietly(InstallModel& model, QuietRunReport& report) {
   return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
 }
 
+// Runs |install| between the report's start and end.
+int RunReported(const std::function<int(QuietRunReport&)>& install) {
+  QuietRunReport report;
+  const std::wstring reportPath = QuietRunReportPath();
+  // The file says from the start that a run is under way, so that a run that never ends leaves
+  // no earlier run's outcome behind. The report is the user's only; failing to write it changes
+  // nothing of the installation.
+  (void)report.WriteTo(reportPath);
+  int exitCode = ERROR_INSTALL_FAILURE;
+  try {
+    exitCode = install(report);
+  } catch (...) {
+    // Whatever the job itself could not report still ends the run with its report.
+    report.AddError(L"", CurrentExceptionText());
+  }
+  report.Finish(exitCode);
+  (void)report.WriteTo(reportPath);
+  return exitCode;
+}
+
 }  // namespace
 
 void HeadlessInstallProgressEventSink::OnProgress(int event) {
@@ -37,20 +59,12 @@ bool IsQuietCommandLine(const wchar_t* commandLine) {
 }
 
 int RunQuietInstallation(InstallModel& model) {
-  QuietRunReport report;
-  const std::wstring reportPath = QuietRunReportPath();
-  // The file says from the start that a run is under way, so that a run that never ends leaves
-  // no earlier run's outcome behind. The report is the user's only; failing to write it changes
-  // nothing of the installation.
-  (void)report.WriteTo(reportPath);
-  int exitCode = ERROR_INSTALL_FAILURE;
-  try {
-    exitCode = InstallQuietly(model, report);
-  } catch (...) {
-    // Whatever the job itself could not report still ends the run with its report.
-    report.AddError(L"", CurrentExceptionText());
-  }
-  report.Finish(exitCode);
-  (void)report.WriteTo(reportPath);
-  return exitCode;
+  return RunReported([&model](QuietRunReport& report) { return InstallQuietly(model, report); });
+}
+
+int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& makeModel) {
+  return RunReported([&makeModel](QuietRunReport& report) {
+    const std::unique_ptr<InstallModel> model = makeModel();
+    return InstallQuietly(*model, report);
+  });
 }
