@@ -103,13 +103,16 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
   // The first exception of any thread is carried over to this one; after it no index starts.
   SRWLOCK faultLock = SRWLOCK_INIT;
   std::exception_ptr fault;
+  const auto noteFault = [&] {
+    next = count;
+    ExclusiveLock held(&faultLock);
+    if (!fault) fault = std::current_exception();
+  };
   const auto run = [&] {
     try {
       for (int index = next++; index < count; index = next++) work(index);
     } catch (...) {
-      next = count;
-      ExclusiveLock held(&faultLock);
-      if (!fault) fault = std::current_exception();
+      noteFault();
     }
   };
   std::vector<std::thread> helpers;
@@ -145,12 +148,19 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
     }
     if (helpers.empty()) run();
     ExclusiveLock held(&lock);
+    bool pumping = true;
     while (running > 0) {
       held.WaitUntil(&finished, static_cast<DWORD>(kPumpEveryMilliseconds),
                      [&] { return running == 0; });
-      if (running == 0) break;
+      if (running == 0 || !pumping) continue;
       held.Unlock();
-      pump();
+      // The helpers use this frame: they are waited for even when the pump fails.
+      try {
+        pump();
+      } catch (...) {
+        noteFault();
+        pumping = false;
+      }
       held.Lock();
     }
   }
