@@ -10,6 +10,11 @@ namespace {
 
 bool showingFault = false;
 
+std::function<void(HWND, const std::wstring&)>& FaultBoxForTesting() {
+  static std::function<void(HWND, const std::wstring&)> show;
+  return show;
+}
+
 std::wstring TitleOf(HWND window) {
   wchar_t title[256] = {};
   GetWindowTextW(window, title, 256);
@@ -26,7 +31,11 @@ LRESULT AnswerAfterFault(HWND hwnd, UINT message) noexcept {
     try {
       const HWND owner = IsWindow(hwnd) ? GetAncestor(hwnd, GA_ROOT) : nullptr;
       const std::wstring text = CurrentExceptionText();
-      MessageBoxW(owner, text.c_str(), owner ? TitleOf(owner).c_str() : L"", MB_ICONERROR | MB_OK);
+      if (FaultBoxForTesting())
+        FaultBoxForTesting()(owner, text);
+      else
+        MessageBoxW(owner, text.c_str(), owner ? TitleOf(owner).c_str() : L"",
+                    MB_ICONERROR | MB_OK);
     } catch (...) {
       // Not even the box could be shown; the message is still answered.
     }
@@ -41,6 +50,10 @@ LRESULT AnswerAfterFault(HWND hwnd, UINT message) noexcept {
     default:
       return 0;
   }
+}
+
+void SetFaultBoxForTesting(std::function<void(HWND owner, const std::wstring& text)> show) {
+  FaultBoxForTesting() = std::move(show);
 }
 
 }  // namespace QuarnelGui

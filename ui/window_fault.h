@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 namespace QuarnelGui {
 
 // Called inside a catch handler of the procedure of |hwnd| for |message|: shows what happened in
@@ -12,5 +15,9 @@ namespace QuarnelGui {
 // a fault while one is shown adds none), and returns the answer to the message: creation fails,
 // a paint counts as done, any other message gets 0.
 LRESULT AnswerAfterFault(HWND hwnd, UINT message) noexcept;
+
+// Shows the box through |show| (owner and text) instead, so that tests see it without a window;
+// an empty function restores the message box.
+void SetFaultBoxForTesting(std::function<void(HWND owner, const std::wstring& text)> show);
 
 }  // namespace QuarnelGui
