@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "engine/install_model.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/host_folders.h"
@@ -38,11 +38,12 @@ std::wstring SiblingExecutable(const std::wstring& name) {
 }
 
 // The discovered Photoshop with the highest version; the earlier one wins a tie.
-IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts, const InstallJob& job) {
+IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts,
+                              const InstallContext& context) {
   IQuarnelHost* best = nullptr;
   float bestVersion = 0;
   for (IQuarnelHost* host : hosts) {
-    if (job.IsStopRequested()) break;
+    if (context.IsStopRequested()) break;
     if (IsTrueInfo(host->GetInfo(IsLightroom)) || IsTrueInfo(host->GetInfo(IsCustomFolder)))
       continue;
     const float version = ReadNumber(host->GetInfo(Version));
@@ -73,22 +74,23 @@ std::wstring ExternalEditorListPath() {
   return PathParts(ListFolderPath()).Append(kListFileName).Join();
 }
 
-void InstallJob::WriteExternalEditorList(IInstallProgressEventSink* sink) {
-  if (!Model() || !Model()->IsConfigureExternalEditors()) return;
+StepResult WriteExternalEditorList(InstallContext& context) {
+  InstallModel* model = context.Model();
+  if (!model || !model->IsConfigureExternalEditors()) return {};
   {
     HeldFolder folder;
     const DWORD error = OpenListFolder(&folder);
     // Reached only through a link, the list is neither deleted nor written nor recorded.
     if (error == kRefusedLinkError) {
-      ReportRefusedLink(sink, PathParts(ListFolderPath()).Append(kListFileName).Join());
-      return;
+      context.ReportRefusedLink(PathParts(ListFolderPath()).Append(kListFileName).Join());
+      return {};
     }
     // A link in the list's place goes as the link itself.
     if (!error) (void)folder.DeleteEntry(kListFileName);
   }
 
-  if (IQuarnelHost* newest = NewestPhotoshop(Model()->CopyDiscoveredHosts(), *this))
-    AppendExternalEditorLine(newest, kEditorNumber, true);
+  if (IQuarnelHost* newest = NewestPhotoshop(model->CopyDiscoveredHosts(), context))
+    AppendExternalEditorLine(context, newest, kEditorNumber, true);
 
   for (const wchar_t* name : kSiblingProducts) {
     const std::wstring executable = SiblingExecutable(name);
@@ -96,11 +98,12 @@ void InstallJob::WriteExternalEditorList(IInstallProgressEventSink* sink) {
     ExternalEditorInfo sibling;
     sibling.SetPath(Executable, executable);
     sibling.SetInfo(ApplicationName, name);
-    AppendExternalEditorLine(&sibling, kEditorNumber, true);
+    AppendExternalEditorLine(context, &sibling, kEditorNumber, true);
   }
+  return {};
 }
 
-void InstallJob::AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag) {
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host, int number, bool flag) {
   const std::wstring list = ExternalEditorListPath();
   HeldFolder folder;
   UniqueFileHandle file;
@@ -118,5 +121,5 @@ void InstallJob::AppendExternalEditorLine(IQuarnelHost* host, int number, bool f
     if (SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
       (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   }
-  AddLogLine(list);
+  context.AddLogLine(list);
 }

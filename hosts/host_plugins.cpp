@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
+#include "hosts/lightroom_presets.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
@@ -46,65 +47,66 @@ std::string NewIdentifierText() {
 
 }  // namespace
 
-void InstallJob::InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* sink) {
+void InstallIntoHost(InstallContext& context, IQuarnelHost* host) {
   // The extractions report their own failures through the sink; none stops the installation.
-  (void)InstallLightroomPresets(host, sink);
+  (void)InstallLightroomPresets(context, host);
   const std::wstring pluginFolder = host->GetPath(PluginFolder);
   if (pluginFolder.size() >= kShortestFolderPath)
-    (void)ExtractZipResource(kPluginArchive, pluginFolder, sink, true);
+    (void)context.ExtractZipResource(kPluginArchive, pluginFolder);
   if (host->SupportsScripts()) {
     const std::wstring applicationFolder = NormalizePath(host->GetPath(ApplicationFolder));
     if (applicationFolder.size() >= kShortestFolderPath)
-      (void)ExtractZipResource(kApplicationArchive, applicationFolder, sink, true);
+      (void)context.ExtractZipResource(kApplicationArchive, applicationFolder);
   }
-  Raise(sink, Tick);
+  context.Raise(Tick);
 }
 
-int InstallJob::InstallLightroomModule(IInstallProgressEventSink* sink) {
-  const std::vector<IQuarnelHost*>& hosts = Hosts();
+StepResult InstallLightroomModule(InstallContext& context) {
+  const std::vector<IQuarnelHost*>& hosts = context.Hosts();
   const auto lightroom = std::find_if(hosts.begin(), hosts.end(), [](IQuarnelHost* host) {
     return dynamic_cast<LightroomHost*>(host) && host->IsInstalled();
   });
-  if (lightroom == hosts.end()) return 0;
+  if (lightroom == hosts.end()) return {};
 
   PathParts folder(HostUserAppData());
-  if (folder.JoinedLength() < kShortestAppDataFolderPath) return ERROR_NOT_FOUND;
+  if (folder.JoinedLength() < kShortestAppDataFolderPath)
+    return StepResult::FromWindowsError(ERROR_NOT_FOUND);
   // The module is the installing user's; other profiles' Lightroom folders get presets only.
   HeldFolder lightroomFolder;
   const DWORD error = HeldFolder::Open(folder.Append(L"Adobe").Append(L"Lightroom").Join(),
                                        FolderCreation::OpenExisting, &lightroomFolder);
-  if (error == ERROR_PATH_NOT_FOUND) return 0;
+  if (error == ERROR_PATH_NOT_FOUND) return {};
   const std::wstring modules = folder.Append(L"Modules").Join();
   // A Lightroom folder reached only through a link gets nothing. Below a trusted root the
   // extraction reports each of the module's files; elsewhere it would go by the path.
   if (error == kRefusedLinkError && !IsBelowTrustedRoot(modules)) {
-    ReportRefusedLink(sink, modules);
-    return 0;
+    context.ReportRefusedLink(modules);
+    return {};
   }
   HeldFolder modulesFolder;
   if (!error)
     (void)lightroomFolder.OpenFolder(L"Modules", FolderCreation::CreateMissing, &modulesFolder);
   modulesFolder.Release();
   lightroomFolder.Release();
-  return ExtractZipResource(kLightroomModuleArchive, modules, sink, true);
+  return context.ExtractZipResource(kLightroomModuleArchive, modules);
 }
 
-int InstallJob::WriteEntityResolverFile() {
+StepResult WriteEntityResolverFile(InstallContext&) {
   const std::wstring base = NormalizePath(HostCommonAppData());
-  if (base.size() <= kShortestFolderPath) return 0;
+  if (base.size() <= kShortestFolderPath) return {};
   const ProductIdentity& product = Product();
   // The maker's folder may have been made by a standard user before the installation.
   HeldFolder folder;
   if (HeldFolder::Open(PathParts(base).Append(product.company).Join(), FolderCreation::OpenExisting,
                        &folder))
-    return 0;
+    return {};
   // The identifier names the machine for good: an existing one is never replaced.
   DWORD attributes = 0;
   if (folder.Attributes(product.identifierFileName, &attributes) != ERROR_FILE_NOT_FOUND)
-    return ERROR_ALREADY_EXISTS;
+    return StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
 
   const std::string identifier = NewIdentifierText();
-  if (identifier.empty()) return 0;
+  if (identifier.empty()) return {};
   UniqueFileHandle file;
   (void)folder.CreateNewFile(product.identifierFileName, FILE_ATTRIBUTE_NORMAL,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &file);
@@ -112,10 +114,10 @@ int InstallJob::WriteEntityResolverFile() {
   DWORD written = 0;
   if (file)
     (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  return 0;
+  return {};
 }
 
-void InstallJob::RemoveCachedManifests() {
+StepResult RemoveCachedManifests(InstallContext&) {
   const ProductIdentity& product = Product();
   const std::wstring userAppData = HostUserAppData();
   for (const std::wstring& name : Split(kApplicationList, L";")) {
@@ -126,6 +128,7 @@ void InstallJob::RemoveCachedManifests() {
     if (!userFolder.empty())
       DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join());
   }
+  return {};
 }
 
 bool IsFolderToSearch(const HeldEntry& entry) {

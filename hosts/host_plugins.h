@@ -5,7 +5,30 @@
 
 #include <string>
 
+#include "engine/step_result.h"
 #include "platform/held_folder.h"
+
+class InstallContext;
+class IQuarnelHost;
+
+// The per-host step: the Lightroom presets of |host|, the plug-in archive into its plug-in folder
+// and, for a host with scripts, the application archive into its application folder (each only
+// when the folder text has at least 4 characters), then Tick. The extractions report their own
+// failures; none stops the installation.
+void InstallIntoHost(InstallContext& context, IQuarnelHost* host);
+
+// Unpacks the Lightroom plug-in module into the installing user's Lightroom "Modules" folder when
+// an installed Lightroom is among the job's hosts. Succeeds when there is nothing to do; fails
+// with ERROR_NOT_FOUND without the user's application-data folder, or as the extraction fails.
+[[nodiscard]] StepResult InstallLightroomModule(InstallContext& context);
+
+// Writes a new machine identifier below the maker's all-users folder when there is none yet;
+// an existing one is never replaced (ERROR_ALREADY_EXISTS). Other failures are silent.
+StepResult WriteEntityResolverFile(InstallContext& context);
+
+// Deletes the stale "manifest.xml" files below the product's user folders (see
+// DeleteManifestsBelow). It always succeeds.
+StepResult RemoveCachedManifests(InstallContext& context);
 
 // Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
 // descends only into those that had none. Links (junctions, symbolic links) are never followed:

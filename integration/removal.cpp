@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/install_job.h"
 #include "engine/installation_log.h"
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
@@ -116,7 +115,7 @@ void RemoveLoggedFolder(const std::wstring& folder) {
 
 }  // namespace
 
-void InstallJob::Uninstall() {
+void Uninstall() {
   RemoveShortcuts();
   RemoveServerPaths();
   RemoveFileAssociations();
@@ -139,8 +138,7 @@ DWORD RemoveInstallation(InstallModel& model) {
   if (const auto& hook = RemovalHook()) return hook(model);
   // Checked first: the removal deletes the log.
   const DWORD logError = InstallationLogError(InstallationLogPath());
-  InstallJob job(&model);
-  job.Uninstall();
+  Uninstall();
   return logError;
 }
 

@@ -8,7 +8,7 @@
 
 #include <iterator>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "engine/install_model.h"
 #include "integration/file_associations.h"
 #include "platform/held_folder.h"
@@ -98,8 +98,9 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
   }
 }
 
-void InstallJob::CreateShortcuts() {
-  if (Model()) ::CreateShortcuts(*Model(), InstallerShortcutPlaces());
+StepResult CreateShortcuts(InstallContext& context) {
+  if (context.Model()) CreateShortcuts(*context.Model(), InstallerShortcutPlaces());
+  return {};
 }
 
 void RemoveShortcuts() { RemoveShortcuts(InstallerShortcutPlaces()); }

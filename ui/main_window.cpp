@@ -6,7 +6,6 @@
 
 #include "app/install_model_controller.h"
 #include "app/message_loop.h"
-#include "app/wizard_run.h"
 #include "integration/removal.h"
 #include "platform/launch_helpers.h"
 #include "platform/product_identity.h"
@@ -26,6 +25,7 @@
 #include "ui/progress_view.h"
 #include "ui/register_view.h"
 #include "ui/support_link_page.h"
+#include "ui/wizard_run.h"
 #include "ui/work_area.h"
 
 using QuarnelGui::Anchor;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/install_chain.h"
 #include "app/message_loop.h"
 #include "platform/resources.h"
 
@@ -40,7 +41,8 @@ void SetErrorQuestionForTesting(
 }
 
 ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model)
-    : ProgressView(mainWindow, messageLoop, model, std::make_unique<InstallJob>(&model)) {}
+    : ProgressView(mainWindow, messageLoop, model,
+                   std::make_unique<InstallJob>(&model, InstallationChain())) {}
 
 ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model,
                            std::unique_ptr<InstallJob> job)

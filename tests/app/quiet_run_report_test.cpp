@@ -174,7 +174,8 @@ TEST(HeadlessInstallProgressEventSink, NotesErrorsAndTheEndButNeverStopsTheJob) 
   EXPECT_TRUE(report.Errors().empty());
 
   // This program carries no archives: the extraction names the missing resource.
-  EXPECT_NE(job.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", folder.Path(), &sink, false), 0);
+  EXPECT_TRUE(
+      job.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", folder.Path(), &sink, false).Failed());
   ASSERT_EQ(report.Errors().size(), 1u);
   EXPECT_EQ(report.Errors()[0].item, L"ZIP_FILE_PROGRAMDATA");
   EXPECT_EQ(report.Errors()[0].detail, job.ErrorText());

@@ -6,54 +6,71 @@
 #include <string>
 #include <vector>
 
+#include "engine/install_context.h"
 #include "engine/install_model.h"
+#include "engine/payload_steps.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
 
 namespace {
 
-// A job whose steps only record that they ran and answer what the test asks of them.
+// A chain like the installer's whose steps only record that they ran and answer what the test
+// asks of them; the job around it records the writing of the log.
+class ChainProbe {
+ public:
+  std::vector<std::string> ran;
+  std::map<std::string, StepResult> results;
+  std::string stopDuring;     // the step during which the sink's stop request arrives
+  std::string errorDuring;    // the step that raises an error event itself
+  InstallJob* job = nullptr;  // the job that runs the chain, which the sink asks to stop
+
+  InstallChain Chain() {
+    using When = StepCondition;
+    using Failure = FailureRule;
+    return {
+        {Step("cancel"), When::BeforeThePhase, Failure::Ignored},
+        {Step("runtime"), When::On64BitWindows, Failure::ReportedAndEndsChain},
+        {Step("programfiles"), When::Always, Failure::EndsChain},
+        {Step("lightroom"), When::Always, Failure::EndsChain},
+        {Step("settings"), When::Always, Failure::EndsChain},
+        {Step("associations"), When::Always, Failure::Ignored},
+        {Step("programdata"), When::Always, Failure::EndsChain},
+        {Step("identifier"), When::Always, Failure::Ignored},
+        {Step("editors"), When::Always, Failure::Ignored},
+        {Step("manifests"), When::Always, Failure::Ignored},
+        {Step("shortcuts"), When::Always, Failure::Ignored},
+        {Step("uninstall"), When::Always, Failure::Ignored},
+        {ForEachHost([this](InstallContext& context, IQuarnelHost*) {
+           (void)Record("host", context);
+           context.Raise(Tick);
+         }),
+         When::Always, Failure::Ignored},
+    };
+  }
+
+ private:
+  InstallStepFunction Step(const std::string& name) {
+    return [this, name](InstallContext& context) { return Record(name, context); };
+  }
+  StepResult Record(const std::string& name, InstallContext& context) {
+    ran.push_back(name);
+    if (name == stopDuring) job->RequestStop();
+    if (name == errorDuring) context.Raise(Error);
+    return results.count(name) ? results[name] : StepResult();
+  }
+};
+
 class ChainProbeJob : public InstallJob {
  public:
-  using InstallJob::InstallJob;
+  ChainProbeJob(InstallModel* model, ChainProbe& probe)
+      : InstallJob(model, probe.Chain()), probe_(probe) {
+    probe.job = this;
+  }
+  void WriteInstallationLog() const override { probe_.ran.push_back("log"); }
 
-  std::vector<std::string> ran;
-  std::map<std::string, int> results;
-  std::string stopDuring;   // the step during which the sink's stop request arrives
-  std::string errorDuring;  // the step that raises an error event itself
-  IInstallProgressEventSink* sink = nullptr;
-
-  void WriteInstallationLog() const override {
-    const_cast<ChainProbeJob*>(this)->ran.push_back("log");
-  }
-
- protected:
-  int Step(const std::string& name) {
-    ran.push_back(name);
-    if (name == stopDuring) RequestStop();
-    if (name == errorDuring) Raise(sink, Error);
-    return results.count(name) ? results[name] : 0;
-  }
-  int CancelPendingFileOperations(const std::wstring& product) override {
-    EXPECT_EQ(product, L"Lumivane X4");
-    return Step("cancel");
-  }
-  int InstallRuntimeComponents(IInstallProgressEventSink*) override { return Step("runtime"); }
-  int InstallProgramFiles(IInstallProgressEventSink*) override { return Step("programfiles"); }
-  int InstallLightroomModule(IInstallProgressEventSink*) override { return Step("lightroom"); }
-  int RegisterSettingsComponent(IInstallProgressEventSink*) override { return Step("settings"); }
-  void RegisterFileAssociations(IInstallProgressEventSink*) override { Step("associations"); }
-  int InstallProgramData(IInstallProgressEventSink*) override { return Step("programdata"); }
-  int WriteEntityResolverFile() override { return Step("identifier"); }
-  void WriteExternalEditorList(IInstallProgressEventSink*) override { Step("editors"); }
-  void RemoveCachedManifests() override { Step("manifests"); }
-  void CreateShortcuts() override { Step("shortcuts"); }
-  void RegisterUninstallEntry() override { Step("uninstall"); }
-  void InstallIntoHost(IQuarnelHost*, IInstallProgressEventSink* s) override {
-    Step("host");
-    Raise(s, Tick);
-  }
+ private:
+  ChainProbe& probe_;
 };
 
 class RecordingSink : public IInstallProgressEventSink {
@@ -97,20 +114,18 @@ class InstallJobChain : public testing::Test {
   void TearDown() override { SetWow64OverrideForTesting(std::nullopt); }
 
   InstallModel model;
-  ChainProbeJob job{&model};
+  ChainProbe probe;
+  ChainProbeJob job{&model, probe};
   RecordingSink sink{&job};
   FakeHost first, second;
 
-  void RunJob() {
-    job.sink = &sink;
-    job.Run(&sink);
-  }
+  void RunJob() { job.Run(&sink); }
 };
 
 TEST_F(InstallJobChain, FullRunRaisesPhaseFirstAndFinishedLastThenWritesTheLog) {
   job.SetHosts({&first, &second});
   RunJob();
-  EXPECT_EQ(job.ran, With(kFullChain, {"host", "host", "log"}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"host", "host", "log"}));
   EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Tick, Tick, Finished}));
   EXPECT_EQ(sink.phaseText, LoadString(252));
   EXPECT_FALSE(sink.phaseText.empty());
@@ -126,10 +141,10 @@ class InstallJobEndingStep : public InstallJobChain,
                              public testing::WithParamInterface<EndingStep> {};
 
 TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
-  job.results[GetParam().step] = 5;
+  probe.results[GetParam().step] = StepResult::FromWindowsError(5);
   job.SetHosts({&first});
   RunJob();
-  EXPECT_EQ(job.ran, With(ChainUpTo(GetParam().step), {"log"}));
+  EXPECT_EQ(probe.ran, With(ChainUpTo(GetParam().step), {"log"}));
   std::vector<int> expected{PhaseStarted};
   if (GetParam().raisesError) expected.push_back(Error);
   EXPECT_EQ(sink.events, expected);
@@ -137,18 +152,25 @@ TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
 }
 
 TEST_F(InstallJobChain, AFailedRuntimeStepSaysWhyInItsErrorText) {
-  job.results["runtime"] = ERROR_ACCESS_DENIED;
+  probe.results["runtime"] = StepResult::FromWindowsError(ERROR_ACCESS_DENIED);
   RunJob();
   EXPECT_EQ(job.ErrorText(), InstallJob::SystemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(job.ErrorText().empty());
 }
 
+TEST_F(InstallJobChain, ARuntimeStepWhosePackageArchiveDoesNotOpenSaysSoInItsErrorText) {
+  probe.results["runtime"] = StepResult::ArchiveDoesNotOpen();
+  RunJob();
+  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error}));
+  EXPECT_EQ(job.ErrorText(), L"Caller: there was a previous error");
+}
+
 TEST_P(InstallJobEndingStep, StopRequestEndsTheChainToo) {
   // Only the run-time step's result counts; the stop is noticed after the next step.
   const std::string step = GetParam().step;
-  job.stopDuring = step;
+  probe.stopDuring = step;
   RunJob();
-  EXPECT_EQ(job.ran, With(ChainUpTo(step == "runtime" ? "programfiles" : step), {"log"}));
+  EXPECT_EQ(probe.ran, With(ChainUpTo(step == "runtime" ? "programfiles" : step), {"log"}));
   EXPECT_EQ(sink.events, std::vector<int>{PhaseStarted});
 }
 
@@ -161,22 +183,23 @@ INSTANTIATE_TEST_SUITE_P(Steps, InstallJobEndingStep,
                          [](const auto& info) { return std::string(info.param.step); });
 
 TEST_F(InstallJobChain, IgnoredStepResultsDoNotEndTheChain) {
-  for (const char* step : {"cancel", "identifier"}) job.results[step] = 183;
+  for (const char* step : {"cancel", "identifier"})
+    probe.results[step] = StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
   RunJob();
-  EXPECT_EQ(job.ran, With(kFullChain, {"log"}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"log"}));
   EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Finished}));
 }
 
 TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {
-  job.stopDuring = "host";
+  probe.stopDuring = "host";
   job.SetHosts({&first, &second});
   RunJob();
-  EXPECT_EQ(job.ran, With(kFullChain, {"host", "log"}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"host", "log"}));
   EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Tick, Finished}));
 }
 
 TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
-  job.errorDuring = "editors";
+  probe.errorDuring = "editors";
   RunJob();
   EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error, Finished}));
   EXPECT_FALSE(job.Succeeded());
@@ -187,7 +210,7 @@ TEST_F(InstallJobChain, On32BitWindowsTheRuntimeStepAndItsShareAreLeftOut) {
   job.SetHosts({&first, &second});
   EXPECT_EQ(job.ProgressTotal(), 4 * 2 + 80);
   RunJob();
-  EXPECT_EQ(job.ran[1], "programfiles");
+  EXPECT_EQ(probe.ran[1], "programfiles");
 }
 
 TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {
@@ -198,19 +221,13 @@ TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {
   EXPECT_EQ(job.ProgressTotal(), 172);
 }
 
-// The real program-files step, reachable for the test.
-class ProgramFilesStepJob : public InstallJob {
- public:
-  using InstallJob::InstallJob;
-  using InstallJob::InstallProgramFiles;
-};
-
 TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNothing) {
   SetWow64OverrideForTesting(false);  // the 64-bit Program Files query then gives nothing
   InstallModel model;
-  ProgramFilesStepJob job(&model);
+  InstallJob job(&model);
   RecordingSink sink(&job);
-  EXPECT_EQ(job.InstallProgramFiles(&sink), ERROR_PATH_NOT_FOUND);
+  InstallContext context(job, &sink);
+  EXPECT_EQ(InstallProgramFiles(context), StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(sink.events.empty());
   EXPECT_TRUE(job.LogLines().empty());
   SetWow64OverrideForTesting(std::nullopt);

@@ -99,7 +99,7 @@ struct ExtractionRun {
   ScratchFolder folder;
   InstallModel model;
   InstallJob job{&model};
-  int result = -1;
+  StepResult result = StepResult::FromWindowsError(ERROR_CANCELLED);  // until it has run
   std::vector<Seen> seen;
   std::map<std::wstring, unsigned long long> files;
 };
@@ -127,18 +127,17 @@ class SameAsOneWorker : public testing::TestWithParam<Case> {};
 
 TEST_P(SameAsOneWorker, EventsTextsPositionsAndLog) {
   const ExtractionRun one(GetParam().resource, kOneWorker);
-  ASSERT_EQ(one.result, 0);
+  ASSERT_EQ(one.result, StepResult());
   const int errors = static_cast<int>(std::count_if(
       one.seen.begin(), one.seen.end(), [](const Seen& s) { return s.event == Error; }));
   EXPECT_EQ(errors, GetParam().errors);
   for (const PipelineLimits& limits : {kFourWorkers, kEightWorkers, ExtractionLimits()}) {
     const ExtractionRun several(GetParam().resource, limits);
-    EXPECT_EQ(several.result, 0);
+    EXPECT_EQ(several.result, StepResult());
     EXPECT_EQ(several.seen, one.seen) << limits.workers << " workers";
     EXPECT_EQ(several.Logged(), one.Logged()) << limits.workers << " workers";
     EXPECT_EQ(several.files, one.files) << limits.workers << " workers";
     EXPECT_EQ(several.job.ProgressPosition(), one.job.ProgressPosition());
-    EXPECT_EQ(several.job.LastZipResult(), one.job.LastZipResult());
     for (const Seen& s : several.seen) EXPECT_EQ(s.thread, GetCurrentThreadId());
   }
 }
@@ -156,7 +155,8 @@ TEST(ParallelExtraction, CorruptMemberIsReportedAtItsPlace) {
   ASSERT_NE(error, run.seen.end());
   EXPECT_EQ(error->currentText, L"set2/level0/member24.txt");
   EXPECT_EQ(error->position, 2 * 13 + 1) << "two folders with twelve files each, one folder";
-  EXPECT_EQ(error->errorText, ZipResultText(ZipCorrupt) + L"; unzipping into: <destination>");
+  EXPECT_EQ(error->errorText,
+            ZipResultText(ZipResult::Corrupt) + L"; unzipping into: <destination>");
   EXPECT_EQ(run.files.count(L"set2\\level0\\member24.txt"), 0u);
   EXPECT_EQ(run.job.LogLines().size(), 47u);
 }
@@ -252,7 +252,7 @@ TEST(ParallelExtraction, LookAheadStaysBounded) {
   sink.indices = &indices;
   sink.folder = &folder;
   SetExtractionLimitsForTesting(limits);
-  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), StepResult());
   SetExtractionLimitsForTesting(std::nullopt);
   EXPECT_EQ(sink.member, 24);
   EXPECT_LE(sink.mostAhead, limits.membersAhead);
@@ -288,7 +288,7 @@ TEST(ParallelExtraction, PumpRunsOnTheJobsThreadWhileALongMemberIsWritten) {
     if (job.CurrentText() == L"large/part11.bin") job.RequestStop();
   });
   SetExtractionLimitsForTesting(PipelineLimits{4, 8, 32ull << 20});
-  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), StepResult());
   SetExtractionLimitsForTesting(std::nullopt);
 
   for (const Pumped& pump : pumped) EXPECT_EQ(pump.thread, GetCurrentThreadId());
@@ -312,7 +312,7 @@ TEST(ParallelExtraction, PumpRunsWhileTheWayIsCleared) {
   ScratchFolder folder;
   InstallModel model;
   InstallJob job{&model};
-  ASSERT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), nullptr, false), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), nullptr, false), StepResult());
   const std::wstring held = folder / L"set0\\level0\\member0.txt";
   UniqueFileHandle holder(CreateFileW(held.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -334,7 +334,7 @@ TEST(ParallelExtraction, PumpRunsWhileTheWayIsCleared) {
     pumpThreads.push_back(GetCurrentThreadId());
     SetEvent(pumped.get());
   });
-  EXPECT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), &sink, true), 0);
+  EXPECT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), &sink, true), StepResult());
   SetWaitHookForTesting({});
 
   ASSERT_FALSE(pumpThreads.empty());

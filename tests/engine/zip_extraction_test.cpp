@@ -49,7 +49,7 @@ class Extraction : public testing::Test {
   }
   void TearDown() override { SetWaitHookForTesting({}); }
 
-  int Extract(const wchar_t* resource, bool withSink = true) {
+  StepResult Extract(const wchar_t* resource, bool withSink = true) {
     return job.ExtractZipResource(resource, folder.Path(), withSink ? &sink : nullptr, true);
   }
   std::vector<std::string> LoggedUnder(std::vector<std::wstring> names) {
@@ -66,7 +66,7 @@ class Extraction : public testing::Test {
 };
 
 TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   const std::vector<std::wstring> names{L"folder/", L"folder/a.txt", L"b.txt", L"folder/sub/c.dll"};
   ASSERT_EQ(sink.seen.size(), 2 * names.size());
   for (size_t i = 0; i < names.size(); ++i) {
@@ -83,7 +83,7 @@ TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
 }
 
 TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   WIN32_FILE_ATTRIBUTE_DATA data{};
   ASSERT_TRUE(GetFileAttributesExW((folder / L"b.txt").c_str(), GetFileExInfoStandard, &data));
   EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
@@ -99,14 +99,14 @@ TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
 TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoError) {
   WriteTestFile(folder / L"folder\\a.txt", "old");
   SetFileAttributesW((folder / L"folder\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
   for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
   EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
   EXPECT_GE(waited.load(), 100u);
 
   // Over an installation: every file exists, the folders too.
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u);
 }
@@ -117,12 +117,11 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
   UniqueFileHandle holder(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(holder);
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   ASSERT_EQ(sink.errorTexts.size(), 1u);
   EXPECT_EQ(sink.errorTexts[0], L"Couldn't create/open file; unzipping into: " + folder.Path() +
                                     L" (error deleting existing file: " +
                                     InstallJob::SystemErrorText(ERROR_SHARING_VIOLATION) + L")");
-  EXPECT_EQ(job.LastZipResult(), ZipCannotCreateFile);
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
 }
 
@@ -131,7 +130,7 @@ TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
   ASSERT_TRUE(IsBelowTrustedRoot(folder.Path()));
   WriteTestFile(folder / L"folder\\a.txt", "someone else's");
   ScopedLinkStandIns links({folder / L"folder"});
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
 
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "someone else's");
   EXPECT_FALSE(PathExists(folder / L"folder\\sub"));
@@ -151,14 +150,14 @@ TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
 TEST_F(Extraction, SettingsFilesBehindALinkAreNotRemoved) {
   WriteTestFile(folder / L"presets\\old.f1s", "someone else's");
   ScopedLinkStandIns links({folder / L"presets"});
-  ASSERT_EQ(Extract(L"SETTINGS"), 0);
+  ASSERT_EQ(Extract(L"SETTINGS"), StepResult());
   EXPECT_TRUE(PathExists(folder / L"presets\\old.f1s"));
   EXPECT_FALSE(PathExists(folder / L"presets\\new.f1s"));
   EXPECT_TRUE(PathExists(folder / L"other\\readme.txt"));
 }
 
 TEST_F(Extraction, EmptyArchiveRaisesNothing) {
-  ASSERT_EQ(Extract(L"EMPTY"), 0);
+  ASSERT_EQ(Extract(L"EMPTY"), StepResult());
   EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 0);
 }
@@ -170,10 +169,10 @@ TEST_F(Extraction, NamesThatClimbOutLandInsideOrAreRefused) {
   WriteTestFile(beside, "keep");
   const std::wstring destination = outside / L"destination";
   CreateDirectoryW(destination.c_str(), nullptr);
-  ASSERT_EQ(job.ExtractZipResource(L"ODD_NAMES", destination, nullptr, false), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"ODD_NAMES", destination, nullptr, false), StepResult());
   EXPECT_EQ(ReadTestFile(beside), "keep");
 
-  ASSERT_EQ(Extract(L"ODD_NAMES"), 0);
+  ASSERT_EQ(Extract(L"ODD_NAMES"), StepResult());
   EXPECT_EQ(ReadTestFile(folder / L"drive.txt"), "alpha\n");
   EXPECT_EQ(ReadTestFile(folder / L"lead.txt"), "alpha\n");
   EXPECT_EQ(ReadTestFile(folder / L"inside\\parent.txt"), "alpha\n");
@@ -191,30 +190,28 @@ TEST_F(Extraction, SupersededSettingsFilesGoOnlyWhereNewOnesArrive) {
   WriteTestFile(folder / L"presets\\old.f1s", "old");
   SetFileAttributesW((folder / L"presets\\old.f1s").c_str(), FILE_ATTRIBUTE_READONLY);
   WriteTestFile(folder / L"other\\kept.f1s", "kept");
-  ASSERT_EQ(Extract(L"SETTINGS"), 0);
+  ASSERT_EQ(Extract(L"SETTINGS"), StepResult());
   EXPECT_FALSE(PathExists(folder / L"presets\\old.f1s"));
   EXPECT_TRUE(PathExists(folder / L"presets\\new.f1s"));
   EXPECT_TRUE(PathExists(folder / L"other\\kept.f1s"));
 }
 
 TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
-  ASSERT_EQ(Extract(L"CORRUPT"), 0);
+  ASSERT_EQ(Extract(L"CORRUPT"), StepResult());
   EXPECT_EQ(sink.Events(), (std::vector<int>{MemberStarting, MemberDone, MemberStarting, Error,
                                              MemberDone, MemberStarting, MemberDone}));
   EXPECT_EQ(sink.seen[3].currentText, L"bad.txt");
   ASSERT_EQ(sink.errorTexts.size(), 1u);
   EXPECT_EQ(sink.errorTexts[0],
-            ZipResultText(job.LastZipResult()) + L"; unzipping into: " + folder.Path());
-  EXPECT_NE(job.LastZipResult(), 0);
+            ZipResultText(ZipResult::Corrupt) + L"; unzipping into: " + folder.Path());
   EXPECT_FALSE(PathExists(folder / L"bad.txt")) << "no damaged file is left behind";
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
 TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
-  ASSERT_EQ(Extract(L"CORRUPT", false), 0);
+  ASSERT_EQ(Extract(L"CORRUPT", false), StepResult());
   EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 3);
-  EXPECT_EQ(job.LastZipResult(), 0);
   EXPECT_EQ(job.ErrorText(), L"");
 }
 
@@ -226,13 +223,13 @@ TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {
     }
   } stopping;
   stopping.job = &job;
-  ASSERT_EQ(job.ExtractZipResource(L"ORDERED", folder.Path(), &stopping, true), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"ORDERED", folder.Path(), &stopping, true), StepResult());
   EXPECT_EQ(job.ProgressPosition(), 1);
 }
 
 struct MissingCase {
   const wchar_t* resource;
-  int result;
+  StepResult result;
 };
 
 class ExtractionMissing : public Extraction, public testing::WithParamInterface<MissingCase> {};
@@ -247,11 +244,13 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, ExtractionMissing,
-    testing::Values(MissingCase{L"NO_SUCH_ARCHIVE", ERROR_RESOURCE_NAME_NOT_FOUND},
-                    MissingCase{L"NOT_A_ZIP", 262144}, MissingCase{L"CUT_DIRECTORY", 262144}));
+    testing::Values(MissingCase{L"NO_SUCH_ARCHIVE",
+                                StepResult::FromWindowsError(ERROR_RESOURCE_NAME_NOT_FOUND)},
+                    MissingCase{L"NOT_A_ZIP", StepResult::ArchiveDoesNotOpen()},
+                    MissingCase{L"CUT_DIRECTORY", StepResult::ArchiveDoesNotOpen()}));
 
 TEST_F(Extraction, AnArchiveWhoseDirectoryEndsEarlyInstallsNothingOfIt) {
-  ASSERT_EQ(Extract(L"CUT_DIRECTORY"), 262144);
+  ASSERT_EQ(Extract(L"CUT_DIRECTORY"), StepResult::ArchiveDoesNotOpen());
   EXPECT_FALSE(PathExists(folder / L"folder"));
   EXPECT_TRUE(job.LogLines().empty());
   EXPECT_EQ(CountZipMembers(L"CUT_DIRECTORY"), 0);
@@ -266,10 +265,11 @@ TEST(ZipArchive, CountsMembersFoldersIncluded) {
 }
 
 TEST(ZipArchive, ResultTexts) {
-  EXPECT_EQ(ZipResultText(0), L"Success");
-  EXPECT_EQ(ZipResultText(256), L"Culdn't duplicate handle");
-  EXPECT_EQ(ZipResultText(83886080), L"Zip-bug: an internal error during flation");
-  EXPECT_EQ(ZipResultText(7), L"unknown zip result code");
+  EXPECT_EQ(ZipResultText(ZipResult::Success), L"Success");
+  EXPECT_EQ(ZipResultText(static_cast<ZipResult>(256)), L"Culdn't duplicate handle");
+  EXPECT_EQ(ZipResultText(static_cast<ZipResult>(83886080)),
+            L"Zip-bug: an internal error during flation");
+  EXPECT_EQ(ZipResultText(static_cast<ZipResult>(7)), L"unknown zip result code");
 }
 
 }  // namespace

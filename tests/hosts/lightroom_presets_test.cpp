@@ -59,7 +59,7 @@ class LightroomPresetsTest : public testing::Test {
     InstallJob unpacker(nullptr);
     EXPECT_EQ(
         unpacker.ExtractZipResource(L"ZIP_FILE_LIGHTROOM", scratch / L"pristine", nullptr, false),
-        0);
+        StepResult());
     const std::string text = ReadTestFile(scratch / L"pristine\\" + kPreset);
     EXPECT_NE(text.find(kPlaceholder), std::string::npos);
     return text;

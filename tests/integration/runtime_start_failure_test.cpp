@@ -14,18 +14,21 @@
 
 namespace {
 
-// The whole chain, with the steps that would touch the machine replaced; notes whether the chain
-// went on past the run-time step.
+// The run-time step followed by a stand-in for the rest of the chain, which notes whether the
+// chain went on past the run-time step.
 class ChainJob : public RuntimeStepJob {
  public:
+  ChainJob()
+      : RuntimeStepJob({{::InstallRuntimeComponents, StepCondition::On64BitWindows,
+                         FailureRule::ReportedAndEndsChain},
+                        {[this](InstallContext&) {
+                           wentOn = true;
+                           return StepResult::FromWindowsError(1);
+                         },
+                         StepCondition::Always, FailureRule::EndsChain}}) {}
+
   bool wentOn = false;
 
- protected:
-  int CancelPendingFileOperations(const std::wstring&) override { return 0; }
-  int InstallProgramFiles(IInstallProgressEventSink*) override {
-    wentOn = true;
-    return 1;
-  }
   void WriteInstallationLog() const override {}
 };
 

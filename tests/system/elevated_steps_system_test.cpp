@@ -87,12 +87,12 @@ struct ProgramDataMembers {
   // The bytes of member |index|.
   std::string Content(int index) const {
     ZipReader reader(*archive);
-    EXPECT_EQ(reader.Open(index), 0);
+    EXPECT_EQ(reader.Open(index), ZipResult::Success);
     std::string content;
     char buffer[65536];
-    for (unsigned got = 0; reader.Read(buffer, sizeof buffer, &got) == 0 && got;)
+    for (unsigned got = 0; reader.Read(buffer, sizeof buffer, &got) == ZipResult::Success && got;)
       content.append(buffer, got);
-    EXPECT_EQ(reader.Close(), 0);
+    EXPECT_EQ(reader.Close(), ZipResult::Success);
     return content;
   }
 

@@ -15,6 +15,7 @@
 
 #include "app/message_loop.h"
 #include "engine/host_list.h"
+#include "engine/install_context.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "hosts/running_processes.h"
@@ -401,10 +402,10 @@ INSTANTIATE_TEST_SUITE_P(
                      L"File: " + std::wstring(1017, L'y')}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
-// A job whose steps do nothing but what the test asks of them.
+// A job whose steps do nothing but what the test asks of them, in the installer's order.
 class ProbeJob final : public InstallJob {
  public:
-  using InstallJob::InstallJob;
+  explicit ProbeJob(InstallModel* model) : InstallJob(model, Chain()) {}
 
   std::vector<std::string> ran;
   std::string failIn;      // the step that returns a failure
@@ -412,38 +413,42 @@ class ProbeJob final : public InstallJob {
   std::wstring errorFile;  // the file named by that error
   std::string closeIn;     // the step during which the window is closed
   std::function<void()> close;
-  IInstallProgressEventSink* sink = nullptr;
   int logsWritten = 0;
 
   void WriteInstallationLog() const override { ++const_cast<ProbeJob*>(this)->logsWritten; }
 
- protected:
-  int Step(const std::string& name, IInstallProgressEventSink* s) {
+ private:
+  StepResult Record(const std::string& name, InstallContext& context) {
     ran.push_back(name);
     if (name == errorIn) {
-      SetCurrentText(errorFile);
-      Raise(s, Error);
+      context.SetCurrentText(errorFile);
+      context.Raise(Error);
     }
     if (name == closeIn && close) close();
-    return name == failIn ? ERROR_ACCESS_DENIED : 0;
+    return StepResult::FromWindowsError(name == failIn ? ERROR_ACCESS_DENIED : 0);
   }
-  int CancelPendingFileOperations(const std::wstring&) override { return 0; }
-  int InstallRuntimeComponents(IInstallProgressEventSink* s) override { return Step("runtime", s); }
-  int InstallProgramFiles(IInstallProgressEventSink* s) override { return Step("programfiles", s); }
-  int InstallLightroomModule(IInstallProgressEventSink* s) override { return Step("lightroom", s); }
-  int RegisterSettingsComponent(IInstallProgressEventSink* s) override {
-    return Step("settings", s);
+  InstallStepFunction Step(const std::string& name) {
+    return [this, name](InstallContext& context) { return Record(name, context); };
   }
-  void RegisterFileAssociations(IInstallProgressEventSink* s) override { Step("associations", s); }
-  int InstallProgramData(IInstallProgressEventSink* s) override { return Step("programdata", s); }
-  int WriteEntityResolverFile() override { return 0; }
-  void WriteExternalEditorList(IInstallProgressEventSink*) override {}
-  void RemoveCachedManifests() override {}
-  void CreateShortcuts() override {}
-  void RegisterUninstallEntry() override { Step("uninstall", nullptr); }
-  void InstallIntoHost(IQuarnelHost*, IInstallProgressEventSink* s) override {
-    Step("host", s);
-    Raise(s, Tick);
+  InstallChain Chain() {
+    using When = StepCondition;
+    using Failure = FailureRule;
+    const InstallStepFunction nothing = [](InstallContext&) { return StepResult(); };
+    return {
+        {nothing, When::BeforeThePhase, Failure::Ignored},
+        {Step("runtime"), When::On64BitWindows, Failure::ReportedAndEndsChain},
+        {Step("programfiles"), When::Always, Failure::EndsChain},
+        {Step("lightroom"), When::Always, Failure::EndsChain},
+        {Step("settings"), When::Always, Failure::EndsChain},
+        {Step("associations"), When::Always, Failure::Ignored},
+        {Step("programdata"), When::Always, Failure::EndsChain},
+        {Step("uninstall"), When::Always, Failure::Ignored},
+        {ForEachHost([this](InstallContext& context, IQuarnelHost*) {
+           (void)Record("host", context);
+           context.Raise(Tick);
+         }),
+         When::Always, Failure::Ignored},
+    };
   }
 };
 
