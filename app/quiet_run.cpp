@@ -27,9 +27,9 @@ int InstallQuietly(InstallModel& model, QuietRunReport& report) {
 
 }  // namespace
 
-void HeadlessInstallProgressEventSink::OnProgress(int event) {
-  if (event == Error) report_.AddError(job_.CurrentText(), job_.ErrorText());
-  if (event == Finished) report_.NoteAllStepsDone();
+void HeadlessInstallProgressEventSink::OnProgress(ProgressEvent event) {
+  if (event == ProgressEvent::Error) report_.AddError(job_.CurrentText(), job_.ErrorText());
+  if (event == ProgressEvent::Finished) report_.NoteAllStepsDone();
 }
 
 bool IsQuietCommandLine(const wchar_t* commandLine) {

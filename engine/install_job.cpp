@@ -41,7 +41,7 @@ void InstallJob::StartPhase(IInstallProgressEventSink* sink) {
   finished_ = false;
   errorRaised_ = false;
   phaseText_ = LoadString(kPhaseTextId);
-  Raise(sink, PhaseStarted);
+  Raise(sink, ProgressEvent::PhaseStarted);
 }
 
 void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* sink) {
@@ -63,19 +63,19 @@ void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* si
         if (result.Failed()) {
           // The question and the quiet run's report say why, not what an earlier member said.
           errorText_ = result.Text();
-          Raise(sink, Error);
+          Raise(sink, ProgressEvent::Error);
           return;
         }
         break;
     }
   }
   if (!phaseStarted) StartPhase(sink);
-  Raise(sink, Finished);
+  Raise(sink, ProgressEvent::Finished);
 }
 
 void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {
-  if (event == Error) errorRaised_ = true;
-  if (event == Finished) finished_ = true;
+  if (event == ProgressEvent::Error) errorRaised_ = true;
+  if (event == ProgressEvent::Finished) finished_ = true;
   if (sink) sink->OnProgress(event);
 }
 
@@ -85,7 +85,7 @@ void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::w
   if (!sink) return;
   currentText_ = item;
   errorText_ = ZipResultText(ZipResult::CannotCreateFile) + L" (" + kRefusedLinkText + L")";
-  Raise(sink, Error);
+  Raise(sink, ProgressEvent::Error);
 }
 
 std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessage(code); }

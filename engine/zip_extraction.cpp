@@ -91,7 +91,7 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
   if (lookupError || !archive) {
     if (sink) {
       currentText_ = resourceName;
-      Raise(sink, Error);
+      Raise(sink, ProgressEvent::Error);
     }
     return lookupError ? StepResult::FromWindowsError(lookupError)
                        : StepResult::ArchiveDoesNotOpen();
@@ -179,7 +179,7 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
   };
   for (; i < count && !stopRequested_; ++i) {
     const MemberOutcome outcome = pipeline.Take(i, pumpFor(i + 1));
-    if (sink) raise(MemberStarting);
+    if (sink) raise(ProgressEvent::MemberStarting);
     currentText_ = names[i];
     logMember(i, outcome);
     if (outcome.result != ZipResult::Success && sink) {
@@ -189,9 +189,9 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
             L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
       if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
-      raise(Error);
+      raise(ProgressEvent::Error);
     }
-    if (sink) raise(MemberDone);
+    if (sink) raise(ProgressEvent::MemberDone);
     ++progressPosition_;
   }
   // After a stop, the members the workers had started are finished; what they wrote goes into the

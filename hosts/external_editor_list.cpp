@@ -44,9 +44,10 @@ IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts,
   float bestVersion = 0;
   for (IQuarnelHost* host : hosts) {
     if (context.IsStopRequested()) break;
-    if (IsTrueInfo(host->GetInfo(IsLightroom)) || IsTrueInfo(host->GetInfo(IsCustomFolder)))
+    if (IsTrueInfo(host->GetInfo(InfoKey::IsLightroom)) ||
+        IsTrueInfo(host->GetInfo(InfoKey::IsCustomFolder)))
       continue;
-    const float version = ReadNumber(host->GetInfo(Version));
+    const float version = ReadNumber(host->GetInfo(InfoKey::Version));
     if (version > bestVersion) {
       best = host;
       bestVersion = version;
@@ -96,8 +97,8 @@ StepResult WriteExternalEditorList(InstallContext& context) {
     const std::wstring executable = SiblingExecutable(name);
     if (!PathExists(executable)) continue;
     ExternalEditorInfo sibling;
-    sibling.SetPath(Executable, executable);
-    sibling.SetInfo(ApplicationName, name);
+    sibling.SetPath(HostPathKind::Executable, executable);
+    sibling.SetInfo(InfoKey::ApplicationName, name);
     AppendExternalEditorLine(context, &sibling, kEditorNumber, true);
   }
   return {};
@@ -114,7 +115,7 @@ void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host, int n
     const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind
                      : flag                                   ? kEditorKind
                                                               : kOtherEditorKind;
-    const std::string line = ToUtf8(host->GetPath(Executable)) + "," +
+    const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
                              ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
                              std::to_string(number) + ",1003,100,ORIGINAL,\n";
     DWORD written = 0;

@@ -50,15 +50,16 @@ std::string NewIdentifierText() {
 void InstallIntoHost(InstallContext& context, IQuarnelHost* host) {
   // The extractions report their own failures through the sink; none stops the installation.
   (void)InstallLightroomPresets(context, host);
-  const std::wstring pluginFolder = host->GetPath(PluginFolder);
+  const std::wstring pluginFolder = host->GetPath(HostPathKind::PluginFolder);
   if (pluginFolder.size() >= kShortestFolderPath)
     (void)context.ExtractZipResource(kPluginArchive, pluginFolder);
   if (host->SupportsScripts()) {
-    const std::wstring applicationFolder = NormalizePath(host->GetPath(ApplicationFolder));
+    const std::wstring applicationFolder =
+        NormalizePath(host->GetPath(HostPathKind::ApplicationFolder));
     if (applicationFolder.size() >= kShortestFolderPath)
       (void)context.ExtractZipResource(kApplicationArchive, applicationFolder);
   }
-  context.Raise(Tick);
+  context.Raise(ProgressEvent::Tick);
 }
 
 StepResult InstallLightroomModule(InstallContext& context) {

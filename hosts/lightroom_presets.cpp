@@ -90,7 +90,7 @@ void FillPresetPlaceholder(const std::wstring& path, const std::string& replacem
 }
 
 StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) {
-  const std::wstring folder = host->GetPath(LightroomFolder);
+  const std::wstring folder = host->GetPath(HostPathKind::LightroomFolder);
   if (folder.size() < kShortestFolderPath) return StepResult::FromWindowsError(ERROR_NOT_FOUND);
 
   std::vector<std::wstring> targets;

@@ -177,7 +177,7 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
     // business: its exit code is not read.
     while (WaitForPackage(process.get(), kWaitSlice) == WAIT_TIMEOUT) {
       context.AdvanceProgress();
-      context.Raise(Tick);
+      context.Raise(ProgressEvent::Tick);
     }
     process.reset();
     thread.reset();

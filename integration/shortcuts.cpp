@@ -25,7 +25,7 @@ const wchar_t kRecordName[] = L"shortcuts";
 const wchar_t kLinkExtension[] = L".lnk";
 
 struct ShortcutKind {
-  int choiceKey;
+  InfoKey choiceKey;
   std::function<std::wstring()> ShortcutPlaces::*folder;
   const std::wstring* ownFolder;  // made below the looked-up folder to hold the link, if any
   const wchar_t* recordSuffix;
@@ -33,9 +33,10 @@ struct ShortcutKind {
 
 // In the order the shortcuts are made.
 const ShortcutKind kShortcutKinds[] = {
-    {DesktopShortcutKey, &ShortcutPlaces::desktopFolder, nullptr, L" | desktop"},
-    {StartMenuShortcutKey, &ShortcutPlaces::programsFolder, &kPublisherFolder, L" | start_menu"},
-    {QuickLaunchShortcutKey, &ShortcutPlaces::quickLaunchFolder, nullptr, L" | quick_launch"},
+    {InfoKey::DesktopShortcut, &ShortcutPlaces::desktopFolder, nullptr, L" | desktop"},
+    {InfoKey::StartMenuShortcut, &ShortcutPlaces::programsFolder, &kPublisherFolder,
+     L" | start_menu"},
+    {InfoKey::QuickLaunchShortcut, &ShortcutPlaces::quickLaunchFolder, nullptr, L" | quick_launch"},
 };
 
 std::wstring RecordKey(const std::wstring& recordParentKey) {

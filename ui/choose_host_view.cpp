@@ -125,8 +125,8 @@ int ChooseHostView::OnNotify(HWND, WPARAM controlId, NMHDR* header) {
   return 1;
 }
 
-void ChooseHostView::ModelEvent(int what) {
-  if (what != CustomInstallOffered) return;
+void ChooseHostView::ModelEvent(ModelEventCode what) {
+  if (what != ModelEventCode::CustomInstallOffered) return;
   const HWND list = HostList();
   const bool offered = model_.IsCustomInstallOffered();
   for (int item = 0, count = ItemCount(list); item < count; ++item) {

@@ -12,14 +12,14 @@ constexpr int kBoxHeight = 24;
 struct ShortcutBox {
   int id;
   UINT textId;
-  int modelKey;
+  InfoKey modelKey;
   int top;
 };
 
 constexpr ShortcutBox kBoxes[] = {
-    {ChooseShortcutsView::kDesktopId, 269, DesktopShortcutKey, 40},
-    {ChooseShortcutsView::kStartMenuId, 267, StartMenuShortcutKey, 80},
-    {ChooseShortcutsView::kQuickLaunchId, 268, QuickLaunchShortcutKey, 120},
+    {ChooseShortcutsView::kDesktopId, 269, InfoKey::DesktopShortcut, 40},
+    {ChooseShortcutsView::kStartMenuId, 267, InfoKey::StartMenuShortcut, 80},
+    {ChooseShortcutsView::kQuickLaunchId, 268, InfoKey::QuickLaunchShortcut, 120},
 };
 
 const ShortcutBox* BoxOf(int id) {

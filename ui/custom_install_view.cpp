@@ -88,7 +88,7 @@ int CustomInstallView::Show() {
   // folder that the label no longer shows.
   SendMessageW(checkBox_, BM_SETCHECK, remembered ? BST_CHECKED : BST_UNCHECKED, 0);
   EnableWindow(folderLabel_, remembered);
-  customHost_.SetPath(PluginFolder, folder);
+  customHost_.SetPath(HostPathKind::PluginFolder, folder);
   if (!remembered) {
     model_.RemoveSelectedHost(&customHost_);
     return 0;
@@ -124,6 +124,6 @@ void CustomInstallView::Browse() {
   // A cancelled dialog leaves the folder, the label and the selection as they were.
   if (!folder) return;
   SetWindowTextW(folderLabel_, folder->c_str());
-  customHost_.SetPath(PluginFolder, *folder);
+  customHost_.SetPath(HostPathKind::PluginFolder, *folder);
   model_.NotifyHostFoldersChanged();
 }

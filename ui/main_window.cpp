@@ -226,16 +226,19 @@ void CMainWnd::CreateControls() {
 }
 
 void CMainWnd::CreatePages() {
-  pages_[License] = std::make_unique<LicenseView>(window_, model_);
-  pages_[ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
-  pages_[Progress] = std::make_unique<ProgressView>(window_, messageLoop_, model_);
-  pages_[Complete] = std::make_unique<RegisterView>(window_, model_);
-  pages_[CustomInstall] = std::make_unique<CustomInstallView>(window_, model_);
-  pages_[InstallError] = std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
-  pages_[NotAdmin] = std::make_unique<NotAdminView>(window_);
-  pages_[HostRunning] = std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
-  pages_[ChooseShortcuts] = std::make_unique<ChooseShortcutsView>(window_, model_);
-  pages_[Unsupported] = std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
+  pages_[WizardState::License] = std::make_unique<LicenseView>(window_, model_);
+  pages_[WizardState::ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
+  pages_[WizardState::Progress] = std::make_unique<ProgressView>(window_, messageLoop_, model_);
+  pages_[WizardState::Complete] = std::make_unique<RegisterView>(window_, model_);
+  pages_[WizardState::CustomInstall] = std::make_unique<CustomInstallView>(window_, model_);
+  pages_[WizardState::InstallError] =
+      std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
+  pages_[WizardState::NotAdmin] = std::make_unique<NotAdminView>(window_);
+  pages_[WizardState::HostRunning] =
+      std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
+  pages_[WizardState::ChooseShortcuts] = std::make_unique<ChooseShortcutsView>(window_, model_);
+  pages_[WizardState::Unsupported] =
+      std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
 }
 
 void CMainWnd::OnSize(int width, int height) {
@@ -307,8 +310,8 @@ void CMainWnd::OnAccelerator(int command) {
   }
 }
 
-void CMainWnd::StateChanged(int, int newState) {
-  if (newState == Quit) {
+void CMainWnd::StateChanged(WizardState, WizardState newState) {
+  if (newState == WizardState::Quit) {
     PostQuitMessage(0);
     if (model_.IsLaunchOnFinish()) LaunchProduct();
     return;

@@ -96,23 +96,23 @@ void ProgressView::OnClose() {
   if (running_) job_->RequestStop();
 }
 
-void ProgressView::OnProgress(int event) {
+void ProgressView::OnProgress(ProgressEvent event) {
   // A window closed before the run began (in the pump just before it) stops it at its first
   // event, as a close during the run stops it at the next.
   if (closed_) job_->RequestStop();
   std::wstring status = job_->CurrentText();
   const int position = job_->ProgressPosition();
   switch (event) {
-    case Finished:
+    case ProgressEvent::Finished:
       status = L"done";
       finishedRaised_ = true;
       // The wizard moves on to the completion or error page before this returns.
       model_.SetInstallFinished(true);
       break;
-    case Error:
+    case ProgressEvent::Error:
       AskWhetherToContinue();
       break;
-    case PhaseStarted:
+    case ProgressEvent::PhaseStarted:
       status = job_->PhaseText();
       if (!IsIconic(Parent())) SetForegroundWindow(Parent());
       break;
@@ -123,7 +123,9 @@ void ProgressView::OnProgress(int event) {
   // status line and the bar and pumping for each of them would cost more time than writing them.
   // Member events are shown at most every 25 ms; every other event at once.
   const auto now = std::chrono::steady_clock::now();
-  if ((event == MemberStarting || event == MemberDone) && now - lastShown_ < kMemberRefresh) return;
+  if ((event == ProgressEvent::MemberStarting || event == ProgressEvent::MemberDone) &&
+      now - lastShown_ < kMemberRefresh)
+    return;
   lastShown_ = now;
   SetDlgItemTextW(GetHwnd(), kStatusId, status.c_str());
   SendMessageW(Item(kBarId), PBM_SETPOS, static_cast<WPARAM>(position), 0);

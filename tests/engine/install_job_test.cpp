@@ -43,7 +43,7 @@ class ChainProbe {
         {Step("uninstall"), When::Always, Failure::Ignored},
         {ForEachHost([this](InstallContext& context, IQuarnelHost*) {
            (void)Record("host", context);
-           context.Raise(Tick);
+           context.Raise(ProgressEvent::Tick);
          }),
          When::Always, Failure::Ignored},
     };
@@ -56,7 +56,7 @@ class ChainProbe {
   StepResult Record(const std::string& name, InstallContext& context) {
     ran.push_back(name);
     if (name == stopDuring) job->RequestStop();
-    if (name == errorDuring) context.Raise(Error);
+    if (name == errorDuring) context.Raise(ProgressEvent::Error);
     return results.count(name) ? results[name] : StepResult();
   }
 };
@@ -76,12 +76,12 @@ class ChainProbeJob : public InstallJob {
 class RecordingSink : public IInstallProgressEventSink {
  public:
   explicit RecordingSink(InstallJob* job) : job_(job) {}
-  void OnProgress(int event) override {
+  void OnProgress(ProgressEvent event) override {
     events.push_back(event);
-    if (event == PhaseStarted) phaseText = job_->PhaseText();
-    if (event == Error && stopOnError) job_->RequestStop();
+    if (event == ProgressEvent::PhaseStarted) phaseText = job_->PhaseText();
+    if (event == ProgressEvent::Error && stopOnError) job_->RequestStop();
   }
-  std::vector<int> events;
+  std::vector<ProgressEvent> events;
   std::wstring phaseText;
   bool stopOnError = false;
 
@@ -126,7 +126,9 @@ TEST_F(InstallJobChain, FullRunRaisesPhaseFirstAndFinishedLastThenWritesTheLog) 
   job.SetHosts({&first, &second});
   RunJob();
   EXPECT_EQ(probe.ran, With(kFullChain, {"host", "host", "log"}));
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Tick, Tick, Finished}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
+                                        ProgressEvent::Tick, ProgressEvent::Finished}));
   EXPECT_EQ(sink.phaseText, LoadString(252));
   EXPECT_FALSE(sink.phaseText.empty());
   EXPECT_TRUE(job.Succeeded());
@@ -145,8 +147,8 @@ TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
   job.SetHosts({&first});
   RunJob();
   EXPECT_EQ(probe.ran, With(ChainUpTo(GetParam().step), {"log"}));
-  std::vector<int> expected{PhaseStarted};
-  if (GetParam().raisesError) expected.push_back(Error);
+  std::vector<ProgressEvent> expected{ProgressEvent::PhaseStarted};
+  if (GetParam().raisesError) expected.push_back(ProgressEvent::Error);
   EXPECT_EQ(sink.events, expected);
   EXPECT_FALSE(job.Succeeded());
 }
@@ -161,7 +163,8 @@ TEST_F(InstallJobChain, AFailedRuntimeStepSaysWhyInItsErrorText) {
 TEST_F(InstallJobChain, ARuntimeStepWhosePackageArchiveDoesNotOpenSaysSoInItsErrorText) {
   probe.results["runtime"] = StepResult::ArchiveDoesNotOpen();
   RunJob();
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_EQ(job.ErrorText(), L"Caller: there was a previous error");
 }
 
@@ -171,7 +174,7 @@ TEST_P(InstallJobEndingStep, StopRequestEndsTheChainToo) {
   probe.stopDuring = step;
   RunJob();
   EXPECT_EQ(probe.ran, With(ChainUpTo(step == "runtime" ? "programfiles" : step), {"log"}));
-  EXPECT_EQ(sink.events, std::vector<int>{PhaseStarted});
+  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::PhaseStarted});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InstallJobEndingStep,
@@ -187,7 +190,8 @@ TEST_F(InstallJobChain, IgnoredStepResultsDoNotEndTheChain) {
     probe.results[step] = StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
   RunJob();
   EXPECT_EQ(probe.ran, With(kFullChain, {"log"}));
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Finished}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Finished}));
 }
 
 TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {
@@ -195,13 +199,17 @@ TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {
   job.SetHosts({&first, &second});
   RunJob();
   EXPECT_EQ(probe.ran, With(kFullChain, {"host", "log"}));
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Tick, Finished}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
+                                        ProgressEvent::Finished}));
 }
 
 TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
   probe.errorDuring = "editors";
   RunJob();
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error, Finished}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error,
+                                        ProgressEvent::Finished}));
   EXPECT_FALSE(job.Succeeded());
 }
 

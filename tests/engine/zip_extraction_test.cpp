@@ -18,7 +18,7 @@
 namespace {
 
 struct Observed {
-  int event;
+  ProgressEvent event;
   std::wstring currentText;
   int position;
 };
@@ -26,12 +26,12 @@ struct Observed {
 class RecordingSink : public IInstallProgressEventSink {
  public:
   explicit RecordingSink(InstallJob* job) : job_(job) {}
-  void OnProgress(int event) override {
+  void OnProgress(ProgressEvent event) override {
     seen.push_back({event, job_->CurrentText(), job_->ProgressPosition()});
-    if (event == Error) errorTexts.push_back(job_->ErrorText());
+    if (event == ProgressEvent::Error) errorTexts.push_back(job_->ErrorText());
   }
-  std::vector<int> Events() const {
-    std::vector<int> events;
+  std::vector<ProgressEvent> Events() const {
+    std::vector<ProgressEvent> events;
     for (const Observed& o : seen) events.push_back(o.event);
     return events;
   }
@@ -70,9 +70,9 @@ TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
   const std::vector<std::wstring> names{L"folder/", L"folder/a.txt", L"b.txt", L"folder/sub/c.dll"};
   ASSERT_EQ(sink.seen.size(), 2 * names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(sink.seen[2 * i].event, MemberStarting);
+    EXPECT_EQ(sink.seen[2 * i].event, ProgressEvent::MemberStarting);
     EXPECT_EQ(sink.seen[2 * i].position, static_cast<int>(i));
-    EXPECT_EQ(sink.seen[2 * i + 1].event, MemberDone);
+    EXPECT_EQ(sink.seen[2 * i + 1].event, ProgressEvent::MemberDone);
     EXPECT_EQ(sink.seen[2 * i + 1].currentText, names[i]);
   }
   EXPECT_EQ(sink.seen[2].currentText, L"folder/");  // still the previous member's name
@@ -101,13 +101,13 @@ TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoEr
   SetFileAttributesW((folder / L"folder\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
-  for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
+  for (const Observed& o : sink.seen) EXPECT_NE(o.event, ProgressEvent::Error);
   EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
   EXPECT_GE(waited.load(), 100u);
 
   // Over an installation: every file exists, the folders too.
   ASSERT_EQ(Extract(L"ORDERED"), StepResult());
-  for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
+  for (const Observed& o : sink.seen) EXPECT_NE(o.event, ProgressEvent::Error);
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u);
 }
 
@@ -143,7 +143,7 @@ TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
                         L" (a link on the way is not followed)");
   std::vector<std::wstring> refused;
   for (const Observed& o : sink.seen)
-    if (o.event == Error) refused.push_back(o.currentText);
+    if (o.event == ProgressEvent::Error) refused.push_back(o.currentText);
   EXPECT_EQ(refused, (std::vector<std::wstring>{L"folder/", L"folder/a.txt", L"folder/sub/c.dll"}));
 }
 
@@ -198,8 +198,11 @@ TEST_F(Extraction, SupersededSettingsFilesGoOnlyWhereNewOnesArrive) {
 
 TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
   ASSERT_EQ(Extract(L"CORRUPT"), StepResult());
-  EXPECT_EQ(sink.Events(), (std::vector<int>{MemberStarting, MemberDone, MemberStarting, Error,
-                                             MemberDone, MemberStarting, MemberDone}));
+  EXPECT_EQ(sink.Events(),
+            (std::vector<ProgressEvent>{ProgressEvent::MemberStarting, ProgressEvent::MemberDone,
+                                        ProgressEvent::MemberStarting, ProgressEvent::Error,
+                                        ProgressEvent::MemberDone, ProgressEvent::MemberStarting,
+                                        ProgressEvent::MemberDone}));
   EXPECT_EQ(sink.seen[3].currentText, L"bad.txt");
   ASSERT_EQ(sink.errorTexts.size(), 1u);
   EXPECT_EQ(sink.errorTexts[0],
@@ -218,8 +221,8 @@ TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
 TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {
   struct StoppingSink : IInstallProgressEventSink {
     InstallJob* job;
-    void OnProgress(int event) override {
-      if (event == MemberDone) job->RequestStop();
+    void OnProgress(ProgressEvent event) override {
+      if (event == ProgressEvent::MemberDone) job->RequestStop();
     }
   } stopping;
   stopping.job = &job;
@@ -236,7 +239,7 @@ class ExtractionMissing : public Extraction, public testing::WithParamInterface<
 
 TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
   EXPECT_EQ(Extract(GetParam().resource), GetParam().result);
-  EXPECT_EQ(sink.Events(), std::vector<int>{Error});
+  EXPECT_EQ(sink.Events(), std::vector<ProgressEvent>{ProgressEvent::Error});
   EXPECT_EQ(sink.seen[0].currentText, GetParam().resource);
   EXPECT_EQ(Extract(GetParam().resource, false), GetParam().result);
   EXPECT_EQ(sink.seen.size(), 1u);

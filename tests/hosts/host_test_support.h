@@ -55,10 +55,10 @@ class ScopedNoWaits {
 
 class RecordingSink final : public IInstallProgressEventSink {
  public:
-  void OnProgress(int event) override { events.push_back(event); }
-  int Count(int event) const;
+  void OnProgress(ProgressEvent event) override { events.push_back(event); }
+  int Count(ProgressEvent event) const;
 
-  std::vector<int> events;
+  std::vector<ProgressEvent> events;
 };
 
 // A job on which the tests run the host steps one at a time; each reports to the sink given, and

@@ -52,7 +52,8 @@ TEST_F(UnstartablePackageTest, TheStepReturnsTheStartsErrorAndLeavesTheUnpackedF
 TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents) {
   ChainJob job;
   job.Run(&sink_);
-  EXPECT_EQ(sink_.events, (std::vector<int>{PhaseStarted, Error}));
+  EXPECT_EQ(sink_.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_FALSE(job.wentOn);
   EXPECT_EQ(job.CurrentText(), LoadString(254));
   EXPECT_FALSE(job.Succeeded());

@@ -21,6 +21,6 @@ class RuntimeStepJob : public InstallJob {
 
 class EventRecorder : public IInstallProgressEventSink {
  public:
-  void OnProgress(int event) override { events.push_back(event); }
-  std::vector<int> events;
+  void OnProgress(ProgressEvent event) override { events.push_back(event); }
+  std::vector<ProgressEvent> events;
 };

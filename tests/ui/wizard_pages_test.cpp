@@ -94,8 +94,8 @@ class ModelRecorder final : public IInstallModelChangedNotify {
   void HostsChanged() override { ++hostsChanged; }
   void InstallFinishedChanged() override { ++finishedChanged; }
   void HostFoldersChanged() override { ++foldersChanged; }
-  void ModelEvent(int what) override {
-    if (what == RunningApplicationsChanged) ++runningChanged;
+  void ModelEvent(ModelEventCode what) override {
+    if (what == ModelEventCode::RunningApplicationsChanged) ++runningChanged;
   }
   int hostsChanged = 0, finishedChanged = 0, foldersChanged = 0, runningChanged = 0;
 };
@@ -303,7 +303,7 @@ TEST_F(CustomPage, ARememberedFolderIsTickedShownAndSelected) {
   EXPECT_TRUE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"C:\\Remembered\\Plug-ins");
   EXPECT_TRUE(IsWindowEnabled(Control(page, CustomInstallView::kBrowseId)));
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"C:\\Remembered\\Plug-ins");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"C:\\Remembered\\Plug-ins");
   EXPECT_EQ(model.CopySelectedHosts(), Only(page));
 }
 
@@ -315,14 +315,14 @@ TEST_F(CustomPage, ACancelledFolderDialogChangesNothingAndAChosenFolderIsTaken) 
   Press(page, CustomInstallView::kBrowseId);
   EXPECT_EQ(dialogOwner, mainWindow.get());
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"C:\\Remembered");
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"C:\\Remembered");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"C:\\Remembered");
   EXPECT_EQ(model.CopySelectedHosts(), Only(page));
   EXPECT_EQ(recorder.foldersChanged, 0);
 
   chosenFolder = L"D:\\Chosen %s Folder";
   Press(page, CustomInstallView::kBrowseId);
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"D:\\Chosen %s Folder");
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"D:\\Chosen %s Folder");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"D:\\Chosen %s Folder");
   EXPECT_EQ(recorder.foldersChanged, 1);
 }
 
@@ -348,14 +348,14 @@ TEST_F(CustomPage, TheBoxSelectsTheCustomHostAndAnOldTickDoesNotBringBackAnOldFo
   EXPECT_FALSE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"");
   SetBox(page, CustomInstallView::kCheckBoxId, true);
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"");
 }
 
 // ---- Shortcut page ----------------------------------------------------------------------------
 
 TEST_F(PageTest, ShortcutBoxesShowAndSetTheModelChoices) {
   InstallModel model;
-  model.SetInfo(DesktopShortcutKey, L"0");
+  model.SetInfo(InfoKey::DesktopShortcut, L"0");
   ChooseShortcutsView page(mainWindow.get(), model);
   const HWND desktop = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kDesktopId);
   const HWND startMenu = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kStartMenuId);
@@ -368,10 +368,10 @@ TEST_F(PageTest, ShortcutBoxesShowAndSetTheModelChoices) {
   EXPECT_EQ(quickLaunch != nullptr, !QuarnelGui::IsWindows7OrLater());
 
   SetBox(page, ChooseShortcutsView::kDesktopId, true);
-  EXPECT_EQ(model.GetInfo(DesktopShortcutKey), L"1");
+  EXPECT_EQ(model.GetInfo(InfoKey::DesktopShortcut), L"1");
   SetBox(page, ChooseShortcutsView::kStartMenuId, false);
-  EXPECT_EQ(model.GetInfo(StartMenuShortcutKey), L"0");
-  EXPECT_EQ(model.GetInfo(QuickLaunchShortcutKey), L"1");
+  EXPECT_EQ(model.GetInfo(InfoKey::StartMenuShortcut), L"0");
+  EXPECT_EQ(model.GetInfo(InfoKey::QuickLaunchShortcut), L"1");
 }
 
 // ---- Progress page ----------------------------------------------------------------------------
@@ -422,7 +422,7 @@ class ProbeJob final : public InstallJob {
     ran.push_back(name);
     if (name == errorIn) {
       context.SetCurrentText(errorFile);
-      context.Raise(Error);
+      context.Raise(ProgressEvent::Error);
     }
     if (name == closeIn && close) close();
     return StepResult::FromWindowsError(name == failIn ? ERROR_ACCESS_DENIED : 0);
@@ -445,7 +445,7 @@ class ProbeJob final : public InstallJob {
         {Step("uninstall"), When::Always, Failure::Ignored},
         {ForEachHost([this](InstallContext& context, IQuarnelHost*) {
            (void)Record("host", context);
-           context.Raise(Tick);
+           context.Raise(ProgressEvent::Tick);
          }),
          When::Always, Failure::Ignored},
     };
@@ -620,7 +620,7 @@ const wchar_t kProductProcess[] = L"Quarnel Lumivane X4 x64.exe";
 struct Step {
   std::vector<std::wstring> processes;
   std::wstring shown;  // the beginning of the text shown after the step
-  int runningChanged;  // model events 1 so far
+  int runningChanged;  // RunningApplicationsChanged events so far
 };
 
 TEST_F(HostRunningPage, FollowsTheTableOfTextChanges) {
