@@ -7,19 +7,11 @@
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
-rank() {
-  case "$1" in
-    platform) echo 0 ;;
-    engine) echo 1 ;;
-    hosts | integration) echo 2 ;;
-    app) echo 3 ;;
-    ui) echo 4 ;;
-    *) echo -1 ;;
-  esac
-}
+# shellcheck source=tests/build/layers.sh
+. "$(dirname "$0")/layers.sh"
 
 status=0
-for folder in platform engine hosts integration app ui; do
+for folder in $layer_folders; do
   lists="$root/$folder/CMakeLists.txt"
   own=$(rank "$folder")
   # Each call on one line, whatever its line breaks, without comments.
