@@ -42,7 +42,8 @@ WizardState InstallPerformStateChangePolicyFull::NextState(WizardState state,
     case WizardState::Progress:
       return model.IsInstallFailed() ? WizardState::InstallError : WizardState::Complete;
     case WizardState::Complete:
-      if (IsChineseEdition()) (void)OpenUrlInDefaultBrowser(LoadString(kRedirectAddressString));
+      if (IsChineseEdition())
+        (void)OpenUrlInDefaultBrowser(LoadResourceString(kRedirectAddressString));
       return WizardState::Quit;
     case WizardState::InstallError:
     case WizardState::NotAdmin:

@@ -47,29 +47,31 @@ constexpr StateTitle kTitles[] = {
 std::wstring WizardNavigation::Title() const {
   const WizardState state = stateController_.State();
   for (const StateTitle& entry : kTitles)
-    if (entry.state == state) return LoadString(entry.title);
-  return LoadString(kInstallationTitle);
+    if (entry.state == state) return LoadResourceString(entry.title);
+  return LoadResourceString(kInstallationTitle);
 }
 
 std::wstring WizardNavigation::BackText() const {
   const WizardState state = stateController_.State();
-  return LoadString(state == WizardState::License || state == WizardState::NotAdmin ? kQuitString
-                                                                                    : kBackString);
+  return LoadResourceString(
+      state == WizardState::License || state == WizardState::NotAdmin ? kQuitString : kBackString);
 }
 
 std::wstring WizardNavigation::NextText() const {
   switch (stateController_.State()) {
     case WizardState::Complete:
-      return LoadString(kFinishString);
+      return LoadResourceString(kFinishString);
     case WizardState::InstallError:
     case WizardState::NotAdmin:
-      return LoadString(kQuitString);
+      return LoadResourceString(kQuitString);
     default:
-      return LoadString(kNextString);
+      return LoadResourceString(kNextString);
   }
 }
 
-std::wstring WizardNavigation::CustomText() const { return LoadString(kCustomInstallButton); }
+std::wstring WizardNavigation::CustomText() const {
+  return LoadResourceString(kCustomInstallButton);
+}
 
 bool WizardNavigation::IsBackEnabled() const {
   const WizardState state = stateController_.State();

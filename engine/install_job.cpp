@@ -40,7 +40,7 @@ void InstallJob::StartPhase(IInstallProgressEventSink* sink) {
   stopRequested_ = false;
   finished_ = false;
   errorRaised_ = false;
-  phaseText_ = LoadString(kPhaseTextId);
+  phaseText_ = LoadResourceString(kPhaseTextId);
   Raise(sink, ProgressEvent::PhaseStarted);
 }
 

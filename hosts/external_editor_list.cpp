@@ -25,7 +25,6 @@ const wchar_t* const kSiblingProducts[] = {L"Ostrel 3", L"Veyrin 4"};
 // The product tells a Photoshop from other editors by these kinds.
 constexpr int kPhotoshopKind = 9;
 constexpr int kEditorKind = 4;
-constexpr int kOtherEditorKind = 3;
 constexpr int kEditorNumber = 2;
 
 std::wstring SiblingExecutable(const std::wstring& name) {
@@ -91,7 +90,7 @@ StepResult WriteExternalEditorList(InstallContext& context) {
   }
 
   if (IQuarnelHost* newest = NewestPhotoshop(model->CopyDiscoveredHosts(), context))
-    AppendExternalEditorLine(context, newest, kEditorNumber, true);
+    AppendExternalEditorLine(context, newest);
 
   for (const wchar_t* name : kSiblingProducts) {
     const std::wstring executable = SiblingExecutable(name);
@@ -99,12 +98,12 @@ StepResult WriteExternalEditorList(InstallContext& context) {
     ExternalEditorInfo sibling;
     sibling.SetPath(HostPathKind::Executable, executable);
     sibling.SetInfo(InfoKey::ApplicationName, name);
-    AppendExternalEditorLine(context, &sibling, kEditorNumber, true);
+    AppendExternalEditorLine(context, &sibling);
   }
   return {};
 }
 
-void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host, int number, bool flag) {
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
   const std::wstring list = ExternalEditorListPath();
   HeldFolder folder;
   UniqueFileHandle file;
@@ -112,12 +111,10 @@ void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host, int n
   if (OpenListFolder(&folder) == 0)
     (void)folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, true, &file);
   if (file) {
-    const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind
-                     : flag                                   ? kEditorKind
-                                                              : kOtherEditorKind;
+    const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
     const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
                              ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
-                             std::to_string(number) + ",1003,100,ORIGINAL,\n";
+                             std::to_string(kEditorNumber) + ",1003,100,ORIGINAL,\n";
     DWORD written = 0;
     if (SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
       (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

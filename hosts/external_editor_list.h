@@ -17,6 +17,7 @@ std::wstring ExternalEditorListPath();
 // installation log. It always succeeds.
 StepResult WriteExternalEditorList(InstallContext& context);
 
-// Appends the line of |host| to the list and records the list in the installation log (also when
-// the list could not be opened).
-void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host, int number, bool flag);
+// Appends the line of |host| to the list, with the Photoshop kind for a Photoshop host and the
+// editor kind for any other, and records the list in the installation log (also when the list
+// could not be opened).
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host);

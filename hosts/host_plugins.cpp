@@ -139,24 +139,18 @@ bool IsFolderToSearch(const HeldEntry& entry) {
 namespace {
 
 // Deletes the files of |folder| whose names match |pattern| ("*" and "?" as wildcards, letter case
-// ignored) and do not begin with ".", adding their number to |count|. Returns what
-// DeleteMatchingFiles returns.
-DWORD DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern, int& count) {
+// ignored) and do not begin with "." (a link goes as the link itself). Returns how many went.
+int DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern) {
   std::vector<HeldEntry> entries;
-  if (folder.List(&entries)) return ERROR_NOT_FOUND;
-  DWORD result = ERROR_NOT_FOUND;
+  if (folder.List(&entries)) return 0;
+  int deleted = 0;
   for (const HeldEntry& entry : entries) {
     if (entry.name[0] == L'.' || entry.IsFolder() ||
         !PathMatchSpecW(entry.name.c_str(), pattern.c_str()))
       continue;
-    if (DWORD error = folder.DeleteEntry(entry.name)) {
-      if (result != 0) result = error;
-    } else {
-      result = 0;
-      ++count;
-    }
+    if (folder.DeleteEntry(entry.name) == 0) ++deleted;
   }
-  return result;
+  return deleted;
 }
 
 void DeleteManifestsIn(const HeldFolder& folder) {
@@ -166,9 +160,7 @@ void DeleteManifestsIn(const HeldFolder& folder) {
     if (!IsFolderToSearch(entry)) continue;
     HeldFolder sub;
     if (folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &sub)) continue;
-    int deleted = 0;
-    (void)DeleteMatchingIn(sub, kManifestName, deleted);
-    if (deleted == 0) DeleteManifestsIn(sub);
+    if (DeleteMatchingIn(sub, kManifestName) == 0) DeleteManifestsIn(sub);
   }
 }
 
@@ -180,11 +172,4 @@ void DeleteManifestsBelow(const std::wstring& folder) {
   HeldFolder start;
   if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &start)) return;
   DeleteManifestsIn(start);
-}
-
-DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern, int& count) {
-  if (folder.size() < kShortestAppDataFolderPath) return ERROR_INVALID_PARAMETER;
-  HeldFolder held;
-  if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &held)) return ERROR_NOT_FOUND;
-  return DeleteMatchingIn(held, pattern, count);
 }

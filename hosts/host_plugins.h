@@ -39,10 +39,3 @@ void DeleteManifestsBelow(const std::wstring& folder);
 // Whether the walk of DeleteManifestsBelow looks into a listed entry: a real folder, not a link,
 // whose name does not begin with ".".
 bool IsFolderToSearch(const HeldEntry& entry);
-
-// Deletes the files of |folder| that match |pattern| (names beginning with "." excepted; a link
-// goes as the link itself), adding their number to |count|. Returns 0 when one was deleted, 87 for
-// a folder text shorter than 5 characters, 1168 when nothing matched, else the error of the last
-// failed deletion.
-[[nodiscard]] DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern,
-                                        int& count);

@@ -135,7 +135,7 @@ int DeleteFolderTree(const std::wstring& path) {
 }
 
 StepResult InstallRuntimeComponents(InstallContext& context) {
-  context.SetCurrentText(LoadString(kRuntimeTextId));
+  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
   const std::vector<std::wstring> packages = Split(kRedistributableList, L";");
   if (packages.empty()) return {};
   // The unpacking fills package folders made afresh, whatever was in their place before; the
@@ -161,7 +161,7 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   }
   // The unpacking leaves its last member's name behind; while the package runs, and when it
   // cannot start, the progress page must name the step itself.
-  context.SetCurrentText(LoadString(kRuntimeTextId));
+  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
 
   for (HeldFolder& packageFolder : packageFolders) {
     std::wstring commandLine = Quoted(packageFolder.PathOf(kPackageProgram)) + kQuietSwitch;

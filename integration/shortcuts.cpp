@@ -126,7 +126,8 @@ bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& plac
 
 void RemoveShortcuts(const ShortcutPlaces& places) {
   const std::wstring recordKey = RecordKey(places.recordParentKey);
-  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, recordKey)) {
+  for (const std::wstring& name :
+       EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default)) {
     const std::wstring linkPath =
         ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default);
     // The record is the user's to change, the deletion is the uninstaller's: only a link file

@@ -40,7 +40,7 @@ WORD ChooseLanguage() {
 
 void SetUserInterfaceLanguageForTesting(LANGID language) { uiLanguageOverride = language; }
 
-std::wstring LoadString(UINT id) {
+std::wstring LoadResourceString(UINT id) {
   HRSRC block = FindInOwnModule(MAKEINTRESOURCEW(id / 16 + 1), MAKEINTRESOURCEW(6) /* RT_STRING */);
   if (!block) return {};
   HGLOBAL loaded = LoadResource(OwnModule(), block);

@@ -19,7 +19,7 @@ void SetUserInterfaceLanguageForTesting(LANGID language);
 
 // The text of string-table entry |id|, found as the chosen language or the platform's fallback;
 // empty when the entry is missing or empty.
-std::wstring LoadString(UINT id);
+std::wstring LoadResourceString(UINT id);
 
 // The bytes of a resource of the program's module, in place (valid for the whole process). Returns
 // 0, or the lookup's error, the load's error, ERROR_UNIDENTIFIED_ERROR when it cannot be locked, or

@@ -55,8 +55,6 @@ enum Command {
 
 HMENU ChildId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
-int SignedWord(WORD word) { return static_cast<short>(word); }
-
 void SetText(HWND window, const std::wstring& text) {
   SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -83,7 +81,7 @@ Gdiplus::Color OpaqueSystemColor(int index) {
 }
 
 std::wstring WindowTitle() {
-  const std::wstring installation = LoadString(kTitleTextId);
+  const std::wstring installation = LoadResourceString(kTitleTextId);
   return installation.empty() ? std::wstring() : Product().product + L" " + installation;
 }
 
@@ -96,7 +94,6 @@ CMainWnd::CMainWnd(MessageLoop& messageLoop, InstallModel& model,
       navigation_(model, stateController),
       messageLoop_(messageLoop) {
   QuarnelGui::StartGdiplus();
-  CoInitialize(nullptr);
   InitCommonControls();
 
   WNDCLASSW windowClass{};
@@ -141,7 +138,7 @@ LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (!creationError_) PostQuitMessage(0);
       return 0;
     case WM_SIZE:
-      OnSize(SignedWord(LOWORD(lParam)), SignedWord(HIWORD(lParam)));
+      OnSize(QuarnelGui::SignedWord(LOWORD(lParam)), QuarnelGui::SignedWord(HIWORD(lParam)));
       return 0;
     case WM_PAINT:
       OnPaint();

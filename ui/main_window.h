@@ -69,6 +69,8 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   void RefreshCustomButton();
   void ShowBillOfMaterials();
 
+  // First in, last out: the pages' shell links and the removal's need COM on this thread.
+  ScopedComInitialization com_;
   QuarnelGui::Anchor pageAnchor_;
   QuarnelGui::Anchor nextAnchor_;
   QuarnelGui::Anchor backAnchor_;

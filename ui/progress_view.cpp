@@ -5,6 +5,7 @@
 #include "app/install_chain.h"
 #include "app/message_loop.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ int AskYesOrNo(HWND owner, const std::wstring& text, const std::wstring& caption
 std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
                                const std::wstring& detail, const std::wstring& question) {
   // The file name is text: a "%" in it is shown as it is, never read as a format.
-  std::wstring line = firstLine;
-  const size_t placeholder = line.find(L"%s");
-  if (placeholder != std::wstring::npos) line.replace(placeholder, 2, fileName);
-  if (line.size() > kFirstLineLength) line.resize(kFirstLineLength);
-  return line + L"\n" + detail + L"\n" + question;
+  return ReplacePlaceholder(firstLine, fileName, kFirstLineLength) + L"\n" + detail + L"\n" +
+         question;
 }
 
 void SetErrorQuestionForTesting(
@@ -138,9 +136,10 @@ void ProgressView::AskWhetherToContinue() {
     model_.SetInstallFailed(true);
     return;
   }
-  const std::wstring text = FileErrorQuestion(LoadString(kFileErrorTextId), job_->CurrentText(),
-                                              job_->ErrorText(), LoadString(kContinueQuestionId));
-  const int answer = AskYesOrNo(Parent(), text, LoadString(kCaptionId));
+  const std::wstring text =
+      FileErrorQuestion(LoadResourceString(kFileErrorTextId), job_->CurrentText(),
+                        job_->ErrorText(), LoadResourceString(kContinueQuestionId));
+  const int answer = AskYesOrNo(Parent(), text, LoadResourceString(kCaptionId));
   // Either answer marks the installation failed: a run that goes on ends on the error page.
   model_.SetInstallFailed(true);
   if (answer == IDNO) job_->RequestStop();

@@ -12,11 +12,12 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/recording_chain.h"
 
 namespace {
 
-// A chain like the installer's whose steps only record that they ran and answer what the test
-// asks of them; the job around it records the writing of the log.
+// The installer's chain whose steps only record that they ran and answer what the test asks of
+// them; the job around it records the writing of the log.
 class ChainProbe {
  public:
   std::vector<std::string> ran;
@@ -26,38 +27,12 @@ class ChainProbe {
   InstallJob* job = nullptr;  // the job that runs the chain, which the sink asks to stop
 
   InstallChain Chain() {
-    using When = StepCondition;
-    using Failure = FailureRule;
-    return {
-        {Step("cancel"), When::BeforeThePhase, Failure::Ignored},
-        {Step("runtime"), When::On64BitWindows, Failure::ReportedAndEndsChain},
-        {Step("programfiles"), When::Always, Failure::EndsChain},
-        {Step("lightroom"), When::Always, Failure::EndsChain},
-        {Step("settings"), When::Always, Failure::EndsChain},
-        {Step("associations"), When::Always, Failure::Ignored},
-        {Step("programdata"), When::Always, Failure::EndsChain},
-        {Step("identifier"), When::Always, Failure::Ignored},
-        {Step("editors"), When::Always, Failure::Ignored},
-        {Step("manifests"), When::Always, Failure::Ignored},
-        {Step("shortcuts"), When::Always, Failure::Ignored},
-        {Step("uninstall"), When::Always, Failure::Ignored},
-        {ForEachHost([this](InstallContext& context, IQuarnelHost*) {
-           (void)Record("host", context);
-           context.Raise(ProgressEvent::Tick);
-         }),
-         When::Always, Failure::Ignored},
-    };
-  }
-
- private:
-  InstallStepFunction Step(const std::string& name) {
-    return [this, name](InstallContext& context) { return Record(name, context); };
-  }
-  StepResult Record(const std::string& name, InstallContext& context) {
-    ran.push_back(name);
-    if (name == stopDuring) job->RequestStop();
-    if (name == errorDuring) context.Raise(ProgressEvent::Error);
-    return results.count(name) ? results[name] : StepResult();
+    return RecordingChain([this](const std::string& name, InstallContext& context) {
+      ran.push_back(name);
+      if (name == stopDuring) job->RequestStop();
+      if (name == errorDuring) context.Raise(ProgressEvent::Error);
+      return results.count(name) ? results[name] : StepResult();
+    });
   }
 };
 
@@ -129,7 +104,7 @@ TEST_F(InstallJobChain, FullRunRaisesPhaseFirstAndFinishedLastThenWritesTheLog) 
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
                                         ProgressEvent::Tick, ProgressEvent::Finished}));
-  EXPECT_EQ(sink.phaseText, LoadString(252));
+  EXPECT_EQ(sink.phaseText, LoadResourceString(252));
   EXPECT_FALSE(sink.phaseText.empty());
   EXPECT_TRUE(job.Succeeded());
 }

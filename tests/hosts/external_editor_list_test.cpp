@@ -156,19 +156,15 @@ TEST_F(ExternalEditorListTest, AppendedLinesGoToTheEndInUtf8WithTheKindOfTheirHo
   CustomHost custom;
   HostStepsJob job(nullptr);
 
-  job.AppendExternalEditorLine(&editor, 2, false);
-  job.AppendExternalEditorLine(&editor, 5, true);
-  job.AppendExternalEditorLine(&custom, 2, true);
+  job.AppendExternalEditorLine(&editor);
+  job.AppendExternalEditorLine(&custom);
   EXPECT_EQ(ReadTestFile(list),
             "first\n"
             "C:\\Programme\\\xC3\x9C"
             "ber\\e.exe,\xC3\x9C"
-            "ber 1,3,2,1003,100,ORIGINAL,\n"
-            "C:\\Programme\\\xC3\x9C"
-            "ber\\e.exe,\xC3\x9C"
-            "ber 1,4,5,1003,100,ORIGINAL,\n"
+            "ber 1,4,2,1003,100,ORIGINAL,\n"
             "Photoshop.exe,Custom Install 32,4,2,1003,100,ORIGINAL,\n");
-  EXPECT_EQ(job.LogCount(list), 3);
+  EXPECT_EQ(job.LogCount(list), 2);
 }
 
 TEST_F(ExternalEditorListTest, ThePathCreatesTheListsFolders) {

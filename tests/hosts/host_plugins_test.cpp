@@ -222,19 +222,12 @@ TEST(IsFolderToSearch, OnlyRealFoldersWithoutALeadingDot) {
         << c.name << " " << c.attributes;
 }
 
-TEST(DeleteMatchingFiles, CountsWhatItDeletesAndSaysWhenThereWasNothing) {
+TEST(DeleteManifestsBelow, DeletesAReadOnlyManifestToo) {
   ScratchFolder scratch;
-  WriteTestFile(scratch / L"manifest.xml", "m");
-  SetFileAttributesW((scratch / L"manifest.xml").c_str(), FILE_ATTRIBUTE_READONLY);
-  int count = 1;
-  EXPECT_EQ(DeleteMatchingFiles(scratch.Path(), L"manifest.xml", count), 0u);
-  EXPECT_EQ(count, 2);
-  EXPECT_FALSE(PathExists(scratch / L"manifest.xml"));
-  EXPECT_EQ(DeleteMatchingFiles(scratch.Path(), L"manifest.xml", count),
-            static_cast<DWORD>(ERROR_NOT_FOUND));
-  EXPECT_EQ(DeleteMatchingFiles(L"C:\\x", L"manifest.xml", count),
-            static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(count, 2);
+  WriteTestFile(scratch / L"cache\\manifest.xml", "m");
+  SetFileAttributesW((scratch / L"cache\\manifest.xml").c_str(), FILE_ATTRIBUTE_READONLY);
+  DeleteManifestsBelow(scratch.Path());
+  EXPECT_FALSE(PathExists(scratch / L"cache\\manifest.xml"));
 }
 
 bool UserKeyExists(const std::wstring& key) {

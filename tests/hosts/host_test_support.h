@@ -83,9 +83,9 @@ class HostStepsJob : public InstallJob {
     (void)RunStep(::WriteExternalEditorList, sink);
   }
   void RemoveCachedManifests() { (void)RunStep(::RemoveCachedManifests, nullptr); }
-  void AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag) {
+  void AppendExternalEditorLine(IQuarnelHost* host) {
     InstallContext context(*this, nullptr);
-    ::AppendExternalEditorLine(context, host, number, flag);
+    ::AppendExternalEditorLine(context, host);
   }
 
   // How often the installation log would name |path|.

@@ -45,7 +45,7 @@ TEST_F(UnstartablePackageTest, TheStepReturnsTheStartsErrorAndLeavesTheUnpackedF
   RuntimeStepJob job;
   EXPECT_EQ(job.InstallRuntimeComponents(&sink_), ERROR_BAD_EXE_FORMAT);
   EXPECT_TRUE(sink_.events.empty());
-  EXPECT_EQ(job.CurrentText(), LoadString(254));
+  EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
   EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017\\vcredist_x64.exe"));
 }
 
@@ -55,7 +55,7 @@ TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents
   EXPECT_EQ(sink_.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_FALSE(job.wentOn);
-  EXPECT_EQ(job.CurrentText(), LoadString(254));
+  EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
   EXPECT_FALSE(job.Succeeded());
   EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017"));
 }

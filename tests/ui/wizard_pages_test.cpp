@@ -24,6 +24,7 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/recording_chain.h"
 #include "ui/choose_host_view.h"
 #include "ui/choose_shortcuts_view.h"
 #include "ui/custom_install_view.h"
@@ -194,7 +195,7 @@ TEST_F(HostPage, EveryDiscoveredHostStartsTickedAndSelected) {
   EXPECT_EQ(model.CopySelectedHosts(), Discovered({0, 1}));
 
   const HWND editors = GetDlgItem(page.GetHwnd(), ChooseHostView::kExternalEditorsId);
-  EXPECT_EQ(TextOf(editors), LoadString(279));
+  EXPECT_EQ(TextOf(editors), LoadResourceString(279));
   EXPECT_TRUE(GetWindowLongW(editors, GWL_STYLE) & WS_VISIBLE);
   EXPECT_TRUE(IsTicked(editors));
   SetBox(page, ChooseHostView::kExternalEditorsId, false);
@@ -287,8 +288,8 @@ class CustomPage : public PageTest {
 TEST_F(CustomPage, WithoutARememberedFolderNothingIsTickedOrSelected) {
   CustomInstallView page(mainWindow.get(), model);
   page.Show();
-  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kCheckBoxId)), LoadString(217));
-  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kBrowseId)), LoadString(219));
+  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kCheckBoxId)), LoadResourceString(217));
+  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kBrowseId)), LoadResourceString(219));
   EXPECT_FALSE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"");
   EXPECT_FALSE(IsWindowEnabled(Control(page, CustomInstallView::kBrowseId)));
@@ -360,8 +361,8 @@ TEST_F(PageTest, ShortcutBoxesShowAndSetTheModelChoices) {
   const HWND desktop = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kDesktopId);
   const HWND startMenu = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kStartMenuId);
   ASSERT_TRUE(desktop && startMenu);
-  EXPECT_EQ(TextOf(desktop), LoadString(269));
-  EXPECT_EQ(TextOf(startMenu), LoadString(267));
+  EXPECT_EQ(TextOf(desktop), LoadResourceString(269));
+  EXPECT_EQ(TextOf(startMenu), LoadResourceString(267));
   EXPECT_FALSE(IsTicked(desktop));
   EXPECT_TRUE(IsTicked(startMenu));
   const HWND quickLaunch = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kQuickLaunchId);
@@ -405,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A job whose steps do nothing but what the test asks of them, in the installer's order.
 class ProbeJob final : public InstallJob {
  public:
-  explicit ProbeJob(InstallModel* model) : InstallJob(model, Chain()) {}
+  explicit ProbeJob(InstallModel* model) : InstallJob(model, Chain(this)) {}
 
   std::vector<std::string> ran;
   std::string failIn;      // the step that returns a failure
@@ -418,37 +419,24 @@ class ProbeJob final : public InstallJob {
   void WriteInstallationLog() const override { ++const_cast<ProbeJob*>(this)->logsWritten; }
 
  private:
-  StepResult Record(const std::string& name, InstallContext& context) {
-    ran.push_back(name);
-    if (name == errorIn) {
-      context.SetCurrentText(errorFile);
-      context.Raise(ProgressEvent::Error);
-    }
-    if (name == closeIn && close) close();
-    return StepResult::FromWindowsError(name == failIn ? ERROR_ACCESS_DENIED : 0);
+  // The steps the page's tests watch; the others only run.
+  static bool IsWatched(const std::string& name) {
+    for (const char* quiet : {"cancel", "identifier", "editors", "manifests", "shortcuts"})
+      if (name == quiet) return false;
+    return true;
   }
-  InstallStepFunction Step(const std::string& name) {
-    return [this, name](InstallContext& context) { return Record(name, context); };
-  }
-  InstallChain Chain() {
-    using When = StepCondition;
-    using Failure = FailureRule;
-    const InstallStepFunction nothing = [](InstallContext&) { return StepResult(); };
-    return {
-        {nothing, When::BeforeThePhase, Failure::Ignored},
-        {Step("runtime"), When::On64BitWindows, Failure::ReportedAndEndsChain},
-        {Step("programfiles"), When::Always, Failure::EndsChain},
-        {Step("lightroom"), When::Always, Failure::EndsChain},
-        {Step("settings"), When::Always, Failure::EndsChain},
-        {Step("associations"), When::Always, Failure::Ignored},
-        {Step("programdata"), When::Always, Failure::EndsChain},
-        {Step("uninstall"), When::Always, Failure::Ignored},
-        {ForEachHost([this](InstallContext& context, IQuarnelHost*) {
-           (void)Record("host", context);
-           context.Raise(ProgressEvent::Tick);
-         }),
-         When::Always, Failure::Ignored},
-    };
+  // The chain of |job|, which is not constructed yet: the steps reach it only when they run.
+  static InstallChain Chain(ProbeJob* job) {
+    return RecordingChain([job](const std::string& name, InstallContext& context) {
+      if (!IsWatched(name)) return StepResult();
+      job->ran.push_back(name);
+      if (name == job->errorIn) {
+        context.SetCurrentText(job->errorFile);
+        context.Raise(ProgressEvent::Error);
+      }
+      if (name == job->closeIn && job->close) job->close();
+      return StepResult::FromWindowsError(name == job->failIn ? ERROR_ACCESS_DENIED : 0);
+    });
   }
 };
 
@@ -527,9 +515,9 @@ TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
   page->Show();
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].owner, mainWindow.get());
-  EXPECT_EQ(questions[0].caption, LoadString(231));
-  EXPECT_EQ(questions[0].text,
-            FileErrorQuestion(LoadString(234), job->errorFile, job->ErrorText(), LoadString(259)));
+  EXPECT_EQ(questions[0].caption, LoadResourceString(231));
+  EXPECT_EQ(questions[0].text, FileErrorQuestion(LoadResourceString(234), job->errorFile,
+                                                 job->ErrorText(), LoadResourceString(259)));
   EXPECT_EQ(questions[0].text.find(L"File operation error with file: " + job->errorFile + L"\n"),
             0u);
   EXPECT_EQ(job->ran.back(), "programfiles");

@@ -278,7 +278,7 @@ TEST_F(WizardEnd, ChineseEditionOpensTheRedirectPage) {
   if (!browser.Active()) GTEST_SKIP() << "the user's http choice is protected";
   SetChineseEditionForTesting(true);
   WalkToTheEnd();
-  const std::wstring address = LoadString(278);
+  const std::wstring address = LoadResourceString(278);
   ASSERT_FALSE(address.empty());
   EXPECT_EQ(started_,
             std::vector<std::wstring>{L"\"C:\\Browser\\browser.exe\" \"" + address + L"\""});

@@ -67,11 +67,11 @@ TEST_F(Navigation, TitlesAndButtonTextsOfEveryState) {
   for (const TextRow& row : rows) {
     SCOPED_TRACE(testing::Message() << "state " << row.state);
     state_.state = row.state;
-    ASSERT_FALSE(LoadString(row.title).empty());
-    EXPECT_EQ(navigation.Title(), LoadString(row.title));
-    EXPECT_EQ(navigation.BackText(), LoadString(row.back));
-    EXPECT_EQ(navigation.NextText(), LoadString(row.next));
-    EXPECT_EQ(navigation.CustomText(), LoadString(220));
+    ASSERT_FALSE(LoadResourceString(row.title).empty());
+    EXPECT_EQ(navigation.Title(), LoadResourceString(row.title));
+    EXPECT_EQ(navigation.BackText(), LoadResourceString(row.back));
+    EXPECT_EQ(navigation.NextText(), LoadResourceString(row.next));
+    EXPECT_EQ(navigation.CustomText(), LoadResourceString(220));
   }
 }
 
