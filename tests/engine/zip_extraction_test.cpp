@@ -6,6 +6,7 @@
 
 #include "engine/install_job.h"
 #include "engine/install_model.h"
+#include "engine/step_result.h"
 #include "engine/zip_archive.h"
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
@@ -273,6 +274,32 @@ TEST(ZipArchive, ResultTexts) {
   EXPECT_EQ(ZipResultText(static_cast<ZipResult>(83886080)),
             L"Zip-bug: an internal error during flation");
   EXPECT_EQ(ZipResultText(static_cast<ZipResult>(7)), L"unknown zip result code");
+}
+
+TEST(StepResult, SaysWhatItCarriesAndGivesItsText) {
+  struct Case {
+    StepResult result;
+    StepResult::Kind kind;
+    DWORD code;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {StepResult(), StepResult::Kind::WindowsError, 0, L""},
+      {StepResult::FromWindowsError(ERROR_ACCESS_DENIED), StepResult::Kind::WindowsError,
+       ERROR_ACCESS_DENIED, InstallJob::SystemErrorText(ERROR_ACCESS_DENIED)},
+      {StepResult::FromZipResult(ZipResult::Corrupt), StepResult::Kind::ZipResult, 0x700,
+       L"Zipfile is corrupt or not a zipfile"},
+      {StepResult::ArchiveDoesNotOpen(), StepResult::Kind::ArchiveDoesNotOpen, 262144,
+       L"Caller: there was a previous error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.GetKind(), c.kind) << c.code;
+    EXPECT_EQ(c.result.Code(), c.code);
+    EXPECT_EQ(c.result.Failed(), c.code != 0) << c.code;
+    EXPECT_EQ(c.result.Text(), c.text) << c.code;
+  }
+  EXPECT_NE(StepResult::FromZipResult(ZipResult::PreviousError), StepResult::ArchiveDoesNotOpen())
+      << "the same number, another kind";
 }
 
 }  // namespace
