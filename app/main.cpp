@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "app/quiet_run.h"
-#include "app/wizard_run.h"
 #include "engine/install_model.h"
 #include "hosts/discovered_hosts.h"
 #include "platform/fault_text.h"
 #include "platform/product_identity.h"
+#include "ui/wizard_run.h"
 
 namespace {
 

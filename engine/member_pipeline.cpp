@@ -275,7 +275,7 @@ MemberOutcome MemberPipeline::GuardedWork(int worker, int index,
     return work_(worker, index, written);
   } catch (...) {
     MemberOutcome outcome;
-    outcome.result = ZipWriteError;
+    outcome.result = ZipResult::WriteError;
     outcome.fault = CurrentExceptionText();
     return outcome;
   }
@@ -283,7 +283,7 @@ MemberOutcome MemberPipeline::GuardedWork(int worker, int index,
 
 MemberOutcome MemberPipeline::Take(int index, const std::function<void()>& pump) {
   ExclusiveLock lock(&lock_);
-  if (index != taken_ || index >= count_) return {ZipFaultyArguments, 0};
+  if (index != taken_ || index >= count_) return {ZipResult::FaultyArguments, 0};
   const auto ready = [this, index] { return outcomes_[static_cast<size_t>(index)].has_value(); };
   if (!pump) {
     lock.WaitUntil(&changed_, ready);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/install_chain.h"
 #include "app/quiet_run.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
@@ -121,11 +122,11 @@ TEST(OversizedPreset, TheQuietRunEndsWithInstallFailureWritesTheLogAndNamesThePr
 class StopAtFirstEvent : public IInstallProgressEventSink {
  public:
   explicit StopAtFirstEvent(InstallJob& job) : job_(job) {}
-  void OnProgress(int event) override {
+  void OnProgress(ProgressEvent event) override {
     events.push_back(event);
     job_.RequestStop();
   }
-  std::vector<int> events;
+  std::vector<ProgressEvent> events;
 
  private:
   InstallJob& job_;
@@ -140,12 +141,12 @@ TEST(StoppedReinstallation, TheLogStillNamesTheEarlierFilesAndTheRemovalTakesThe
 
   InstallModel model;
   {
-    InstallJob job(&model);
+    InstallJob job(&model, InstallationChain());
     job.SetHosts({});
     StopAtFirstEvent sink(job);
     job.Run(&sink);
     ASSERT_FALSE(sink.events.empty());
-    EXPECT_EQ(sink.events.front(), PhaseStarted);
+    EXPECT_EQ(sink.events.front(), ProgressEvent::PhaseStarted);
   }
   const std::vector<std::wstring> logged = ReadInstallationLog(InstallationLogPath());
   for (const std::wstring& file : dataFiles) EXPECT_TRUE(IsLogged(logged, file)) << file;
