@@ -18,6 +18,10 @@ void InstallContext::ReportRefusedLink(const std::wstring& item) {
   job_.ReportRefusedLink(sink_, item);
 }
 
+void InstallContext::ReportItemError(const std::wstring& item, const std::wstring& detail) {
+  job_.ReportItemError(sink_, item, detail);
+}
+
 bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }

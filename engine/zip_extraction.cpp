@@ -189,6 +189,7 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
             L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
       if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
+      if (!outcome.fault.empty()) errorText_ += L" (" + outcome.fault + L")";
       raise(ProgressEvent::Error);
     }
     if (sink) raise(ProgressEvent::MemberDone);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
             ZipResultText(ZipResult::Corrupt) + L"; unzipping into: " + folder.Path());
   EXPECT_FALSE(PathExists(folder / L"bad.txt")) << "no damaged file is left behind";
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
+}
+
+TEST_F(Extraction, AWorkerWhoseWorkThrowsFailsThatMemberOnlyAndSaysWhy) {
+  // The layer asks the stand-in about every folder a worker makes on its way: the one on the way
+  // to c.dll throws, as a fault deep down in a member's file work would.
+  SetLinkStandInForTesting([](const std::wstring& path) -> bool {
+    if (EndsWith(path, L"\\folder\\sub")) throw std::runtime_error("no room for the folder");
+    return false;
+  });
+  const StepResult result = Extract(L"ORDERED");
+  SetLinkStandInForTesting({});
+  ASSERT_EQ(result, StepResult());
+
+  std::vector<std::wstring> failed;
+  for (const Observed& o : sink.seen)
+    if (o.event == ProgressEvent::Error) failed.push_back(o.currentText);
+  EXPECT_EQ(failed, std::vector<std::wstring>{L"folder/sub/c.dll"});
+  ASSERT_EQ(sink.errorTexts.size(), 1u);
+  EXPECT_EQ(sink.errorTexts[0], L"Error writing to file; unzipping into: " + folder.Path() +
+                                    L" (Unexpected fault: no room for the folder)");
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt"}));
+  EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
+  EXPECT_FALSE(PathExists(folder / L"folder\\sub\\c.dll"));
 }
 
 TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
