@@ -6,8 +6,8 @@
 #include "app/install_model_controller.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_host.h"
-#include "tests/wizard/wizard_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/edition.h"
 #include "platform/launch_helpers.h"
 #include "platform/resources.h"
-#include "tests/wizard/browser_association.h"
-#include "tests/wizard/wizard_fixture.h"
+#include "tests/app/wizard_fixture.h"
+#include "tests/support/browser_association.h"
 
 namespace {
 

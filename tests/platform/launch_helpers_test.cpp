@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/unique_handles.h"
-#include "tests/wizard/browser_association.h"
+#include "tests/support/browser_association.h"
 
 namespace {
 
