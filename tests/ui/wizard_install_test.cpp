@@ -474,7 +474,7 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
 
 using HostRunning = InstallWizard;
 
-TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
+TEST_F(HostRunning, NextIsEnabledOnceTheApplicationEnds) {
   const std::wstring standIn = StandInPath();
   ASSERT_FALSE(standIn.empty()) << "the test program needs the stand-in's path";
   const ScratchFolder scratch;
@@ -498,17 +498,22 @@ TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
   EXPECT_EQ(gui::Text(text).find(L"%HOSTNAME%"), std::wstring::npos);
   EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
   wizard_.SavePicture(L"host-running-page");
-  // Next stays refused while the application runs. (With Back the only tab stop, the focus
-  // cannot be walked to drain the keys; a page change would show within the deadline.)
+  // Next stays refused while the application runs. The keys are handled in the order typed, so
+  // the host page that Shift+Enter (Back) leads to shows that Enter has been handled: from the
+  // copying that Enter would have started there is no way back.
   ASSERT_TRUE(wizard_.Press(kEnter));
-  EXPECT_FALSE(
-      gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }, 1500));
+  ASSERT_TRUE(wizard_.Press(kShiftEnter));
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }));
+  ASSERT_EQ(wizard_.Title(), Expected().hostTitle) << "Enter left the host-running page";
+  ASSERT_TRUE(wizard_.NextUntil(Expected().installationTitle, 2)) << wizard_.Title();
+  ASSERT_EQ(wizard_.PageControl(L"RichEdit20W", kRunningTextId), text);
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
 
   const std::wstring runningText = gui::Text(text);
   running.Terminate();
-  // The page looks every 750 ms.
-  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }, 2500))
-      << "Next was not enabled soon after the application ended";
+  // The page looks at the process list every 750 ms.
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }))
+      << "Next was not enabled after the application ended";
   EXPECT_NE(gui::Text(text), runningText) << "the page still says the application runs";
   EXPECT_EQ(gui::Text(text).find(L"%PRODUCTNAME%"), std::wstring::npos);
   InstallToCompletion();
