@@ -212,10 +212,12 @@ TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
 
 TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
   ASSERT_EQ(Extract(L"CORRUPT", false), 0);
-  EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 3);
   EXPECT_EQ(job.LastZipResult(), 0);
   EXPECT_EQ(job.ErrorText(), L"");
+  // The damaged member is still refused and the rest still arrives.
+  EXPECT_FALSE(PathExists(folder / L"bad.txt"));
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
 TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {
