@@ -238,9 +238,11 @@ TEST_F(Extraction, AWorkerWhoseWorkThrowsFailsThatMemberOnlyAndSaysWhy) {
 
 TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
   ASSERT_EQ(Extract(L"CORRUPT", false), StepResult());
-  EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 3);
   EXPECT_EQ(job.ErrorText(), L"");
+  // The damaged member is still refused and the rest still arrives.
+  EXPECT_FALSE(PathExists(folder / L"bad.txt"));
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
 TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {

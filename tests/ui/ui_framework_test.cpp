@@ -129,7 +129,15 @@ TEST(SubView, SizeWithoutAnchoredControlsMovesNothingAndAnswersOne) {
   ParentWindow parent(400, 300);
   TestPage page;
   page.Make(parent.get());
+  // A control of the page that was never anchored.
+  const HWND control = Child(page.GetHwnd(), 42, 80, 24);
+  ASSERT_TRUE(SetWindowPos(control, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
   EXPECT_EQ(page.OnSize(page.GetHwnd(), SIZE_RESTORED, 300, 200), 1);
+  const RECT placed = ChildRect(control);
+  EXPECT_EQ(placed.left, 20);
+  EXPECT_EQ(placed.top, 30);
+  EXPECT_EQ(placed.right, 100);
+  EXPECT_EQ(placed.bottom, 54);
 }
 
 TEST(SubView, ControlRegisteredTwiceLandsAtTheSamePlace) {
