@@ -268,6 +268,9 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
   EXPECT_EQ(Extract(GetParam().resource), GetParam().result);
   EXPECT_EQ(sink.Events(), std::vector<ProgressEvent>{ProgressEvent::Error});
   EXPECT_EQ(sink.seen[0].currentText, GetParam().resource);
+  ASSERT_EQ(sink.errorTexts.size(), 1u);
+  EXPECT_EQ(sink.errorTexts[0], GetParam().result.Text()) << "the question says why";
+  EXPECT_FALSE(sink.errorTexts[0].empty());
   EXPECT_EQ(Extract(GetParam().resource, false), GetParam().result);
   EXPECT_EQ(sink.seen.size(), 1u);
 }

@@ -39,6 +39,8 @@ TEST(CutCentralDirectory, ReportsTheArchiveAndInstallsNothingOfItButTheProgramFi
   ASSERT_GE(errors.size(), 2u) << testing::PrintToString(errors);
   EXPECT_EQ(errors[0], L"Errors: 1");
   EXPECT_EQ(errors[1], L"Error: ZIP_FILE_PROGRAMDATA");
+  ASSERT_GE(errors.size(), 3u);
+  EXPECT_EQ(errors[2], L"  Caller: there was a previous error") << "the reason below the archive";
   EXPECT_EQ(report.Value(L"The installation ended before its last step, at"),
             L"ZIP_FILE_PROGRAMDATA");
 }
