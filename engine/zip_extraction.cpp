@@ -89,8 +89,8 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
   std::unique_ptr<ZipArchive> archive;
   const DWORD lookupError = OpenZipResource(resourceName, &archive);
   if (lookupError || !archive) {
-    const StepResult result = lookupError ? StepResult::FromWindowsError(lookupError)
-                                          : StepResult::ArchiveDoesNotOpen();
+    const StepResult result =
+        lookupError ? StepResult::FromWindowsError(lookupError) : StepResult::ArchiveDoesNotOpen();
     if (sink) {
       // The question and the quiet run's report say why the archive gave nothing.
       currentText_ = resourceName;
