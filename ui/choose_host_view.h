@@ -6,6 +6,7 @@
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
 #include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChangedNotify {
  public:
@@ -23,8 +24,8 @@ class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChang
   // selection, so that the Custom Install... button becomes usable.
   void ModelEvent(int what) override;
 
-  static constexpr int kHostListId = 1005;
-  static constexpr int kExternalEditorsId = 42241;
+  static constexpr int kHostListId = WizardIds::kHostListId;
+  static constexpr int kExternalEditorsId = WizardIds::kExternalEditorsBoxId;
 
  private:
   HWND HostList() const { return Item(kHostListId); }

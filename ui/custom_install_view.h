@@ -10,6 +10,7 @@
 #include "hosts/custom_host.h"
 #include "ui/sub_view.h"
 #include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class CustomInstallView : public QuarnelGui::SubViewImpl {
  public:
@@ -27,9 +28,9 @@ class CustomInstallView : public QuarnelGui::SubViewImpl {
 
   const CustomHost& Host() const { return customHost_; }
 
-  static constexpr int kCheckBoxId = 1010;
-  static constexpr int kFolderLabelId = 1011;
-  static constexpr int kBrowseId = 1012;
+  static constexpr int kCheckBoxId = WizardIds::kCustomBoxId;
+  static constexpr int kFolderLabelId = WizardIds::kFolderLabelId;
+  static constexpr int kBrowseId = WizardIds::kBrowseButtonId;
 
  private:
   void Browse();

@@ -5,12 +5,13 @@
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
 #include "ui/rich_edit.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
 constexpr int kTemplateId = 3098;
-constexpr int kTextId = 1001;
-constexpr int kAgreementId = 1002;
+constexpr int kTextId = WizardIds::kLicenseTextId;
+constexpr int kAgreementId = WizardIds::kAgreementBoxId;
 constexpr UINT kAgreementTextId = 206;
 
 HMODULE LoadRichEdit50() {

@@ -5,12 +5,13 @@
 #include "ui/buffered_paint.h"
 #include "ui/gdiplus.h"
 #include "ui/gdiplus_session.h"
+#include "ui/wizard_ids.h"
 
 namespace QuarnelGui {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"Quarnel_PNG_Control";
+constexpr const wchar_t* kClassName = WizardIds::kPictureClass;
 
 void RegisterControlClass() {
   WNDCLASSW windowClass{};
@@ -41,8 +42,8 @@ PngControl::PngControl(HWND parent, std::wstring resourceName, std::wstring reso
   RegisterControlClass();
   CreateWindowExW(0, kClassName, nullptr, WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, parent,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTag)), ProgramModule(),
-                  static_cast<CustomControl*>(this));
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(WizardIds::kPictureId)),
+                  ProgramModule(), static_cast<CustomControl*>(this));
 }
 
 PngControl::~PngControl() = default;

@@ -25,8 +25,8 @@ class PngControl : public CustomControl {
   LRESULT DefaultWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
   bool OnCreate(CREATESTRUCTW*) override { return true; }
 
-  // The control's child id, and what it answers to WM_GETDLGCODE: "pngc" read as a big-endian
-  // number.
+  // What the control answers to WM_GETDLGCODE: "pngc" read as a big-endian number. Its child id
+  // is the low 16 bits of the same.
   static constexpr int kTag = 0x706E6763;
 
  private:

@@ -9,6 +9,7 @@
 #include "ui/png_control.h"
 #include "ui/sub_view.h"
 #include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class RegisterView : public QuarnelGui::SubViewImpl {
  public:
@@ -16,7 +17,7 @@ class RegisterView : public QuarnelGui::SubViewImpl {
 
   int OnInitDialog() override;
 
-  static constexpr int kCaptionId = 1030;
+  static constexpr int kCaptionId = WizardIds::kCompletionCaptionId;
 
  private:
   QuarnelGui::Anchor captionAnchor_;

@@ -4,11 +4,12 @@
 
 #include "platform/launch_helpers.h"
 #include "platform/resources.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
 constexpr int kTemplateId = 237;
-constexpr int kLinkId = 1024;
+constexpr int kLinkId = WizardIds::kSupportLinkId;
 constexpr int kLinkHeight = 50;
 constexpr int kPictureSize = 200;
 constexpr UINT kNotAdminTextId = 261;

@@ -22,20 +22,6 @@ namespace {
 
 using namespace wizard;
 
-// Controls of the pages of an installation.
-constexpr int kHostListId = 1005;
-constexpr int kEditorsBoxId = 42241;
-constexpr int kCustomBoxId = 1010;
-constexpr int kFolderLabelId = 1011;
-constexpr int kBrowseButtonId = 1012;
-constexpr int kDesktopBoxId = 42241;
-constexpr int kStartMenuBoxId = 42242;
-constexpr int kQuickLaunchBoxId = 42243;
-constexpr int kStatusLineId = 1007;
-constexpr int kProgressBarId = 1006;
-constexpr int kReadyTextId = 1030;
-constexpr int kRunningTextId = 0x72656872;
-
 const wchar_t kPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";
 const wchar_t kInstallerKey[] = L"Software\\Quarnel\\Installer";
 const wchar_t kRememberedValue[] = L"Plugins64";
@@ -172,7 +158,7 @@ TEST_F(HostSelection, ListsEveryDiscoveredHostTicked) {
     ASSERT_GE(item, 0) << testing::PrintToString(host->DisplayName());
     EXPECT_TRUE(gui::IsListItemTicked(list, item));
   }
-  const HWND editors = wizard_.PageControl(L"Button", kEditorsBoxId);
+  const HWND editors = wizard_.PageControl(L"Button", kExternalEditorsBoxId);
   ASSERT_TRUE(editors);
   EXPECT_EQ(gui::Text(editors), Expected().configureEditors);
   EXPECT_TRUE(IsChecked(editors));
@@ -370,7 +356,7 @@ TEST_F(Copying, TheCompletionPageSaysReadyAndBackThenNextInstallsAgain) {
   EXPECT_EQ(gui::Text(wizard_.NextButton()), Expected().finish);
   EXPECT_EQ(gui::Text(wizard_.BackButton()), Expected().back);
   EXPECT_TRUE(IsWindowEnabled(wizard_.BackButton()));
-  const HWND ready = wizard_.PageControl(L"Static", kReadyTextId);
+  const HWND ready = wizard_.PageControl(L"Static", kCompletionCaptionId);
   ASSERT_TRUE(ready);
   EXPECT_EQ(gui::Text(ready), Expected().ready);
   const HWND picture = gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId);
@@ -461,7 +447,7 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   gui::Click(wizard_.NextButton());
   // Closed once the bar has moved: the close then arrives while files are copied.
   ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().shortcutsTitle; }));
-  const HWND bar = wizard_.PageControl(L"msctls_progress32", 1006);
+  const HWND bar = wizard_.PageControl(L"msctls_progress32", kProgressBarId);
   ASSERT_TRUE(bar) << "no progress bar on the copying page";
   ASSERT_TRUE(gui::WaitUntil([&] { return gui::Send(bar, PBM_GETPOS).value_or(0) > 0; }));
   PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);

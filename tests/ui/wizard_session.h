@@ -13,22 +13,12 @@
 
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
+#include "ui/wizard_ids.h"
 
 namespace wizard {
 
-// The main window's class and the ids of its controls. The Custom Install button and the title
-// label share an id; their classes tell them apart.
-inline constexpr wchar_t kWindowClass[] = L"Quarnel Installer";
-inline constexpr int kNextId = 0x6E657874;
-inline constexpr int kBackId = 0x6261636B;
-inline constexpr int kCustomId = 0x6373746D;
-inline constexpr int kTitleId = 0x6373746D;
-// Controls of the pages.
-inline constexpr int kLicenseTextId = 1001;
-inline constexpr int kAgreementBoxId = 1002;
-inline constexpr int kSupportLinkId = 1024;
-inline constexpr int kPictureId = 0x706E6763;
-inline constexpr wchar_t kPictureClass[] = L"Quarnel_PNG_Control";
+// The main window's class and the ids of its controls and of the pages' controls.
+using namespace WizardIds;
 // The main window's keyboard commands.
 inline constexpr gui::Key kEnter{VK_RETURN};
 inline constexpr gui::Key kShiftEnter{VK_RETURN, true};
