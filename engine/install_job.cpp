@@ -90,7 +90,12 @@ void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::w
   Raise(sink, Error);
 }
 
-std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessage(code); }
+std::wstring InstallJob::SystemErrorText(DWORD code) {
+  std::wstring text = SystemMessage(code);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+    text.pop_back();
+  return text;
+}
 
 int InstallJob::InstallProgramFiles(IInstallProgressEventSink* sink) {
   const std::wstring programFiles = NormalizePath(ProgramFiles64());

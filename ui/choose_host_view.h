@@ -5,7 +5,6 @@
 
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
-#include "ui/system_font.h"
 #include "ui/wizard_ids.h"
 
 class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChangedNotify {
@@ -23,6 +22,7 @@ class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChang
   // Model event 2 (the custom install was offered): every host is unticked and leaves the
   // selection, so that the Custom Install... button becomes usable.
   void ModelEvent(int what) override;
+  void OnDpiChanged() override;
 
   static constexpr int kHostListId = WizardIds::kHostListId;
   static constexpr int kExternalEditorsId = WizardIds::kExternalEditorsBoxId;
@@ -31,5 +31,4 @@ class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChang
   HWND HostList() const { return Item(kHostListId); }
 
   InstallModel& model_;
-  QuarnelGui::SystemFont font_;
 };

@@ -4,7 +4,6 @@
 
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
-#include "ui/system_font.h"
 #include "ui/wizard_ids.h"
 
 class ChooseShortcutsView : public QuarnelGui::SubViewImpl {
@@ -24,5 +23,4 @@ class ChooseShortcutsView : public QuarnelGui::SubViewImpl {
 
  private:
   InstallModel& model_;
-  QuarnelGui::SystemFont font_;
 };

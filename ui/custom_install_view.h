@@ -9,7 +9,6 @@
 #include "engine/install_model.h"
 #include "hosts/custom_host.h"
 #include "ui/sub_view.h"
-#include "ui/system_font.h"
 #include "ui/wizard_ids.h"
 
 class CustomInstallView : public QuarnelGui::SubViewImpl {
@@ -22,6 +21,7 @@ class CustomInstallView : public QuarnelGui::SubViewImpl {
   // the custom host has no folder. The keyboard focus stays where it is.
   int Show() override;
   int OnInitDialog() override;
+  void OnDpiChanged() override;
   // The box selects or drops the custom host; Browse asks for a folder. A cancelled folder
   // dialog changes nothing.
   int OnControlCommand(HWND control, int id, int notificationCode) override;
@@ -34,13 +34,13 @@ class CustomInstallView : public QuarnelGui::SubViewImpl {
 
  private:
   void Browse();
+  void SizeBrowseButton();
 
   InstallModel& model_;
   CustomHost customHost_;
   HWND browseButton_ = nullptr;
   HWND checkBox_ = nullptr;
   HWND folderLabel_ = nullptr;
-  QuarnelGui::SystemFont font_;
 };
 
 // Replaces the folder dialog: |choose| receives the dialog's owner and returns the chosen folder,

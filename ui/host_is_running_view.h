@@ -41,6 +41,9 @@ class HostIsRunningView : public QuarnelGui::SubViewImpl {
   static constexpr UINT kTimerInterval = 750;
 
  private:
+  // Streams the RTF resource |name| into the text and gives it the page's colours.
+  void StreamText(const wchar_t* name);
+  void UsePageColours();
   void ShowHostText(const std::wstring& name);
   void ShowReadyText();
 

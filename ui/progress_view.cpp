@@ -2,8 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/message_loop.h"
 #include "platform/resources.h"
+#include "ui/accessible_name.h"
 
 namespace {
 
@@ -11,6 +14,7 @@ constexpr int kTemplateId = 224;
 constexpr UINT kFileErrorTextId = 234;
 constexpr UINT kContinueQuestionId = 259;
 constexpr UINT kCaptionId = 231;
+constexpr UINT kProgressNameId = 243;
 // The first line of the error question holds at most this many characters.
 constexpr size_t kFirstLineLength = 1023;
 constexpr std::chrono::milliseconds kMemberRefresh(25);
@@ -26,10 +30,14 @@ int AskYesOrNo(HWND owner, const std::wstring& text, const std::wstring& caption
 
 std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
                                const std::wstring& detail, const std::wstring& question) {
-  // The file name is text: a "%" in it is shown as it is, never read as a format.
+  // The file name is text: a "%" in it is shown as it is, never read as a format. An archive
+  // member's name separates its folders with slashes, the folder it goes into with backslashes:
+  // the name is shown with backslashes only, as a Windows path.
+  std::wstring name = fileName;
+  std::replace(name.begin(), name.end(), L'/', L'\\');
   std::wstring line = firstLine;
   const size_t placeholder = line.find(L"%s");
-  if (placeholder != std::wstring::npos) line.replace(placeholder, 2, fileName);
+  if (placeholder != std::wstring::npos) line.replace(placeholder, 2, name);
   if (line.size() > kFirstLineLength) line.resize(kFirstLineLength);
   return line + L"\n" + detail + L"\n" + question;
 }
@@ -51,6 +59,8 @@ ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallMod
 }
 
 int ProgressView::OnInitDialog() {
+  // The bar's accessible name: the page's title.
+  QuarnelGui::SetAccessibleName(Item(kBarId), LoadString(kProgressNameId));
   AddAnchoredControl(kStatusId, QuarnelGui::Anchor::TopBand(55, 7, 7));
   AddAnchoredControl(kBarId, QuarnelGui::Anchor::TopBand(80, 7, 20));
   return 0;

@@ -16,14 +16,16 @@ class RegisterView : public QuarnelGui::SubViewImpl {
   RegisterView(HWND mainWindow, InstallModel& model);
 
   int OnInitDialog() override;
+  void OnDpiChanged() override;
 
   static constexpr int kCaptionId = WizardIds::kCompletionCaptionId;
 
  private:
+  void UseCaptionFont();
+
   QuarnelGui::Anchor captionAnchor_;
   QuarnelGui::Anchor pictureAnchor_;
   InstallModel& model_;
-  QuarnelGui::SystemFont font_;
   UniqueGdiObject captionFont_;
   std::unique_ptr<QuarnelGui::PngControl> picture_;
 };

@@ -217,7 +217,10 @@ TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNot
 }
 
 TEST(InstallJob, SystemErrorTextIsTheSystemsMessage) {
-  EXPECT_NE(InstallJob::SystemErrorText(ERROR_FILE_NOT_FOUND), L"");
+  const std::wstring text = InstallJob::SystemErrorText(ERROR_FILE_NOT_FOUND);
+  ASSERT_NE(text, L"");
+  // Without the system's trailing line break: an error text goes on after it on the same line.
+  EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos) << testing::PrintToString(text);
   EXPECT_EQ(InstallJob::SystemErrorText(0x2A5F1234), L"");
 }
 

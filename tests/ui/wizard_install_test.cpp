@@ -21,6 +21,7 @@
 namespace {
 
 using namespace wizard;
+using WizardIds::Command;
 
 const wchar_t kPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";
 const wchar_t kInstallerKey[] = L"Software\\Quarnel\\Installer";
@@ -94,6 +95,40 @@ class HeldFile {
  private:
   UniqueFileHandle file_;
 };
+
+// A copy of the process stand-in running under the name of the product's application, so that
+// the host-running page comes up; ended with the owner.
+class RunningProductApplication {
+ public:
+  RunningProductApplication() {
+    const std::wstring standIn = StandInPath();
+    EXPECT_FALSE(standIn.empty()) << "the test program needs the stand-in's path";
+    const std::wstring application = scratch_ / L"Quarnel Lumivane X4 x64.exe";
+    EXPECT_TRUE(CopyFileW(standIn.c_str(), application.c_str(), FALSE)) << GetLastError();
+    const std::wstring eventName = L"lumivane-gui-test-" + std::to_wstring(GetCurrentProcessId());
+    UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    started_ = process_.Start(application, eventName) &&
+               WaitForSingleObject(ready.get(), 10000) == WAIT_OBJECT_0;
+  }
+  explicit operator bool() const { return started_; }
+  void End() { process_.Terminate(); }
+
+ private:
+  ScratchFolder scratch_;
+  gui::DrivenProcess process_;
+  bool started_ = false;
+};
+
+bool UninstallEntryExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivane "
+                    L"Software Lumivane X4",
+                    0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
 
 class InstallWizard : public WizardTest {
  protected:
@@ -456,6 +491,160 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   EXPECT_TRUE(PathExists(InstallationLogPath()));
 }
 
+// The commands that start other work (the removal, the custom install offer, the bill of
+// materials) do nothing while files are copied, whether typed or posted to the window.
+struct BusyCase {
+  const char* name;
+  std::function<void(const Session&)> act;
+};
+
+class CopyingKeepsCommands : public InstallWizard, public testing::WithParamInterface<BusyCase> {};
+
+TEST_P(CopyingKeepsCommands, AwayWhileFilesAreCopied) {
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  // The click is posted before the commands: the window takes them while it copies.
+  gui::Click(wizard_.NextButton());
+  GetParam().act(wizard_);
+  bool asked = false;
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        if (!wizard_.Process().Windows(L"#32770").empty()) asked = true;
+        return asked || wizard_.Title() == Expected().completeTitle;
+      },
+      120000))
+      << "stopped on " << testing::PrintToString(wizard_.Title());
+  ASSERT_FALSE(asked) << "a command opened a window during the copying";
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty());
+  EXPECT_TRUE(UninstallEntryExists()) << "the removal ran";
+  EXPECT_TRUE(PathExists(ProductProgram()));
+  EXPECT_FALSE(IsWindowVisible(wizard_.CustomButton()));
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+void PostCommand(const Session& s, Command command) {
+  PostMessageW(s.Window(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CopyingKeepsCommands,
+    testing::Values(BusyCase{"AltUTyped", [](const Session& s) { ASSERT_TRUE(s.Press(Alt('u'))); }},
+                    BusyCase{"AltBTyped", [](const Session& s) { ASSERT_TRUE(s.Press(Alt('b'))); }},
+                    BusyCase{"Posted",
+                             [](const Session& s) {
+                               PostCommand(s, Command::Uninstall);
+                               PostCommand(s, Command::OfferCustomInstall);
+                               PostCommand(s, Command::BillOfMaterials);
+                             }}),
+    [](const testing::TestParamInfo<BusyCase>& info) { return info.param.name; });
+
+// ---- Every page at this display's DPI, in this language ---------------------------------------
+
+// Walks through every page of the wizard: each has texts that fit their controls and
+// accessible names for its controls, and leaves a picture in the picture folder.
+using EveryPage = InstallWizard;
+
+TEST_F(EveryPage, FitsItsTextsAndNamesItsControls) {
+  const ScratchFolder folder;
+  const RememberedFolder remembered(folder.Path());
+  const SeededPhotoshop photoshop;
+  auto look = [&](const std::wstring& page) {
+    SCOPED_TRACE(testing::PrintToString(page));
+    ASSERT_TRUE(gui::Settle(wizard_.Window()));
+    wizard_.ExpectTextsFit();
+    wizard_.ExpectAccessibleNames();
+    wizard_.SavePicture(DisplayPictureName(page, wizard_.Dpi()));
+  };
+  Open(Expected().licenseTitle);
+  look(L"license");
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  look(L"host-selection");
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.CustomButton()) != FALSE; }));
+  look(L"host-selection-custom-install");
+  gui::Click(wizard_.CustomButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle)) << wizard_.Title();
+  look(L"custom-install");
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().shortcutsTitle)) << wizard_.Title();
+  look(L"shortcuts");
+
+  RunningProductApplication application;
+  ASSERT_TRUE(application);
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().installationTitle)) << wizard_.Title();
+  const HWND text = wizard_.PageControl(L"RichEdit20W", kRunningTextId);
+  ASSERT_TRUE(
+      gui::WaitUntil([&] { return gui::Text(text).find(L"Lumivane X4") != std::wstring::npos; }));
+  look(L"host-running");
+  application.End();
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }));
+  look(L"ready-to-proceed");
+  InstallToCompletion();
+  look(L"completion");
+  // Finish has the focus: Enter ends the wizard.
+  EXPECT_EQ(gui::FocusedWindow(wizard_.Window()), wizard_.NextButton());
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+
+  // The error page, after a file the installation cannot replace.
+  HeldFile held(ProductProgram());
+  ASSERT_TRUE(held);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  ASSERT_TRUE(wizard_.NextUntil(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  std::optional<gui::MessageBoxView> question = WaitForErrorQuestion();
+  ASSERT_TRUE(question);
+  // The question holds no line of its own for a lone bracket, and the file it names has one kind
+  // of separator.
+  EXPECT_EQ(question->text.find(L"\n)"), std::wstring::npos)
+      << testing::PrintToString(question->text);
+  const std::wstring file = question->text.substr(0, question->text.find(L'\n'));
+  EXPECT_EQ(file.find(L'/'), std::wstring::npos) << testing::PrintToString(file);
+  gui::SavePicture(nullptr, PictureFolder() + L"\\" +
+                                DisplayPictureName(L"error-question", wizard_.Dpi()) + L".png");
+  ASSERT_TRUE(question->Press(IDYES));
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        if (wizard_.Title() == Expected().errorTitle) return true;
+        if (std::optional<gui::MessageBoxView> more = gui::WaitForMessageBox(wizard_.Process(), 50);
+            more && more->window != question->window)
+          more->Press(IDYES);
+        return false;
+      },
+      120000));
+  held.Release();
+  look(L"error");
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+
+  OpenNotAdministrator();
+  look(L"not-administrator");
+}
+
+// The frame at this display's DPI: 600 by 450 pixels at 96 DPI, and every place scaled with it.
+TEST_F(EveryPage, TheFrameIsScaledToTheDisplay) {
+  Open(Expected().licenseTitle);
+  const HWND window = wizard_.Window();
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.right - outer.left, wizard_.Scaled(600)) << "at " << wizard_.Dpi() << " DPI";
+  EXPECT_EQ(outer.bottom - outer.top, wizard_.Scaled(450)) << "at " << wizard_.Dpi() << " DPI";
+  RECT client{};
+  GetClientRect(window, &client);
+  const LONG w = client.right;
+  const LONG h = client.bottom;
+  const auto s = [&](int pixels) { return static_cast<LONG>(wizard_.Scaled(pixels)); };
+  const RECT next = gui::RectIn(wizard_.NextButton(), window);
+  const RECT expectedNext{w - s(96), h - s(32), w - s(16), h - s(8)};
+  EXPECT_TRUE(EqualRect(&next, &expectedNext))
+      << next.left << "," << next.top << "-" << next.right << "," << next.bottom;
+  const RECT page = gui::RectIn(wizard_.Page(), window);
+  const RECT expectedPage{s(138), s(32), w, h - s(40)};
+  EXPECT_TRUE(EqualRect(&page, &expectedPage))
+      << page.left << "," << page.top << "-" << page.right << "," << page.bottom;
+}
+
 // ---- The host-running page -------------------------------------------------------------------
 
 using HostRunning = InstallWizard;
@@ -484,9 +673,11 @@ TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
   EXPECT_EQ(gui::Text(text).find(L"%HOSTNAME%"), std::wstring::npos);
   EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
   wizard_.SavePicture(L"host-running-page");
-  // Next stays refused while the application runs. (With Back the only tab stop, the focus
-  // cannot be walked to drain the keys; a page change would show within the deadline.)
-  ASSERT_TRUE(wizard_.Press(kEnter));
+  // Next stays refused while the application runs. Enter's command is posted: the key itself
+  // would click Back, which has the focus. (With Back the only tab stop, the focus cannot be
+  // walked to drain the keys; a page change would show within the deadline.)
+  ASSERT_TRUE(PostMessageW(wizard_.Window(), WM_COMMAND,
+                           MAKEWPARAM(static_cast<WORD>(Command::EnterNext), 1), 0));
   EXPECT_FALSE(
       gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }, 1500));
 

@@ -396,6 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                      L"File operation error with file: C:\\Data\\%s%n%d%x.dat"},
         QuestionCase{"onlyTheFirstPlaceholder", L"Datei: %s (%s)", L"a.txt", L"Datei: a.txt (%s)"},
         QuestionCase{"noPlaceholder", L"Error", L"a.txt", L"Error"},
+        QuestionCase{"archiveMember", L"File: %s", L"C:\\Program Files\\Quarnel/Lumivane X4/a.dll",
+                     L"File: C:\\Program Files\\Quarnel\\Lumivane X4\\a.dll"},
         QuestionCase{"longName", L"%s", std::wstring(2000, L'x'), std::wstring(1023, L'x')},
         QuestionCase{"cutAfterTheName", L"File: %s!", std::wstring(1017, L'y'),
                      L"File: " + std::wstring(1017, L'y')}),

@@ -95,6 +95,15 @@ class Session {
   // Saves a picture of the main window as |name|.png in the picture folder.
   void SavePicture(const std::wstring& name) const;
 
+  // The DPI of the wizard's window, and |pixels| at 96 DPI at that DPI.
+  int Dpi() const;
+  int Scaled(int pixels) const;
+  // Checks that the text of every visible button, check box and one-line label of the frame and
+  // the page shown fits its control, measured in the font the wizard gives that control.
+  void ExpectTextsFit() const;
+  // Checks that every visible control of the frame and the page shown has an accessible name.
+  void ExpectAccessibleNames() const;
+
  private:
   gui::DrivenProcess process_;
   HWND window_ = nullptr;
@@ -134,6 +143,10 @@ class WizardTest : public testing::Test {
 };
 
 bool IsRunningUnderWow64();
+
+// A picture name for |page| that tells the display's DPI, the language when it is not English
+// and a high-contrast display: "page-license-144dpi-de".
+std::wstring DisplayPictureName(const std::wstring& page, int dpi);
 
 // Picks |folder| (a path below a drive) in the tree of the shell's folder dialog |dialog| of
 // |process| and presses OK, as a person opening one folder after the other would.
