@@ -402,7 +402,8 @@ void CMainWnd::StateChanged(int, int newState) {
   if (!currentPage_) return;
   RECT client{};
   GetClientRect(window_, &client);
-  ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom, pageAnchor_);
+  ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom,
+              QuarnelGui::ScaleAnchor(pageAnchor_, dpi_));
   // Last: the progress page's Show runs the whole installation.
   currentPage_->Show();
   // The completion page has no control of its own and the error pages only their support link:

@@ -552,6 +552,14 @@ TEST_F(EveryPage, FitsItsTextsAndNamesItsControls) {
   auto look = [&](const std::wstring& page) {
     SCOPED_TRACE(testing::PrintToString(page));
     ASSERT_TRUE(gui::Settle(wizard_.Window()));
+    // The page fills its scaled place beside the logo.
+    RECT client{};
+    GetClientRect(wizard_.Window(), &client);
+    const RECT place = gui::RectIn(wizard_.Page(), wizard_.Window());
+    const RECT expected{wizard_.Scaled(138), wizard_.Scaled(32), client.right,
+                        client.bottom - wizard_.Scaled(40)};
+    EXPECT_TRUE(EqualRect(&place, &expected))
+        << place.left << "," << place.top << "-" << place.right << "," << place.bottom;
     wizard_.ExpectTextsFit();
     wizard_.ExpectAccessibleNames();
     wizard_.SavePicture(DisplayPictureName(page, wizard_.Dpi()));
