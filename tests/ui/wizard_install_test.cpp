@@ -541,11 +541,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Every page at this display's DPI, in this language ---------------------------------------
 
-// Walks through every page of the wizard: each has texts that fit their controls and
-// accessible names for its controls, and leaves a picture in the picture folder.
+// Walks through every page of the wizard: each sits in its place, has texts that fit their
+// controls in one font and accessible names for its controls, and leaves a picture in the
+// picture folder.
 using EveryPage = InstallWizard;
 
-TEST_F(EveryPage, FitsItsTextsAndNamesItsControls) {
+TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
   const ScratchFolder folder;
   const RememberedFolder remembered(folder.Path());
   const SeededPhotoshop photoshop;
@@ -561,6 +562,7 @@ TEST_F(EveryPage, FitsItsTextsAndNamesItsControls) {
     EXPECT_TRUE(EqualRect(&place, &expected))
         << place.left << "," << place.top << "-" << place.right << "," << place.bottom;
     wizard_.ExpectTextsFit();
+    wizard_.ExpectOneFont();
     wizard_.ExpectAccessibleNames();
     wizard_.SavePicture(DisplayPictureName(page, wizard_.Dpi()));
   };

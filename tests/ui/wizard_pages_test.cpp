@@ -26,6 +26,7 @@
 #include "ui/choose_host_view.h"
 #include "ui/choose_shortcuts_view.h"
 #include "ui/custom_install_view.h"
+#include "ui/dpi.h"
 #include "ui/host_is_running_view.h"
 #include "ui/progress_view.h"
 #include "ui/windows_version.h"
@@ -371,6 +372,36 @@ TEST_F(PageTest, ShortcutBoxesShowAndSetTheModelChoices) {
   SetBox(page, ChooseShortcutsView::kStartMenuId, false);
   EXPECT_EQ(model.GetInfo(StartMenuShortcutKey), L"0");
   EXPECT_EQ(model.GetInfo(QuickLaunchShortcutKey), L"1");
+}
+
+// A page moved to a display of twice its DPI doubles its controls and their distances and shows
+// the message font of the new DPI.
+TEST_F(PageTest, AChangeOfDpiScalesThePage) {
+  InstallModel model;
+  ChooseShortcutsView page(mainWindow.get(), model);
+  const HWND desktop = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kDesktopId);
+  ASSERT_TRUE(desktop);
+  const int dpi = page.Dpi();
+  // The page laid out, as the main window places it.
+  SetWindowPos(page.GetHwnd(), nullptr, 0, 0, 500, 400, SWP_NOZORDER | SWP_NOMOVE);
+  const auto place = [&] {
+    RECT rect{};
+    GetWindowRect(desktop, &rect);
+    MapWindowPoints(nullptr, page.GetHwnd(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  EXPECT_EQ(place().top, QuarnelGui::ScaleToDpi(40, dpi));
+  EXPECT_EQ(place().bottom - place().top, QuarnelGui::ScaleToDpi(24, dpi));
+
+  page.ChangeDpi(2 * dpi);
+  EXPECT_EQ(page.Dpi(), 2 * dpi);
+  EXPECT_EQ(place().top, QuarnelGui::ScaleToDpi(40, 2 * dpi));
+  EXPECT_EQ(place().left, QuarnelGui::ScaleToDpi(20, 2 * dpi));
+  EXPECT_EQ(place().bottom - place().top, QuarnelGui::ScaleToDpi(24, 2 * dpi));
+  LOGFONTW shown{};
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(desktop, WM_GETFONT, 0, 0)),
+                         sizeof shown, &shown));
+  EXPECT_EQ(shown.lfHeight, QuarnelGui::MessageLogFont(2 * dpi).lfHeight);
 }
 
 // ---- Progress page ----------------------------------------------------------------------------

@@ -284,6 +284,24 @@ void Session::ExpectTextsFit() const {
   }
 }
 
+void Session::ExpectOneFont() const {
+  std::vector<HWND> controls;
+  CollectVisible(window_, controls);
+  std::optional<LRESULT> font;
+  for (HWND control : controls) {
+    const std::wstring className = gui::ClassName(control);
+    if (control == TitleLabel() || gui::ControlId(control) == kCompletionCaptionId) continue;
+    bool counts = false;
+    for (const wchar_t* name : {L"Button", L"Static", L"SysLink", L"SysListView32"})
+      counts = counts || _wcsicmp(className.c_str(), name) == 0;
+    if (!counts) continue;
+    const LRESULT shown = gui::Send(control, WM_GETFONT).value_or(0);
+    if (!font) font = shown;
+    EXPECT_EQ(shown, *font) << "a " << testing::PrintToString(className) << " with the id "
+                            << gui::ControlId(control) << " shows another font";
+  }
+}
+
 void Session::ExpectAccessibleNames() const {
   std::vector<HWND> controls;
   CollectVisible(window_, controls);
@@ -300,7 +318,8 @@ std::wstring DisplayPictureName(const std::wstring& page, int dpi) {
   if (PRIMARYLANGID(Expected().language) != LANG_ENGLISH) name += L"-de";
   // A dark window colour: the display of a high-contrast theme.
   const COLORREF window = GetSysColor(COLOR_WINDOW);
-  if (GetRValue(window) + GetGValue(window) + GetBValue(window) < 3 * 128) name += L"-high-contrast";
+  if (GetRValue(window) + GetGValue(window) + GetBValue(window) < 3 * 128)
+    name += L"-high-contrast";
   return name;
 }
 

@@ -101,6 +101,9 @@ class Session {
   // Checks that the text of every visible button, check box and one-line label of the frame and
   // the page shown fits its control, measured in the font the wizard gives that control.
   void ExpectTextsFit() const;
+  // Checks that the visible buttons, labels, links and lists of the frame and the page shown all
+  // show one font (the title label and the completion caption have larger ones of their own).
+  void ExpectOneFont() const;
   // Checks that every visible control of the frame and the page shown has an accessible name.
   void ExpectAccessibleNames() const;
 
