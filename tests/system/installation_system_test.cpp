@@ -17,6 +17,7 @@
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::
 std::optional<DWORD> RunWizardAndClose(const std::wstring& arguments) {
   gui::DrivenProcess installer;
   if (!installer.Start(InstallerPath(), arguments)) return std::nullopt;
-  const HWND window = installer.WaitForWindow(L"Quarnel Installer", 60000);
+  const HWND window = installer.WaitForWindow(WizardIds::kWindowClass, 60000);
   if (!window) return std::nullopt;
   PostMessageW(window, WM_CLOSE, 0, 0);
   return installer.WaitForExit(60000);

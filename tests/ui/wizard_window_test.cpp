@@ -733,7 +733,7 @@ TEST(MissingRichEdit, SaysWhyAndEndsWithTheLoadError) {
   EXPECT_EQ(box->caption, Expected().windowTitle);
   EXPECT_NE(box->text.find(L"(Error # 126 = 0x0000007e)"), std::wstring::npos)
       << testing::PrintToString(box->text);
-  EXPECT_TRUE(installer.Windows(L"Quarnel Installer").empty());
+  EXPECT_TRUE(installer.Windows(kWindowClass).empty());
   ASSERT_TRUE(box->Press(IDOK));
   EXPECT_EQ(installer.WaitForExit(), std::optional<DWORD>(ERROR_MOD_NOT_FOUND));
 }
