@@ -1,6 +1,7 @@
 #include "app/message_loop.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace {
 
@@ -9,7 +10,36 @@ void AppendOnce(std::vector<Handle>& list, Handle handle) {
   if (std::find(list.begin(), list.end(), handle) == list.end()) list.push_back(handle);
 }
 
+bool IsHeld(int key) { return GetKeyState(key) < 0; }
+
+bool IsLink(HWND window) {
+  wchar_t name[16] = L"";
+  return GetClassNameW(window, name, 16) && _wcsicmp(name, L"SysLink") == 0;
+}
+
 }  // namespace
+
+bool MessageLoop::GiveEnterToFocusedControl(MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+  if (IsHeld(VK_SHIFT) || IsHeld(VK_CONTROL) || IsHeld(VK_MENU)) return false;
+  // A key message goes to the window that has the keyboard focus.
+  const HWND focus = message.hwnd;
+  if (!focus || focus != GetFocus()) return false;
+  const LRESULT code =
+      SendMessageW(focus, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&message));
+  if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+    // What a click on the button tells its parent.
+    SendMessageW(GetParent(focus), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(focus));
+    return true;
+  }
+  if (IsLink(focus)) {
+    // The link control opens its link on Enter itself.
+    DispatchMessageW(&message);
+    return true;
+  }
+  return false;
+}
 
 void MessageLoop::AddAcceleratorTable(HACCEL table) { AppendOnce(acceleratorTables_, table); }
 
@@ -25,6 +55,7 @@ bool MessageLoop::IsDialogMessageForAny(MSG& message) const {
 void MessageLoop::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (GiveEnterToFocusedControl(message)) continue;
     bool translated = false;
     for (HACCEL table : acceleratorTables_)
       for (HWND window : dialogWindows_)
@@ -47,6 +78,7 @@ void MessageLoop::PumpPending() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
+    if (GiveEnterToFocusedControl(message)) continue;
     bool translated = false;
     for (HACCEL table : acceleratorTables_)
       translated = TranslateAcceleratorW(message.hwnd, table, &message) != FALSE;

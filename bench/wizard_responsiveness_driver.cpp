@@ -18,14 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "ui/wizard_ids.h"
+
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"Quarnel Installer";
-constexpr int kNextId = 0x6E657874;
-constexpr int kAgreementId = 1002;
-constexpr int kProgressBarId = 1006;
-constexpr int kStatusId = 1007;
-constexpr int kCompletionCaptionId = 1030;
+using WizardIds::kCompletionCaptionId;
+using WizardIds::kNextId;
+using WizardIds::kProgressBarId;
+using WizardIds::kWindowClass;
+constexpr int kAgreementId = WizardIds::kAgreementBoxId;
+constexpr int kStatusId = WizardIds::kStatusLineId;
 constexpr DWORD kSampleInterval = 20;
 constexpr DWORD kPageDeadline = 120000;
 constexpr DWORD kCopyDeadline = 1800000;
@@ -107,21 +109,18 @@ std::string StatusText(HWND status) {
 // hold this program.
 void PressNext(HWND mainWindow) {
   const HWND next = GetDlgItem(mainWindow, kNextId);
-  PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(LOWORD(kNextId), BN_CLICKED),
+  PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kNextId, BN_CLICKED),
                reinterpret_cast<LPARAM>(next));
 }
 
 std::wstring Title(HWND mainWindow) {
-  // The title label shares its id with the hidden Custom Install button; it is the STATIC one.
-  HWND child = nullptr;
-  while ((child = FindWindowExW(mainWindow, child, L"Static", nullptr)) != nullptr) {
-    wchar_t text[256] = L"";
-    DWORD_PTR length = 0;
-    if (SendMessageTimeoutW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
-                            5000, &length))
-      return text;
-  }
-  return L"";
+  wchar_t text[256] = L"";
+  DWORD_PTR length = 0;
+  const HWND label = GetDlgItem(mainWindow, WizardIds::kTitleId);
+  if (!label || !SendMessageTimeoutW(label, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text),
+                                     SMTO_NORMAL, 5000, &length))
+    return L"";
+  return text;
 }
 
 int Fail(const char* why) {

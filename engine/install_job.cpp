@@ -115,7 +115,7 @@ void InstallJob::ReportItemError(IInstallProgressEventSink* sink, const std::wst
   Raise(sink, ProgressEvent::Error);
 }
 
-std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessage(code); }
+std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessageLine(code); }
 
 InstallStepFunction ForEachHost(std::function<void(InstallContext&, IQuarnelHost*)> hostStep) {
   return [hostStep = std::move(hostStep)](InstallContext& context) {

@@ -74,7 +74,8 @@ class InstallJob {
   // in it too.
   virtual void WriteInstallationLog() const;
 
-  // The system's message for a Windows error code, as the system formats it; empty when none.
+  // The system's message for a Windows error code without its trailing line break, so that what
+  // follows it in an error text stays on its line; empty when none.
   static std::wstring SystemErrorText(DWORD code);
 
   // True when the installation ended without an error event and reached Finished.

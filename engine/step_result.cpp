@@ -14,6 +14,6 @@ StepResult StepResult::ArchiveDoesNotOpen() {
 
 std::wstring StepResult::Text() const {
   if (!Failed()) return L"";
-  if (kind_ == Kind::WindowsError) return SystemMessage(code_);
+  if (kind_ == Kind::WindowsError) return SystemMessageLine(code_);
   return ZipResultText(static_cast<ZipResult>(code_));
 }

@@ -20,7 +20,7 @@ std::wstring OwnText(const char* what) {
 }
 
 std::wstring SystemErrorDetail(DWORD code) {
-  const std::wstring message = SystemMessage(code);
+  const std::wstring message = SystemMessageLine(code);
   return message.empty() ? L"Windows error " + std::to_wstring(code) : message;
 }
 

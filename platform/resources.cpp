@@ -19,6 +19,20 @@ HRSRC FindInOwnModule(const wchar_t* name, const wchar_t* type) {
   return found;
 }
 
+// Entry |id| of the string-table block |block|; empty when the block is missing, has no data or
+// holds no text for the entry.
+std::wstring StringEntry(HRSRC block, UINT id) {
+  if (!block) return {};
+  HGLOBAL loaded = LoadResource(OwnModule(), block);
+  const auto* entry = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+  const DWORD size = SizeofResource(OwnModule(), block);
+  if (!entry || size == 0) return {};
+  const WCHAR* end = entry + size / sizeof(WCHAR);
+  for (UINT skip = id % 16; skip > 0 && entry < end; --skip) entry += 1 + *entry;
+  if (entry >= end || *entry == 0 || entry + 1 + *entry > end) return {};
+  return std::wstring(entry + 1, *entry);
+}
+
 }  // namespace
 
 WORD ChooseLanguageFor(LANGID userInterfaceLanguage, const char* localeTag) {
@@ -41,16 +55,15 @@ WORD ChooseLanguage() {
 void SetUserInterfaceLanguageForTesting(LANGID language) { uiLanguageOverride = language; }
 
 std::wstring LoadResourceString(UINT id) {
-  HRSRC block = FindInOwnModule(MAKEINTRESOURCEW(id / 16 + 1), MAKEINTRESOURCEW(6) /* RT_STRING */);
-  if (!block) return {};
-  HGLOBAL loaded = LoadResource(OwnModule(), block);
-  const auto* entry = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
-  const DWORD size = SizeofResource(OwnModule(), block);
-  if (!entry || size == 0) return {};
-  const WCHAR* end = entry + size / sizeof(WCHAR);
-  for (UINT skip = id % 16; skip > 0 && entry < end; --skip) entry += 1 + *entry;
-  if (entry >= end || *entry == 0 || entry + 1 + *entry > end) return {};
-  return std::wstring(entry + 1, *entry);
+  const auto block = MAKEINTRESOURCEW(id / 16 + 1);
+  const auto type = MAKEINTRESOURCEW(6);  // RT_STRING
+  std::wstring text = StringEntry(FindInOwnModule(block, type), id);
+  // A language that lacks the entry, or leaves it empty, shows the English text.
+  if (text.empty())
+    text = StringEntry(
+        FindResourceExW(OwnModule(), type, block, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+        id);
+  return text;
 }
 
 DWORD FindResourceData(const wchar_t* name, const wchar_t* type, const BYTE** data, DWORD* size) {

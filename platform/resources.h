@@ -18,7 +18,8 @@ WORD ChooseLanguageFor(LANGID userInterfaceLanguage, const char* localeTag);
 void SetUserInterfaceLanguageForTesting(LANGID language);
 
 // The text of string-table entry |id|, found as the chosen language or the platform's fallback;
-// empty when the entry is missing or empty.
+// where that language lacks the entry or leaves it empty, the English one. Empty when no
+// language has a text for it.
 std::wstring LoadResourceString(UINT id);
 
 // The bytes of a resource of the program's module, in place (valid for the whole process). Returns

@@ -10,3 +10,10 @@ std::wstring SystemMessage(DWORD code) {
   UniqueLocalMemory owner(buffer);
   return length && buffer ? std::wstring(buffer, length) : std::wstring();
 }
+
+std::wstring SystemMessageLine(DWORD code) {
+  std::wstring text = SystemMessage(code);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+    text.pop_back();
+  return text;
+}

@@ -4,8 +4,9 @@
 # windows of the installer it started. wine_env_stop ends exactly what wine_env_start started.
 
 # Boots a fresh prefix at $WINEPREFIX (for WINEARCH, if set) whose programs share one virtual
-# desktop of 1024 by 768 pixels, and leaves its wineserver running with Wine's services started.
-# The boot log goes to $1.
+# desktop of 1024 by 768 pixels (or the size $2 names), and leaves its wineserver running with
+# Wine's services started. The boot log goes to $1; a file $3 of registry text (in the format of
+# the prefix's user.reg) is added to the user's registry before the first program starts.
 wine_prefix_boot() {
   mkdir -p "$WINEPREFIX"
   wineboot -i </dev/null >"$1" 2>&1
@@ -19,8 +20,12 @@ wine_prefix_boot() {
 "Desktop"="Default"
 
 [Software\\Wine\\Explorer\\Desktops]
-"Default"="1024x768"
 REG
+  printf '"Default"="%s"\n' "${2:-1024x768}" >>"$WINEPREFIX/user.reg"
+  if [ -n "${3:-}" ]; then
+    echo >>"$WINEPREFIX/user.reg"
+    cat "$3" >>"$WINEPREFIX/user.reg"
+  fi
   wineserver -p </dev/null >/dev/null 2>&1
   # Start Wine's services and the desktop once, detached from our streams, so that each later
   # process starts quickly.

@@ -70,6 +70,13 @@ Anchor Anchor::TopRight(int top, int right) {
   return a;
 }
 
+Anchor Anchor::BottomBand(int bottom, int left, int right) {
+  Anchor a;
+  a.bottom = bottom, a.left = left, a.right = right;
+  a.anchorBottom = a.anchorLeft = a.anchorRight = true;
+  return a;
+}
+
 void ApplyAnchor(HWND window, int parentWidth, int parentHeight, const Anchor& anchor) {
   RECT rect{};
   GetWindowRect(window, &rect);

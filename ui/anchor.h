@@ -18,13 +18,14 @@ struct Anchor {
   bool centerVertically = false;
   bool centerHorizontally = false;
 
-  // The six forms; each fixes both axes, by one or two edges or by centring.
+  // The forms; each fixes both axes, by one or two edges or by centring.
   static Anchor Stretch(int top, int left, int right, int bottom);
   static Anchor BottomCentred(int bottom);
   static Anchor BottomRight(int bottom, int right);
   static Anchor TopCentred(int top);
   static Anchor TopBand(int top, int left, int right);
   static Anchor TopRight(int top, int right);
+  static Anchor BottomBand(int bottom, int left, int right);
 };
 
 // Moves |window| to the place |anchor| gives it in a parent client area of |parentWidth| by

@@ -6,14 +6,19 @@
 
 #include "hosts/quarnel_host.h"
 #include "platform/resources.h"
+#include "ui/accessible_name.h"
 
 namespace {
 
 constexpr int kTemplateId = 263;
 constexpr UINT kExternalEditorsTextId = 279;
+constexpr UINT kHostSelectionTitleId = 210;
 constexpr int kColumnWidth = 300;
 constexpr int kBoxWidth = 80;
 constexpr int kBoxHeight = 24;
+// The box sits below the list's lower edge (55 pixels above the page's), with this much room.
+constexpr int kListBottom = 55;
+constexpr int kBoxGap = 4;
 // State images of a list with check boxes.
 constexpr UINT kUnticked = 1;
 constexpr UINT kTicked = 2;
@@ -56,12 +61,15 @@ int ChooseHostView::OnInitDialog() {
       WC_LISTVIEWW, kHostListId, GetHwnd(),
       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER, 0);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES);
-  AddAnchoredControl(kHostListId, QuarnelGui::Anchor::Stretch(7, 7, 7, 55));
+  UsePageFont(list);
+  // Read out as the list's name; the list does not show it.
+  QuarnelGui::SetAccessibleName(list, LoadResourceString(kHostSelectionTitleId));
+  AddAnchoredControl(kHostListId, QuarnelGui::Anchor::Stretch(7, 7, 7, kListBottom));
 
   LVCOLUMNW column{};
   column.mask = LVCF_FMT | LVCF_WIDTH;
   column.fmt = LVCFMT_LEFT;
-  column.cx = kColumnWidth;
+  column.cx = Scaled(kColumnWidth);
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
   int index = 0;
   for (IQuarnelHost* host : model_.CopyDiscoveredHosts()) {
@@ -78,19 +86,32 @@ int ChooseHostView::OnInitDialog() {
     SetStateImage(list, inserted, model_.IsCustomInstallOffered() ? kUnticked : kTicked);
     ++index;
   }
+  // The first host has the focus, so that Space ticks or clears it.
+  if (index > 0) {
+    LVITEMW focus{};
+    focus.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+  }
   SetFocus(list);
 
   const HWND box =
       QuarnelGui::CreateChildWindow(L"BUTTON", kExternalEditorsId, GetHwnd(),
                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
-  SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+  UsePageFont(box);
   SetWindowTextW(box, LoadResourceString(kExternalEditorsTextId).c_str());
-  SetWindowPos(box, nullptr, 0, 0, kBoxWidth, kBoxHeight, SWP_NOMOVE | SWP_NOZORDER);
-  AddAnchoredControl(kExternalEditorsId, QuarnelGui::Anchor::TopBand(290, 12, 12));
+  SetWindowPos(box, nullptr, 0, 0, Scaled(kBoxWidth), Scaled(kBoxHeight),
+               SWP_NOMOVE | SWP_NOZORDER);
+  AddAnchoredControl(kExternalEditorsId,
+                     QuarnelGui::Anchor::BottomBand(kListBottom - kBoxGap - kBoxHeight, 12, 12));
   ShowWindow(box, SW_SHOW);
   SendMessageW(box, BM_SETCHECK, model_.IsConfigureExternalEditors() ? BST_CHECKED : BST_UNCHECKED,
                0);
   return 0;
+}
+
+void ChooseHostView::OnDpiChanged() {
+  SendMessageW(HostList(), LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(Scaled(kColumnWidth), 0));
 }
 
 int ChooseHostView::OnControlCommand(HWND, int id, int) {

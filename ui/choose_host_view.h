@@ -5,7 +5,7 @@
 
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
-#include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChangedNotify {
  public:
@@ -19,16 +19,16 @@ class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChang
   // flips its box. Returns 1.
   int OnNotify(HWND hwnd, WPARAM controlId, NMHDR* header) override;
 
-  // CustomInstallOffered: every host is unticked and leaves the selection, so that the Custom
-  // Install... button becomes usable.
+  // CustomInstallOffered: every host is unticked and leaves the
+  // selection, so that the Custom Install... button becomes usable.
   void ModelEvent(ModelEventCode what) override;
+  void OnDpiChanged() override;
 
-  static constexpr int kHostListId = 1005;
-  static constexpr int kExternalEditorsId = 42241;
+  static constexpr int kHostListId = WizardIds::kHostListId;
+  static constexpr int kExternalEditorsId = WizardIds::kExternalEditorsBoxId;
 
  private:
   HWND HostList() const { return Item(kHostListId); }
 
   InstallModel& model_;
-  QuarnelGui::SystemFont font_;
 };

@@ -40,11 +40,12 @@ int ChooseShortcutsView::OnInitDialog() {
     if (box.id == kQuickLaunchId && !showQuickLaunch) continue;
     const HWND window = QuarnelGui::CreateChildWindow(
         L"BUTTON", box.id, GetHwnd(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+    UsePageFont(window);
     SetWindowTextW(window, LoadResourceString(box.textId).c_str());
     SendMessageW(window, BM_SETCHECK,
                  IsTrueInfo(model_.GetInfo(box.modelKey)) ? BST_CHECKED : BST_UNCHECKED, 0);
-    SetWindowPos(window, nullptr, 0, 0, kBoxWidth, kBoxHeight, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(window, nullptr, 0, 0, Scaled(kBoxWidth), Scaled(kBoxHeight),
+                 SWP_NOMOVE | SWP_NOZORDER);
     AddAnchoredControl(box.id, QuarnelGui::Anchor::TopBand(box.top, 20, 20));
   }
   return 0;

@@ -4,7 +4,7 @@
 
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
-#include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class ChooseShortcutsView : public QuarnelGui::SubViewImpl {
  public:
@@ -17,11 +17,10 @@ class ChooseShortcutsView : public QuarnelGui::SubViewImpl {
   // Writes a box's state into its model key as "1" or "0".
   int OnControlCommand(HWND control, int id, int notificationCode) override;
 
-  static constexpr int kDesktopId = 42241;
-  static constexpr int kStartMenuId = 42242;
-  static constexpr int kQuickLaunchId = 42243;
+  static constexpr int kDesktopId = WizardIds::kDesktopBoxId;
+  static constexpr int kStartMenuId = WizardIds::kStartMenuBoxId;
+  static constexpr int kQuickLaunchId = WizardIds::kQuickLaunchBoxId;
 
  private:
   InstallModel& model_;
-  QuarnelGui::SystemFont font_;
 };

@@ -7,6 +7,7 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
+#include "ui/button_text.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ int CustomInstallView::OnInitDialog() {
   folderLabel_ = Item(kFolderLabelId);
   SetWindowTextW(checkBox_, LoadResourceString(kCheckBoxTextId).c_str());
   SetWindowTextW(browseButton_, LoadResourceString(kBrowseTextId).c_str());
-  SetWindowPos(browseButton_, nullptr, 0, 0, kButtonWidth, kButtonHeight,
-               SWP_NOMOVE | SWP_NOZORDER);
+  SizeBrowseButton();
   AddAnchoredControl(kCheckBoxId, QuarnelGui::Anchor::TopBand(64, 7, 7));
   AddAnchoredControl(kFolderLabelId, QuarnelGui::Anchor::TopBand(94, 7, 132));
   AddAnchoredControl(kBrowseId, QuarnelGui::Anchor::TopRight(94, 20));
@@ -73,6 +73,13 @@ int CustomInstallView::OnInitDialog() {
   }
   return 0;
 }
+
+void CustomInstallView::SizeBrowseButton() {
+  // A translation longer than the button widens it leftwards, towards the folder.
+  QuarnelGui::SizeButtonToText(browseButton_, Scaled(kButtonWidth), Scaled(kButtonHeight), Dpi());
+}
+
+void CustomInstallView::OnDpiChanged() { SizeBrowseButton(); }
 
 int CustomInstallView::Show() {
   ShowWindow(GetHwnd(), SW_SHOW);

@@ -9,7 +9,7 @@
 #include "engine/install_model.h"
 #include "hosts/custom_host.h"
 #include "ui/sub_view.h"
-#include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class CustomInstallView : public QuarnelGui::SubViewImpl {
  public:
@@ -21,25 +21,26 @@ class CustomInstallView : public QuarnelGui::SubViewImpl {
   // the custom host has no folder. The keyboard focus stays where it is.
   int Show() override;
   int OnInitDialog() override;
+  void OnDpiChanged() override;
   // The box selects or drops the custom host; Browse asks for a folder. A cancelled folder
   // dialog changes nothing.
   int OnControlCommand(HWND control, int id, int notificationCode) override;
 
   const CustomHost& Host() const { return customHost_; }
 
-  static constexpr int kCheckBoxId = 1010;
-  static constexpr int kFolderLabelId = 1011;
-  static constexpr int kBrowseId = 1012;
+  static constexpr int kCheckBoxId = WizardIds::kCustomBoxId;
+  static constexpr int kFolderLabelId = WizardIds::kFolderLabelId;
+  static constexpr int kBrowseId = WizardIds::kBrowseButtonId;
 
  private:
   void Browse();
+  void SizeBrowseButton();
 
   InstallModel& model_;
   CustomHost customHost_;
   HWND browseButton_ = nullptr;
   HWND checkBox_ = nullptr;
   HWND folderLabel_ = nullptr;
-  QuarnelGui::SystemFont font_;
 };
 
 // Replaces the folder dialog: |choose| receives the dialog's owner and returns the chosen folder,

@@ -6,6 +6,7 @@
 #include "hosts/quarnel_host.h"
 #include "hosts/running_processes.h"
 #include "platform/product_identity.h"
+#include "ui/system_colours.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ int HostIsRunningView::OnInitDialog() {
   richEdit_ = QuarnelGui::CreateChildWindow(L"RichEdit20W", kTextId, GetHwnd(), kTextStyle,
                                             WS_EX_TRANSPARENT);
   if (IsWindow(richEdit_)) {
-    (void)QuarnelGui::StreamRtfResource(richEdit_, kHostRunningText, kTextType);
+    StreamText(kHostRunningText);
     SendMessageW(richEdit_, EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS | ENM_SELCHANGE);
+    UsePageColours();
     HideCaret(Item(kTextId));
   }
   RECT rect{};
   GetWindowRect(richEdit_, &rect);
-  SetWindowPos(richEdit_, nullptr, 0, 0, rect.right - rect.left, kTextHeight,
+  SetWindowPos(richEdit_, nullptr, 0, 0, rect.right - rect.left, Scaled(kTextHeight),
                SWP_NOMOVE | SWP_NOZORDER);
   AddAnchoredControl(kTextId, QuarnelGui::Anchor::TopBand(55, 7, 7));
   return 0;
@@ -52,7 +54,7 @@ int HostIsRunningView::Show() {
     ShowReadyText();
   } else {
     const std::wstring name = running.entries.front()->GetInfo(InfoKey::ApplicationName);
-    (void)QuarnelGui::StreamRtfResource(richEdit_, kHostRunningText, kTextType);
+    StreamText(kHostRunningText);
     (void)QuarnelGui::ReplaceRichEditText(richEdit_, L"%HOSTNAME%", name);
     // The page shows the host-running text again, so the tick that finds nothing running must
     // switch to the ready text, also when an earlier visit ended on it. The name is left, so
@@ -92,8 +94,21 @@ void HostIsRunningView::OnRunningTimer() {
   messageLoop_.PumpPending();
 }
 
+void HostIsRunningView::UsePageColours() {
+  // The text lies on the page: the page's background, and where the system's colours rule, the
+  // page's text colour too.
+  SendMessageW(richEdit_, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
+  if (QuarnelGui::UsesSystemColours())
+    QuarnelGui::UseTextColour(richEdit_, GetSysColor(COLOR_BTNTEXT));
+}
+
+void HostIsRunningView::StreamText(const wchar_t* name) {
+  (void)QuarnelGui::StreamRtfResource(richEdit_, name, kTextType);
+  UsePageColours();
+}
+
 void HostIsRunningView::ShowHostText(const std::wstring& name) {
-  (void)QuarnelGui::StreamRtfResource(richEdit_, kHostRunningText, kTextType);
+  StreamText(kHostRunningText);
   (void)QuarnelGui::ReplaceRichEditText(richEdit_, L"%HOSTNAME%", name);
   HideCaret(richEdit_);
   showingHostText_ = true;
@@ -101,7 +116,7 @@ void HostIsRunningView::ShowHostText(const std::wstring& name) {
 }
 
 void HostIsRunningView::ShowReadyText() {
-  (void)QuarnelGui::StreamRtfResource(richEdit_, kReadyText, kTextType);
+  StreamText(kReadyText);
   (void)QuarnelGui::ReplaceRichEditText(richEdit_, L"%PRODUCTNAME%", Product().product);
   // The main window re-evaluates Next, which is enabled here once nothing runs.
   model_.NotifyModelEvent(ModelEventCode::RunningApplicationsChanged);

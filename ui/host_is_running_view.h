@@ -9,6 +9,7 @@
 #include "engine/install_model.h"
 #include "ui/rich_edit.h"
 #include "ui/sub_view.h"
+#include "ui/wizard_ids.h"
 
 class MessageLoop;
 
@@ -36,11 +37,14 @@ class HostIsRunningView : public QuarnelGui::SubViewImpl {
 
   HWND RichEdit() const { return richEdit_; }
 
-  static constexpr int kTextId = 0x72656872;
+  static constexpr int kTextId = WizardIds::kRunningTextId;
   static constexpr UINT_PTR kTimerId = 0x6872746D;
   static constexpr UINT kTimerInterval = 750;
 
  private:
+  // Streams the RTF resource |name| into the text and gives it the page's colours.
+  void StreamText(const wchar_t* name);
+  void UsePageColours();
   void ShowHostText(const std::wstring& name);
   void ShowReadyText();
 

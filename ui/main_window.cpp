@@ -14,9 +14,11 @@
 #include "platform/system_facts.h"
 #include "ui/bill_of_materials.h"
 #include "ui/buffered_paint.h"
+#include "ui/button_text.h"
 #include "ui/choose_host_view.h"
 #include "ui/choose_shortcuts_view.h"
 #include "ui/custom_install_view.h"
+#include "ui/dpi.h"
 #include "ui/gdiplus.h"
 #include "ui/gdiplus_session.h"
 #include "ui/host_is_running_view.h"
@@ -25,34 +27,36 @@
 #include "ui/progress_view.h"
 #include "ui/register_view.h"
 #include "ui/support_link_page.h"
+#include "ui/system_colours.h"
 #include "ui/window_fault.h"
 #include "ui/wizard_run.h"
 #include "ui/work_area.h"
 
 using QuarnelGui::Anchor;
 using QuarnelGui::ApplyAnchor;
+using WizardIds::Command;
+using WizardIds::kBackId;
+using WizardIds::kCustomId;
+using WizardIds::kNextId;
+using WizardIds::kTitleId;
+using WizardIds::kWindowClass;
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"Quarnel Installer";
 constexpr int kWidth = 600;
 constexpr int kHeight = 450;
 constexpr int kIconId = 201;
+constexpr int kButtonWidth = 80;
+constexpr int kCustomButtonWidth = 100;
+constexpr int kButtonHeight = 24;
+constexpr int kTitleHeight = 30;
+constexpr int kLogoSize = 128;
+// WM_DPICHANGED, which the Windows headers declare for Windows 7 and later only.
+constexpr UINT kDpiChanged = 0x02E0;
 constexpr int kAcceleratorTableId = 40001;
 constexpr UINT kTitleTextId = 231;
 constexpr UINT kInstallErrorTextId = 260;
 constexpr UINT kUnsupportedTextId = 277;
-
-// Accelerator commands of table 40001.
-enum Command {
-  kNothingSlash = 40003,
-  kNothingX = 40005,
-  kUninstall = 40008,
-  kOfferCustomInstall = 40009,
-  kEnterNext = 40010,
-  kBillOfMaterials = 40011,
-  kShiftEnterBack = 40012,
-};
 
 HMENU ChildId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -60,19 +64,19 @@ void SetText(HWND window, const std::wstring& text) {
   SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// Keeps a dragged rectangle at least 600 by 450, moving the edge that is being dragged.
-void KeepMinimumSize(WPARAM edge, RECT* rect) {
+// Keeps a dragged rectangle at least |width| by |height|, moving the edge that is being dragged.
+void KeepMinimumSize(WPARAM edge, RECT* rect, int width, int height) {
   const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
   const bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
   const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
   const bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
-  if (rect->right - rect->left < kWidth) {
-    if (left) rect->left = rect->right - kWidth;
-    if (right) rect->right = rect->left + kWidth;
+  if (rect->right - rect->left < width) {
+    if (left) rect->left = rect->right - width;
+    if (right) rect->right = rect->left + width;
   }
-  if (rect->bottom - rect->top < kHeight) {
-    if (top) rect->top = rect->bottom - kHeight;
-    if (bottom) rect->bottom = rect->top + kHeight;
+  if (rect->bottom - rect->top < height) {
+    if (top) rect->top = rect->bottom - height;
+    if (bottom) rect->bottom = rect->top + height;
   }
 }
 
@@ -103,9 +107,9 @@ CMainWnd::CMainWnd(MessageLoop& messageLoop, InstallModel& model,
   windowClass.hInstance = QuarnelGui::ProgramModule();
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = kWindowClass;
   if (!RegisterClassW(&windowClass)) return;
-  CreateWindowExW(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, kClassName, nullptr,
+  CreateWindowExW(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, kWindowClass, nullptr,
                   WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, nullptr, nullptr, QuarnelGui::ProgramModule(), this);
 }
@@ -152,8 +156,11 @@ LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       OnCommand(wParam, lParam);
       return 0;
     case WM_SIZING:
-      KeepMinimumSize(wParam, reinterpret_cast<RECT*>(lParam));
+      KeepMinimumSize(wParam, reinterpret_cast<RECT*>(lParam), Scaled(kWidth), Scaled(kHeight));
       return TRUE;
+    case kDpiChanged:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }
@@ -161,6 +168,8 @@ LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 bool CMainWnd::OnCreate(HWND hwnd) {
   window_ = hwnd;
+  dpi_ = QuarnelGui::WindowDpi(hwnd);
+  messageFont_.SetDpi(dpi_);
   pageAnchor_ = Anchor::Stretch(32, 138, 0, 40);
   nextAnchor_ = Anchor::BottomRight(8, 16);
   backAnchor_ = Anchor::BottomRight(8, 112);
@@ -176,10 +185,10 @@ bool CMainWnd::OnCreate(HWND hwnd) {
                  GetWindowLongW(window_, GWL_STYLE) & ~(WS_THICKFRAME | WS_MAXIMIZEBOX));
   RECT frame{};
   GetWindowRect(window_, &frame);
-  frame.right = frame.left + kWidth;
-  frame.bottom = frame.top + kHeight;
+  frame.right = frame.left + Scaled(kWidth);
+  frame.bottom = frame.top + Scaled(kHeight);
   QuarnelGui::CenterOnWorkArea(&frame);
-  SetWindowPos(window_, nullptr, frame.left, frame.top, kWidth, kHeight,
+  SetWindowPos(window_, nullptr, frame.left, frame.top, Scaled(kWidth), Scaled(kHeight),
                SWP_NOZORDER | SWP_FRAMECHANGED);
   const std::wstring title = WindowTitle();
   if (!title.empty()) SetText(window_, title);
@@ -192,6 +201,11 @@ bool CMainWnd::OnCreate(HWND hwnd) {
     creationError_ = error ? error : ERROR_MOD_NOT_FOUND;
     return false;
   }
+
+  // The keyboard goes through the page's controls first, then Custom Install..., Back and Next:
+  // the buttons come last in the z-order.
+  for (HWND button : {customButton_, backButton_, nextButton_})
+    SetWindowPos(button, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   currentPage_ = nullptr;
   model_.AddObserver(this);
@@ -220,17 +234,53 @@ void CMainWnd::CreateControls() {
   titleLabel_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 135, 7, w - 142, 30,
                                 window_, ChildId(kTitleId), module, nullptr);
 
+  SetFonts();
+  ShowWindow(backButton_, SW_SHOW);
+  LayOutFrame();
+}
+
+void CMainWnd::SetFonts() {
   for (HWND button : {nextButton_, backButton_, customButton_})
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_.Handle()), FALSE);
   titleFont_ = QuarnelGui::MakeFontVariant(messageFont_, -18);
   SendMessageW(titleLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
-  ShowWindow(backButton_, SW_SHOW);
+}
+
+int CMainWnd::Scaled(int pixels) const { return QuarnelGui::ScaleToDpi(pixels, dpi_); }
+
+void CMainWnd::LayOutFrame() {
+  // A translation longer than a button widens it leftwards.
+  for (HWND button : {nextButton_, backButton_})
+    QuarnelGui::SizeButtonToText(button, Scaled(kButtonWidth), Scaled(kButtonHeight), dpi_);
+  QuarnelGui::SizeButtonToText(customButton_, Scaled(kCustomButtonWidth), Scaled(kButtonHeight),
+                               dpi_);
+  RECT title{};
+  GetWindowRect(titleLabel_, &title);
+  SetWindowPos(titleLabel_, nullptr, 0, 0, title.right - title.left, Scaled(kTitleHeight),
+               SWP_NOMOVE | SWP_NOZORDER);
+  RECT client{};
+  GetClientRect(window_, &client);
+  OnSize(client.right, client.bottom);
+}
+
+void CMainWnd::OnDpiChanged(int dpi, const RECT& suggested) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  messageFont_.SetDpi(dpi);
+  SetFonts();
+  for (auto& page : pages_) page.second->ChangeDpi(dpi);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, Scaled(kWidth), Scaled(kHeight),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutFrame();
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void CMainWnd::CreatePages() {
   pages_[WizardState::License] = std::make_unique<LicenseView>(window_, model_);
   pages_[WizardState::ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
-  pages_[WizardState::Progress] = std::make_unique<ProgressView>(window_, messageLoop_, model_);
+  auto progress = std::make_unique<ProgressView>(window_, messageLoop_, model_);
+  progressView_ = progress.get();
+  pages_[WizardState::Progress] = std::move(progress);
   pages_[WizardState::Complete] = std::make_unique<RegisterView>(window_, model_);
   pages_[WizardState::CustomInstall] = std::make_unique<CustomInstallView>(window_, model_);
   pages_[WizardState::InstallError] =
@@ -244,24 +294,39 @@ void CMainWnd::CreatePages() {
 }
 
 void CMainWnd::OnSize(int width, int height) {
-  ApplyAnchor(nextButton_, width, height, nextAnchor_);
-  ApplyAnchor(backButton_, width, height, backAnchor_);
-  ApplyAnchor(customButton_, width, height, customAnchor_);
-  ApplyAnchor(titleLabel_, width, height, titleAnchor_);
-  if (currentPage_) ApplyAnchor(currentPage_->GetHwnd(), width, height, pageAnchor_);
+  using QuarnelGui::ScaleAnchor;
+  ApplyAnchor(nextButton_, width, height, ScaleAnchor(nextAnchor_, dpi_));
+  ApplyAnchor(backButton_, width, height, ScaleAnchor(backAnchor_, dpi_));
+  ApplyAnchor(customButton_, width, height, ScaleAnchor(customAnchor_, dpi_));
+  ApplyAnchor(titleLabel_, width, height, ScaleAnchor(titleAnchor_, dpi_));
+  if (currentPage_)
+    ApplyAnchor(currentPage_->GetHwnd(), width, height, ScaleAnchor(pageAnchor_, dpi_));
 }
 
 void CMainWnd::OnPaint() {
   QuarnelGui::PaintBuffered(
       window_, background_, [this](Gdiplus::Graphics& graphics, int width, int height) {
-        if (!logo_) logo_ = QuarnelGui::LoadPngResource(L"QUARNEL_LOGO", L"TYPE_PNG_IMAGE");
-        if (logo_ && logo_->GetLastStatus() == Gdiplus::Ok)
-          graphics.DrawImage(logo_.get(), 10, height - 138, 128, 128);
+        const int logoSize = Scaled(kLogoSize);
+        if (!logo_ || logoDpi_ != dpi_) {
+          logo_ = QuarnelGui::LoadPngResourceFor(L"QUARNEL_LOGO", L"TYPE_PNG_IMAGE", logoSize);
+          logoDpi_ = dpi_;
+        }
+        const int logoX = Scaled(10);
+        const int logoY = height - Scaled(138);
+        if (QuarnelGui::IsDarkColour(GetSysColor(COLOR_BTNFACE))) {
+          // The logo's dark lettering would vanish on a dark background: it gets a light ground.
+          Gdiplus::SolidBrush ground(Gdiplus::Color(255, 255, 255, 255));
+          graphics.FillRectangle(&ground, logoX, logoY, logoSize, logoSize);
+        }
+        QuarnelGui::DrawPicture(graphics, logo_.get(), logoX, logoY, logoSize, logoSize);
         // The etched separator above the buttons.
-        Gdiplus::Pen shadow(OpaqueSystemColor(COLOR_BTNSHADOW), 2);
-        graphics.DrawLine(&shadow, 145, height - 40, width - 7, height - 40);
-        Gdiplus::Pen highlight(OpaqueSystemColor(COLOR_BTNHIGHLIGHT), 2);
-        graphics.DrawLine(&highlight, 145, height - 38, width - 7, height - 38);
+        const auto line = static_cast<Gdiplus::REAL>(Scaled(2));
+        Gdiplus::Pen shadow(OpaqueSystemColor(COLOR_BTNSHADOW), line);
+        graphics.DrawLine(&shadow, Scaled(145), height - Scaled(40), width - Scaled(7),
+                          height - Scaled(40));
+        Gdiplus::Pen highlight(OpaqueSystemColor(COLOR_BTNHIGHLIGHT), line);
+        graphics.DrawLine(&highlight, Scaled(145), height - Scaled(38), width - Scaled(7),
+                          height - Scaled(38));
       });
 }
 
@@ -269,19 +334,23 @@ void CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (code == 1) {
-    OnAccelerator(id);
+    OnAccelerator(static_cast<Command>(id));
     return;
   }
   if (code == 0 && !lParam) return;  // a menu
+  // A button that cannot be clicked does not act, also when its command is posted to the window:
+  // while files are copied both buttons are disabled.
+  const HWND button = GetDlgItem(window_, id);
+  if (!button || !IsWindowEnabled(button) || !IsWindowVisible(button)) return;
   switch (id) {
-    case LOWORD(kBackId):
+    case kBackId:
       stateController_.Back(model_);
       break;
-    case LOWORD(kCustomId):
+    case kCustomId:
       model_.SetCustomInstall(true);
       stateController_.Next(model_);
       break;
-    case LOWORD(kNextId):
+    case kNextId:
       stateController_.Next(model_);
       break;
     default:
@@ -289,22 +358,29 @@ void CMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void CMainWnd::OnAccelerator(int command) {
+bool CMainWnd::IsInstalling() const {
+  return stateController_.State() == WizardState::Progress ||
+         (progressView_ && progressView_->IsRunning());
+}
+
+void CMainWnd::OnAccelerator(Command command) {
   switch (command) {
-    case kUninstall:
-      (void)RunRemovalCommand(window_, model_);
+    case Command::Uninstall:
+      // The removal must not run into the installation it would take apart.
+      if (!IsInstalling()) (void)RunRemovalCommand(window_, model_);
       break;
-    case kOfferCustomInstall:
+    case Command::OfferCustomInstall:
+      if (IsInstalling()) break;
       model_.OfferCustomInstall();
       RefreshCustomButton();
       break;
-    case kEnterNext:
+    case Command::EnterNext:
       if (navigation_.IsNextEnabled()) stateController_.Next(model_);
       break;
-    case kBillOfMaterials:
-      ShowBillOfMaterials();
+    case Command::BillOfMaterials:
+      if (!IsInstalling()) ShowBillOfMaterials();
       break;
-    case kShiftEnterBack:
+    case Command::ShiftEnterBack:
       if (navigation_.IsBackEnabled()) stateController_.Back(model_);
       break;
     default:  // Alt+/ and Alt+X do nothing.
@@ -322,6 +398,7 @@ void CMainWnd::StateChanged(WizardState, WizardState newState) {
   SetText(backButton_, navigation_.BackText());
   SetText(nextButton_, navigation_.NextText());
   SetText(titleLabel_, navigation_.Title());
+  LayOutFrame();
   RefreshNextButton();
   EnableWindow(backButton_, navigation_.IsBackEnabled());
   RefreshCustomButton();
@@ -331,9 +408,16 @@ void CMainWnd::StateChanged(WizardState, WizardState newState) {
   if (!currentPage_) return;
   RECT client{};
   GetClientRect(window_, &client);
-  ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom, pageAnchor_);
+  ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom,
+              QuarnelGui::ScaleAnchor(pageAnchor_, dpi_));
   // Last: the progress page's Show runs the whole installation.
   currentPage_->Show();
+  // The completion page has no control of its own and the error pages only their support link:
+  // Finish (or Quit) takes the keyboard, so that Enter ends the wizard there.
+  const bool endPage = newState == WizardState::Complete || newState == WizardState::InstallError ||
+                       newState == WizardState::NotAdmin || newState == WizardState::Unsupported;
+  if (endPage && stateController_.State() == newState && IsWindowEnabled(nextButton_))
+    SetFocus(nextButton_);
 }
 
 void CMainWnd::HostsChanged() {

@@ -1,9 +1,9 @@
 #pragma once
-// The wizard's frame: a window of 600 by 450 pixels with the logo at its lower left, the page
-// title at the top, the current page beside the logo and the Custom Install..., Back and Next
-// buttons along the bottom. It makes every page once, shows the page of the wizard's state,
-// relabels and enables its buttons by the navigation rules, and turns clicks and the keyboard
-// accelerators into moves and commands.
+// The wizard's frame: a window of 600 by 450 pixels at 96 DPI (scaled to the DPI of the monitor
+// it is on) with the logo at its lower left, the page title at the top, the current page beside
+// the logo and the Custom Install..., Back and Next buttons along the bottom. It makes every page
+// once, shows the page of the wizard's state, relabels and enables its buttons by the navigation
+// rules, and turns clicks and the keyboard accelerators into moves and commands.
 
 #include <windows.h>
 
@@ -18,8 +18,10 @@
 #include "ui/anchor.h"
 #include "ui/sub_view.h"
 #include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class MessageLoop;
+class ProgressView;
 
 namespace Gdiplus {
 class Bitmap;
@@ -48,12 +50,6 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   void HostFoldersChanged() override { RefreshNextButton(); }
   void ModelEvent(ModelEventCode) override { RefreshNextButton(); }
 
-  // The child ids of the frame's controls.
-  static constexpr int kNextId = 0x6E657874;
-  static constexpr int kBackId = 0x6261636B;
-  static constexpr int kCustomId = 0x6373746D;
-  static constexpr int kTitleId = 0x6373746D;
-
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,9 +58,20 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   void CreateControls();
   void CreatePages();
   void OnSize(int width, int height);
+  // Sizes the buttons to the DPI and their texts and the title label to the DPI, then places
+  // everything by its anchor.
+  void LayOutFrame();
+  // The window moved to a monitor of |dpi|; |suggested| is where Windows proposes to put it.
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  // The fonts of the buttons and the title at the window's DPI.
+  void SetFonts();
+  // |pixels| at 96 DPI, at the window's DPI.
+  int Scaled(int pixels) const;
   void OnPaint();
   void OnCommand(WPARAM wParam, LPARAM lParam);
-  void OnAccelerator(int command);
+  void OnAccelerator(WizardIds::Command command);
+  // True while the installation runs: commands that start other work wait until it has ended.
+  bool IsInstalling() const;
   void RefreshNextButton();
   void RefreshCustomButton();
   void ShowBillOfMaterials();
@@ -86,12 +93,16 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   UniqueGdiObject titleFont_;
   QuarnelGui::ISubView* currentPage_ = nullptr;
   std::unique_ptr<Gdiplus::Bitmap> logo_;
+  // The DPI the logo was chosen for.
+  int logoDpi_ = 0;
   IInstallStateController& stateController_;
   InstallModel& model_;
   WizardNavigation navigation_;
   std::map<WizardState, std::unique_ptr<QuarnelGui::SubViewImpl>> pages_;
   MessageLoop& messageLoop_;
+  ProgressView* progressView_ = nullptr;
   DWORD creationError_ = 0;
+  int dpi_ = 96;
 };
 
 // Starts the installed product for the desktop user: the folder of the installation record's

@@ -5,12 +5,13 @@
 #include "ui/buffered_paint.h"
 #include "ui/gdiplus.h"
 #include "ui/gdiplus_session.h"
+#include "ui/wizard_ids.h"
 
 namespace QuarnelGui {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"Quarnel_PNG_Control";
+constexpr const wchar_t* kClassName = WizardIds::kPictureClass;
 
 void RegisterControlClass() {
   WNDCLASSW windowClass{};
@@ -32,6 +33,28 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPngResource(const wchar_t* name, const wcha
   return std::unique_ptr<Gdiplus::Bitmap>(Gdiplus::Bitmap::FromStream(stream.get()));
 }
 
+std::unique_ptr<Gdiplus::Bitmap> LoadPngResourceFor(const wchar_t* name, const wchar_t* type,
+                                                    int width) {
+  std::unique_ptr<Gdiplus::Bitmap> picture = LoadPngResource(name, type);
+  if (picture && picture->GetLastStatus() == Gdiplus::Ok &&
+      static_cast<int>(picture->GetWidth()) >= width)
+    return picture;
+  std::unique_ptr<Gdiplus::Bitmap> large =
+      LoadPngResource((std::wstring(name) + L"_LARGE").c_str(), type);
+  return large && large->GetLastStatus() == Gdiplus::Ok ? std::move(large) : std::move(picture);
+}
+
+void DrawPicture(Gdiplus::Graphics& graphics, Gdiplus::Bitmap* picture, int x, int y, int width,
+                 int height) {
+  if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return;
+  if (static_cast<int>(picture->GetWidth()) != width ||
+      static_cast<int>(picture->GetHeight()) != height) {
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+  }
+  graphics.DrawImage(picture, x, y, width, height);
+}
+
 PngControl::PngControl(HWND parent, std::wstring resourceName, std::wstring resourceType,
                        HBRUSH background)
     : resourceName_(std::move(resourceName)),
@@ -41,8 +64,8 @@ PngControl::PngControl(HWND parent, std::wstring resourceName, std::wstring reso
   RegisterControlClass();
   CreateWindowExW(0, kClassName, nullptr, WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, parent,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTag)), ProgramModule(),
-                  static_cast<CustomControl*>(this));
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(WizardIds::kPictureId)),
+                  ProgramModule(), static_cast<CustomControl*>(this));
 }
 
 PngControl::~PngControl() = default;
@@ -60,11 +83,13 @@ LRESULT PngControl::DefaultWindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 void PngControl::Paint(HWND hwnd) {
-  PaintBuffered(hwnd, background_, [this](Gdiplus::Graphics& graphics, int, int) {
+  PaintBuffered(hwnd, background_, [this](Gdiplus::Graphics& graphics, int width, int height) {
     // A missing resource is looked for again at the next paint.
-    if (!picture_) picture_ = LoadPngResource(resourceName_.c_str(), resourceType_.c_str());
-    if (picture_ && picture_->GetLastStatus() == Gdiplus::Ok)
-      graphics.DrawImage(picture_.get(), 0, 0, picture_->GetWidth(), picture_->GetHeight());
+    if (!picture_ || width != pictureWidth_) {
+      picture_ = LoadPngResourceFor(resourceName_.c_str(), resourceType_.c_str(), width);
+      pictureWidth_ = width;
+    }
+    DrawPicture(graphics, picture_.get(), 0, 0, width, height);
   });
 }
 

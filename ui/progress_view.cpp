@@ -2,10 +2,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/install_chain.h"
 #include "app/message_loop.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "ui/accessible_name.h"
 
 namespace {
 
@@ -13,6 +16,7 @@ constexpr int kTemplateId = 224;
 constexpr UINT kFileErrorTextId = 234;
 constexpr UINT kContinueQuestionId = 259;
 constexpr UINT kCaptionId = 231;
+constexpr UINT kProgressNameId = 243;
 // The first line of the error question holds at most this many characters.
 constexpr size_t kFirstLineLength = 1023;
 constexpr std::chrono::milliseconds kMemberRefresh(25);
@@ -28,9 +32,12 @@ int AskYesOrNo(HWND owner, const std::wstring& text, const std::wstring& caption
 
 std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
                                const std::wstring& detail, const std::wstring& question) {
-  // The file name is text: a "%" in it is shown as it is, never read as a format.
-  return ReplacePlaceholder(firstLine, fileName, kFirstLineLength) + L"\n" + detail + L"\n" +
-         question;
+  // The file name is text: a "%" in it is shown as it is, never read as a format. An archive
+  // member's name separates its folders with slashes, the folder it goes into with backslashes:
+  // the name is shown with backslashes only, as a Windows path.
+  std::wstring name = fileName;
+  std::replace(name.begin(), name.end(), L'/', L'\\');
+  return ReplacePlaceholder(firstLine, name, kFirstLineLength) + L"\n" + detail + L"\n" + question;
 }
 
 void SetErrorQuestionForTesting(
@@ -51,6 +58,8 @@ ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallMod
 }
 
 int ProgressView::OnInitDialog() {
+  // The bar's accessible name: the page's title.
+  QuarnelGui::SetAccessibleName(Item(kBarId), LoadResourceString(kProgressNameId));
   AddAnchoredControl(kStatusId, QuarnelGui::Anchor::TopBand(55, 7, 7));
   AddAnchoredControl(kBarId, QuarnelGui::Anchor::TopBand(80, 7, 20));
   return 0;

@@ -12,6 +12,7 @@
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
+#include "ui/wizard_ids.h"
 
 class MessageLoop;
 
@@ -38,9 +39,11 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   void OnProgress(ProgressEvent event) override;
 
   InstallJob& Job() { return *job_; }
+  // True while the installation runs.
+  bool IsRunning() const { return running_; }
 
-  static constexpr int kBarId = 1006;
-  static constexpr int kStatusId = 1007;
+  static constexpr int kBarId = WizardIds::kProgressBarId;
+  static constexpr int kStatusId = WizardIds::kStatusLineId;
 
  private:
   void AskWhetherToContinue();
@@ -59,8 +62,8 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
 };
 
 // The error question after a failed file operation: |firstLine| (string 234) with its "%s"
-// replaced by |fileName| as plain text and cut to 1023 characters, then |detail| and |question|,
-// each on a line of its own.
+// replaced by |fileName| as plain text, its '/' separators shown as '\', and cut to 1023
+// characters, then |detail| and |question|, each on a line of its own.
 std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
                                const std::wstring& detail, const std::wstring& question);
 

@@ -1,6 +1,7 @@
 #include "ui/register_view.h"
 
 #include "platform/resources.h"
+#include "ui/accessible_name.h"
 
 namespace {
 
@@ -8,6 +9,8 @@ constexpr int kTemplateId = 226;
 constexpr UINT kCaptionTextId = 280;
 constexpr int kPictureSize = 200;
 constexpr int kCaptionHeight = 30;
+// The picture's accessible name: the page's title.
+constexpr UINT kPictureNameId = 273;
 
 }  // namespace
 
@@ -15,19 +18,26 @@ RegisterView::RegisterView(HWND mainWindow, InstallModel& model) : model_(model)
   CreatePage(mainWindow, kTemplateId);
 }
 
+void RegisterView::UseCaptionFont() {
+  captionFont_ = QuarnelGui::MakeFontVariant(PageFont(), -16, FW_BOLD);
+  SendMessageW(Item(kCaptionId), WM_SETFONT, reinterpret_cast<WPARAM>(captionFont_.get()), TRUE);
+}
+
+void RegisterView::OnDpiChanged() { UseCaptionFont(); }
+
 int RegisterView::OnInitDialog() {
   const HWND caption = Item(kCaptionId);
-  captionFont_ = QuarnelGui::MakeFontVariant(font_, -16, FW_BOLD);
-  SendMessageW(caption, WM_SETFONT, reinterpret_cast<WPARAM>(captionFont_.get()), TRUE);
+  UseCaptionFont();
   picture_ = std::make_unique<QuarnelGui::PngControl>(
       GetHwnd(), L"INSTALL_COMPLETE", L"TYPE_PNG_IMAGE", GetSysColorBrush(COLOR_BTNFACE));
   SetWindowTextW(caption, LoadResourceString(kCaptionTextId).c_str());
+  QuarnelGui::SetAccessibleName(picture_->GetHwnd(), LoadResourceString(kPictureNameId));
 
-  SetWindowPos(picture_->GetHwnd(), nullptr, 0, 0, kPictureSize, kPictureSize,
+  SetWindowPos(picture_->GetHwnd(), nullptr, 0, 0, Scaled(kPictureSize), Scaled(kPictureSize),
                SWP_NOMOVE | SWP_NOZORDER);
   RECT captionRect{};
   GetWindowRect(caption, &captionRect);
-  SetWindowPos(caption, nullptr, 0, 0, captionRect.right - captionRect.left, kCaptionHeight,
+  SetWindowPos(caption, nullptr, 0, 0, captionRect.right - captionRect.left, Scaled(kCaptionHeight),
                SWP_NOMOVE | SWP_NOZORDER);
 
   captionAnchor_ = QuarnelGui::Anchor::TopBand(220, 7, 7);

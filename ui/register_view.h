@@ -9,20 +9,23 @@
 #include "ui/png_control.h"
 #include "ui/sub_view.h"
 #include "ui/system_font.h"
+#include "ui/wizard_ids.h"
 
 class RegisterView : public QuarnelGui::SubViewImpl {
  public:
   RegisterView(HWND mainWindow, InstallModel& model);
 
   int OnInitDialog() override;
+  void OnDpiChanged() override;
 
-  static constexpr int kCaptionId = 1030;
+  static constexpr int kCaptionId = WizardIds::kCompletionCaptionId;
 
  private:
+  void UseCaptionFont();
+
   QuarnelGui::Anchor captionAnchor_;
   QuarnelGui::Anchor pictureAnchor_;
   InstallModel& model_;
-  QuarnelGui::SystemFont font_;
   UniqueGdiObject captionFont_;
   std::unique_ptr<QuarnelGui::PngControl> picture_;
 };

@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <cstdint>
+#include <cwchar>
 
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -24,6 +25,19 @@ DWORD CALLBACK ReadFromStream(DWORD_PTR cookie, BYTE* buffer, LONG wanted, LONG*
 
 RichEditLibrary::RichEditLibrary() : library_(LoadLibraryW(L"RICHED20.DLL")) {
   if (!library_) throw static_cast<std::uint32_t>(GetLastError());
+}
+
+bool IsRichEditControl(HWND window) {
+  wchar_t name[32] = L"";
+  return GetClassNameW(window, name, 32) && _wcsnicmp(name, L"RichEdit", 8) == 0;
+}
+
+void UseTextColour(HWND richEdit, COLORREF colour) {
+  CHARFORMAT2W format{};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_COLOR;
+  format.crTextColor = colour;
+  SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
 }
 
 void StreamRtf(HWND richEdit, IStream* stream) {

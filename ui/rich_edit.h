@@ -21,6 +21,12 @@ class RichEditLibrary {
   UniqueModule library_;
 };
 
+// True when |window| is a rich edit control, which shows its text in the fonts the text names.
+bool IsRichEditControl(HWND window);
+
+// Shows all of |richEdit|'s text in |colour|, whatever colours the text names.
+void UseTextColour(HWND richEdit, COLORREF colour);
+
 // Replaces the text of |richEdit| by the RTF document in |stream|.
 void StreamRtf(HWND richEdit, IStream* stream);
 

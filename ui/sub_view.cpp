@@ -1,5 +1,9 @@
 #include "ui/sub_view.h"
 
+#include <algorithm>
+
+#include "ui/dpi.h"
+#include "ui/rich_edit.h"
 #include "ui/window_fault.h"
 
 namespace QuarnelGui {
@@ -15,6 +19,14 @@ bool BindObject(HWND window, void* object) {
 template <typename Object>
 Object* BoundObject(HWND window) {
   return static_cast<Object*>(GetPropW(window, kObjectProperty));
+}
+
+// The page's own controls, not those of the controls in it.
+std::vector<HWND> DirectChildren(HWND window) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  return children;
 }
 
 }  // namespace
@@ -42,6 +54,10 @@ INT_PTR SubViewImpl::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_INITDIALOG:
       Bind(hwnd, GetParent(hwnd));
+      dpi_ = WindowDpi(Parent());
+      font_.SetDpi(dpi_);
+      // The template's controls show the same font as those the page makes.
+      for (HWND child : DirectChildren(hwnd)) UsePageFont(child);
       return OnInitDialog();
     case WM_SIZE:
       OnSize(hwnd, wParam, SignedWord(LOWORD(lParam)), SignedWord(HIWORD(lParam)));
@@ -65,8 +81,38 @@ int SubViewImpl::OnCommand(HWND hwnd, int id, HWND control, int notificationCode
 
 int SubViewImpl::OnSize(HWND, WPARAM, int width, int height) {
   for (const AnchoredControl& control : anchoredControls_)
-    ApplyAnchor(GetDlgItem(window_, control.id), width, height, control.anchor);
+    ApplyAnchor(GetDlgItem(window_, control.id), width, height, ScaleAnchor(control.anchor, dpi_));
   return 1;
+}
+
+int SubViewImpl::Scaled(int pixels) const { return ScaleToDpi(pixels, dpi_); }
+
+void SubViewImpl::UsePageFont(HWND control) const {
+  if (!IsRichEditControl(control))
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+}
+
+void SubViewImpl::ChangeDpi(int dpi) {
+  if (dpi == dpi_ || dpi <= 0) return;
+  const int old = dpi_;
+  dpi_ = dpi;
+  std::vector<int> scaled;
+  for (const AnchoredControl& control : anchoredControls_) {
+    // An id added twice is one control, scaled once.
+    if (std::find(scaled.begin(), scaled.end(), control.id) != scaled.end()) continue;
+    scaled.push_back(control.id);
+    const HWND child = GetDlgItem(window_, control.id);
+    RECT rect{};
+    if (!child || !GetWindowRect(child, &rect)) continue;
+    SetWindowPos(child, nullptr, 0, 0, MulDiv(rect.right - rect.left, dpi, old),
+                 MulDiv(rect.bottom - rect.top, dpi, old), SWP_NOMOVE | SWP_NOZORDER);
+  }
+  font_.SetDpi(dpi);
+  for (HWND child : DirectChildren(window_)) UsePageFont(child);
+  OnDpiChanged();
+  RECT client{};
+  GetClientRect(window_, &client);
+  OnSize(window_, SIZE_RESTORED, client.right, client.bottom);
 }
 
 void SubViewImpl::AddAnchoredControl(int id, const Anchor& anchor) {

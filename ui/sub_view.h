@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/anchor.h"
+#include "ui/system_font.h"
 
 namespace QuarnelGui {
 
@@ -60,8 +61,15 @@ class SubViewImpl : public ISubView {
   int OnNotify(HWND, WPARAM, NMHDR*) override { return 0; }
   int OnOtherMessage(HWND, UINT, WPARAM, LPARAM) override { return 0; }
 
-  // Keeps the control with |id| in place by |anchor| from now on; an id may be added twice.
+  // Keeps the control with |id| in place by |anchor| (distances in pixels at 96 DPI, scaled to
+  // the page's DPI) from now on; an id may be added twice.
   void AddAnchoredControl(int id, const Anchor& anchor);
+
+  // The page is now shown at |dpi|: its anchored controls are scaled by the change, its controls
+  // get the page font of the new DPI, and OnDpiChanged lets the page redo what is its own.
+  void ChangeDpi(int dpi);
+  // The DPI the page is laid out for: its parent's when the page was made.
+  int Dpi() const { return dpi_; }
 
  protected:
   // Makes the page's window from dialog template |templateId| as a child of |parent|, then hides
@@ -69,6 +77,16 @@ class SubViewImpl : public ISubView {
   void CreatePage(HWND parent, int templateId);
 
   HWND Parent() const { return parent_; }
+  // |pixels| at 96 DPI at the page's DPI.
+  int Scaled(int pixels) const;
+  // The message font at the page's DPI, which every control of the page shows (except rich edit
+  // texts, which bring their own, and variants a page makes of it).
+  const SystemFont& PageFont() const { return font_; }
+  // Gives |control| the page font.
+  void UsePageFont(HWND control) const;
+  // After ChangeDpi has scaled the anchored controls and given them the new page font: what the
+  // page sized or made itself for the former DPI (fonts of its own, column widths ...).
+  virtual void OnDpiChanged() {}
   // The page's control with |id|.
   HWND Item(int id) const { return GetDlgItem(window_, id); }
 
@@ -86,6 +104,8 @@ class SubViewImpl : public ISubView {
   std::vector<AnchoredControl> anchoredControls_;
   HWND window_ = nullptr;
   HWND parent_ = nullptr;
+  int dpi_ = 96;
+  SystemFont font_;
 };
 
 // A control that is a window of a registered class rather than a dialog.

@@ -4,13 +4,17 @@
 
 #include "platform/launch_helpers.h"
 #include "platform/resources.h"
+#include "ui/accessible_name.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
 constexpr int kTemplateId = 237;
-constexpr int kLinkId = 1024;
+constexpr int kLinkId = WizardIds::kSupportLinkId;
 constexpr int kLinkHeight = 50;
 constexpr int kPictureSize = 200;
+// The picture's accessible name: "Error".
+constexpr UINT kPictureNameId = 241;
 constexpr UINT kNotAdminTextId = 261;
 
 }  // namespace
@@ -26,7 +30,7 @@ void SupportLinkPage::PlaceLink(UINT textId, int top) {
   GetClientRect(GetHwnd(), &client);
   const HWND link = Item(kLinkId);
   SendMessageW(link, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(LoadResourceString(textId).c_str()));
-  SetWindowPos(link, nullptr, 0, 0, client.right - client.left, kLinkHeight,
+  SetWindowPos(link, nullptr, 0, 0, client.right - client.left, Scaled(kLinkHeight),
                SWP_NOMOVE | SWP_NOZORDER);
   AddAnchoredControl(kLinkId, QuarnelGui::Anchor::TopBand(top, 7, 7));
 }
@@ -46,7 +50,8 @@ ErrorView::ErrorView(HWND mainWindow, InstallModel& model, UINT textId)
 int ErrorView::OnInitDialog() {
   picture_ = std::make_unique<QuarnelGui::PngControl>(
       GetHwnd(), L"INSTALL_ERROR", L"TYPE_PNG_IMAGE", GetSysColorBrush(COLOR_BTNFACE));
-  SetWindowPos(picture_->GetHwnd(), nullptr, 0, 0, kPictureSize, kPictureSize,
+  QuarnelGui::SetAccessibleName(picture_->GetHwnd(), LoadResourceString(kPictureNameId));
+  SetWindowPos(picture_->GetHwnd(), nullptr, 0, 0, Scaled(kPictureSize), Scaled(kPictureSize),
                SWP_NOMOVE | SWP_NOZORDER);
   PlaceLink(textId_, 210);
   AddAnchoredControl(GetDlgCtrlID(picture_->GetHwnd()), QuarnelGui::Anchor::TopCentred(0));

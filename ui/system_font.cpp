@@ -1,41 +1,24 @@
 #include "ui/system_font.h"
 
-#include <cstddef>
+#include "ui/dpi.h"
 
 namespace QuarnelGui {
 
-namespace {
+SystemFont::SystemFont() : SystemFont(SystemDpi()) {}
 
-bool IsVistaOrLater() {
-  OSVERSIONINFOEXW version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  version.dwMajorVersion = 6;
-  version.dwMinorVersion = 0;
-  version.wServicePackMajor = 0;
-  DWORDLONG condition = 0;
-  condition = VerSetConditionMask(condition, VER_MAJORVERSION, VER_GREATER_EQUAL);
-  condition = VerSetConditionMask(condition, VER_MINORVERSION, VER_GREATER_EQUAL);
-  condition = VerSetConditionMask(condition, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-  return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR,
-                            condition) != FALSE;
-}
+SystemFont::SystemFont(int dpi) { SetDpi(dpi); }
 
-}  // namespace
-
-SystemFont::SystemFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  // Before Vista the structure ends before iPaddedBorderWidth.
-  if (!IsVistaOrLater()) metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
-  logFont_ = metrics.lfMessageFont;
+void SystemFont::SetDpi(int dpi) {
+  if (dpi == dpi_ && font_) return;
+  dpi_ = dpi;
+  logFont_ = MessageLogFont(dpi);
   font_.reset(CreateFontIndirectW(&logFont_));
 }
 
 UniqueGdiObject MakeFontVariant(const SystemFont& base, LONG height, LONG weight) {
   LOGFONTW logFont;
   base.GetLogFont(&logFont);
-  logFont.lfHeight = height;
+  logFont.lfHeight = ScaleToDpi(height, base.Dpi());
   if (weight) logFont.lfWeight = weight;
   return UniqueGdiObject(CreateFontIndirectW(&logFont));
 }

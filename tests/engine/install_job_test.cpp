@@ -199,7 +199,7 @@ TEST_F(InstallJobChain, AnExceptionOutOfAStepEndsTheChainAsAFailureThatSaysWhatH
   EXPECT_EQ(probe.ran, With(ChainUpTo("lightroom"), {"log"}));
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
-  EXPECT_EQ(job.ErrorText(), L"Unexpected fault: " + SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(job.ErrorText(), L"Unexpected fault: " + SystemMessageLine(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_FALSE(job.Succeeded());
 }
 
@@ -232,7 +232,10 @@ TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNot
 }
 
 TEST(InstallJob, SystemErrorTextIsTheSystemsMessage) {
-  EXPECT_NE(InstallJob::SystemErrorText(ERROR_FILE_NOT_FOUND), L"");
+  const std::wstring text = InstallJob::SystemErrorText(ERROR_FILE_NOT_FOUND);
+  ASSERT_NE(text, L"");
+  // Without the system's trailing line break: an error text goes on after it on the same line.
+  EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos) << testing::PrintToString(text);
   EXPECT_EQ(InstallJob::SystemErrorText(0x2A5F1234), L"");
 }
 

@@ -19,6 +19,12 @@ struct LanguageCase {
   const wchar_t* text;
 };
 
+const wchar_t kNotAdminText[] =
+    L"On Windows XP, you must be logged in as Administrator to install this software. Please log "
+    L"in as Administrator and try again or <A "
+    L"HREF=\"https://www.lumivane-software.com/support\">contact Quarnel for technical "
+    L"support.</A>";
+
 class LoadStringIn : public LocalizedStrings, public testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(LoadStringIn, FindsTheUsersLanguageOrFallsBack) {
@@ -36,8 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 207, L"Quit"},
                     // A Spanish user interface leaves the choice to the neutral lookup.
                     LanguageCase{MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), 207, L"Quit"},
-                    // 261 exists in English and Chinese only: the German block has no such entry.
-                    LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 261, L""},
+                    // 261 exists in English and Chinese only: German and French show the English.
+                    LanguageCase{MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 261, kNotAdminText},
+                    LanguageCase{MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), 261, kNotAdminText},
                     LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 200, L""},
                     LanguageCase{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 4000, L""}));
 

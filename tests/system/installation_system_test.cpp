@@ -17,6 +17,7 @@
 #include "tests/ui/gui_driver.h"
 // Made by the build from the payload tree.
 #include "payload_files.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::
 std::optional<DWORD> RunWizardAndClose(const std::wstring& arguments) {
   gui::DrivenProcess installer;
   if (!installer.Start(InstallerPath(), arguments)) return std::nullopt;
-  const HWND window = installer.WaitForWindow(L"Quarnel Installer", 60000);
+  const HWND window = installer.WaitForWindow(WizardIds::kWindowClass, 60000);
   if (!window) return std::nullopt;
   PostMessageW(window, WM_CLOSE, 0, 0);
   return installer.WaitForExit(60000);

@@ -8,6 +8,7 @@ using std::min;
 }  // namespace Gdiplus
 #include <commctrl.h>
 #include <gdiplus.h>
+#include <oleacc.h>
 
 #include <cwchar>
 #include <vector>
@@ -444,6 +445,43 @@ bool TabTo(HWND window, HWND target, int maxPresses, bool backwards) {
     WaitUntil([&] { return FocusedWindow(window) != before; }, 2000);
   }
   return FocusedWindow(window) == target;
+}
+
+std::vector<HWND> TabCycle(HWND window, int maxPresses) {
+  std::vector<HWND> cycle;
+  const HWND start = FocusedWindow(window);
+  if (!start) return cycle;
+  cycle.push_back(start);
+  for (int i = 0; i < maxPresses; ++i) {
+    const HWND before = FocusedWindow(window);
+    if (!Press(window, {VK_TAB})) break;
+    WaitUntil([&] { return FocusedWindow(window) != before; }, 2000);
+    const HWND now = FocusedWindow(window);
+    if (now == start || now == before) break;
+    cycle.push_back(now);
+  }
+  return cycle;
+}
+
+std::wstring AccessibleName(HWND control) {
+  const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::wstring name;
+  IAccessible* accessible = nullptr;
+  if (SUCCEEDED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                           IID_IAccessible,
+                                           reinterpret_cast<void**>(&accessible))) &&
+      accessible) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (accessible->get_accName(self, &text) == S_OK && text) name.assign(text, SysStringLen(text));
+    SysFreeString(text);
+    accessible->Release();
+  }
+  if (SUCCEEDED(initialised)) CoUninitialize();
+  return name;
 }
 
 bool DrainKeys(HWND window) {

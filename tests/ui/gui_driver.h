@@ -146,6 +146,11 @@ HWND FocusedWindow(HWND window);
 // Presses Tab (Shift+Tab with |backwards|) until |target| has the focus, at most |maxPresses|
 // times. False when it never got it.
 bool TabTo(HWND window, HWND target, int maxPresses = 12, bool backwards = false);
+// The windows the focus visits when Tab is pressed again and again, starting with the one that has
+// it now, until it comes back there (at most |maxPresses| presses). Empty when nothing has it.
+std::vector<HWND> TabCycle(HWND window, int maxPresses = 12);
+// The control's name as Microsoft Active Accessibility reads it out; empty when it has none.
+std::wstring AccessibleName(HWND control);
 // Returns once the program has handled every key typed before: a Tab moves the focus and a
 // Shift+Tab moves it back, and both moves are seen. False when the focus did not move.
 bool DrainKeys(HWND window);

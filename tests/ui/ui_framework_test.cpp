@@ -15,6 +15,7 @@
 #include "ui/rich_edit.h"
 #include "ui/sub_view.h"
 #include "ui/window_fault.h"
+#include "ui/wizard_ids.h"
 #include "ui/work_area.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST(PngControl, AnswersItsTagAndSurvivesAMissingPicture) {
                                  GetSysColorBrush(COLOR_BTNFACE));
   ASSERT_NE(picture.GetHwnd(), nullptr);
   EXPECT_EQ(SendMessageW(picture.GetHwnd(), WM_GETDLGCODE, 0, 0), 0x706E6763);
-  EXPECT_EQ(GetDlgCtrlID(picture.GetHwnd()), 0x706E6763);
+  EXPECT_EQ(GetDlgCtrlID(picture.GetHwnd()), WizardIds::kPictureId);
   SetWindowPos(picture.GetHwnd(), nullptr, 0, 0, 200, 200, SWP_NOZORDER);
   // Painting a missing picture draws the background only.
   EXPECT_TRUE(RedrawWindow(picture.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));

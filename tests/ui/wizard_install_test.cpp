@@ -24,20 +24,7 @@
 namespace {
 
 using namespace wizard;
-
-// Controls of the pages of an installation.
-constexpr int kHostListId = 1005;
-constexpr int kEditorsBoxId = 42241;
-constexpr int kCustomBoxId = 1010;
-constexpr int kFolderLabelId = 1011;
-constexpr int kBrowseButtonId = 1012;
-constexpr int kDesktopBoxId = 42241;
-constexpr int kStartMenuBoxId = 42242;
-constexpr int kQuickLaunchBoxId = 42243;
-constexpr int kStatusLineId = 1007;
-constexpr int kProgressBarId = 1006;
-constexpr int kReadyTextId = 1030;
-constexpr int kRunningTextId = 0x72656872;
+using WizardIds::Command;
 
 const wchar_t kPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";
 const wchar_t kInstallerKey[] = L"Software\\Quarnel\\Installer";
@@ -128,6 +115,40 @@ class HeldFile {
   UniqueFileHandle file_;
 };
 
+// A copy of the process stand-in running under the name of the product's application, so that
+// the host-running page comes up; ended with the owner.
+class RunningProductApplication {
+ public:
+  RunningProductApplication() {
+    const std::wstring standIn = StandInPath();
+    EXPECT_FALSE(standIn.empty()) << "the test program needs the stand-in's path";
+    const std::wstring application = scratch_ / L"Quarnel Lumivane X4 x64.exe";
+    EXPECT_TRUE(CopyFileW(standIn.c_str(), application.c_str(), FALSE)) << GetLastError();
+    const std::wstring eventName = L"lumivane-gui-test-" + std::to_wstring(GetCurrentProcessId());
+    UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    started_ = process_.Start(application, eventName) &&
+               WaitForSingleObject(ready.get(), 10000) == WAIT_OBJECT_0;
+  }
+  explicit operator bool() const { return started_; }
+  void End() { process_.Terminate(); }
+
+ private:
+  ScratchFolder scratch_;
+  gui::DrivenProcess process_;
+  bool started_ = false;
+};
+
+bool UninstallEntryExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivane "
+                    L"Software Lumivane X4",
+                    0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
 class InstallWizard : public WizardTest {
  protected:
   // From the license through the host page, Alt+C and Custom Install... to the custom install page.
@@ -191,7 +212,7 @@ TEST_F(HostSelection, ListsEveryDiscoveredHostTicked) {
     ASSERT_GE(item, 0) << testing::PrintToString(host->DisplayName());
     EXPECT_TRUE(gui::IsListItemTicked(list, item));
   }
-  const HWND editors = wizard_.PageControl(L"Button", kEditorsBoxId);
+  const HWND editors = wizard_.PageControl(L"Button", kExternalEditorsBoxId);
   ASSERT_TRUE(editors);
   EXPECT_EQ(gui::Text(editors), Expected().configureEditors);
   EXPECT_TRUE(IsChecked(editors));
@@ -389,7 +410,7 @@ TEST_F(Copying, TheCompletionPageSaysReadyAndBackThenNextInstallsAgain) {
   EXPECT_EQ(gui::Text(wizard_.NextButton()), Expected().finish);
   EXPECT_EQ(gui::Text(wizard_.BackButton()), Expected().back);
   EXPECT_TRUE(IsWindowEnabled(wizard_.BackButton()));
-  const HWND ready = wizard_.PageControl(L"Static", kReadyTextId);
+  const HWND ready = wizard_.PageControl(L"Static", kCompletionCaptionId);
   ASSERT_TRUE(ready);
   EXPECT_EQ(gui::Text(ready), Expected().ready);
   const HWND picture = gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId);
@@ -483,7 +504,7 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   gui::Click(wizard_.NextButton());
   // Closed once the bar has moved: the close then arrives while files are copied.
   ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().shortcutsTitle; }));
-  const HWND bar = wizard_.PageControl(L"msctls_progress32", 1006);
+  const HWND bar = wizard_.PageControl(L"msctls_progress32", kProgressBarId);
   ASSERT_TRUE(bar) << "no progress bar on the copying page";
   ASSERT_TRUE(gui::WaitUntil([&] { return gui::Send(bar, PBM_GETPOS).value_or(0) > 0; }));
   PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -493,6 +514,170 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   // The few files of the long copy go again, so that later tests find the usual installation.
   for (const std::wstring& file : ReadInstallationLog(InstallationLogPath()))
     DeleteFileW(file.c_str());
+}
+
+// The commands that start other work (the removal, the custom install offer, the bill of
+// materials) do nothing while files are copied, whether typed or posted to the window.
+struct BusyCase {
+  const char* name;
+  std::function<void(const Session&)> act;
+};
+
+class CopyingKeepsCommands : public InstallWizard, public testing::WithParamInterface<BusyCase> {};
+
+TEST_P(CopyingKeepsCommands, AwayWhileFilesAreCopied) {
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  // The click is posted before the commands: the window takes them while it copies.
+  gui::Click(wizard_.NextButton());
+  GetParam().act(wizard_);
+  bool asked = false;
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        if (!wizard_.Process().Windows(L"#32770").empty()) asked = true;
+        return asked || wizard_.Title() == Expected().completeTitle;
+      },
+      120000))
+      << "stopped on " << testing::PrintToString(wizard_.Title());
+  ASSERT_FALSE(asked) << "a command opened a window during the copying";
+  ASSERT_TRUE(wizard_.DrainKeys());
+  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty());
+  EXPECT_TRUE(UninstallEntryExists()) << "the removal ran";
+  EXPECT_TRUE(PathExists(ProductProgram()));
+  EXPECT_FALSE(IsWindowVisible(wizard_.CustomButton()));
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+void PostCommand(const Session& s, Command command) {
+  PostMessageW(s.Window(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CopyingKeepsCommands,
+    testing::Values(BusyCase{"AltUTyped", [](const Session& s) { ASSERT_TRUE(s.Press(Alt('u'))); }},
+                    BusyCase{"AltBTyped", [](const Session& s) { ASSERT_TRUE(s.Press(Alt('b'))); }},
+                    BusyCase{"Posted",
+                             [](const Session& s) {
+                               PostCommand(s, Command::Uninstall);
+                               PostCommand(s, Command::OfferCustomInstall);
+                               PostCommand(s, Command::BillOfMaterials);
+                             }}),
+    [](const testing::TestParamInfo<BusyCase>& info) { return info.param.name; });
+
+// ---- Every page at this display's DPI, in this language ---------------------------------------
+
+// Walks through every page of the wizard: each sits in its place, has texts that fit their
+// controls in one font and accessible names for its controls, and leaves a picture in the
+// picture folder.
+using EveryPage = InstallWizard;
+
+TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
+  const ScratchFolder folder;
+  const RememberedFolder remembered(folder.Path());
+  const SeededPhotoshop photoshop;
+  auto look = [&](const std::wstring& page) {
+    SCOPED_TRACE(testing::PrintToString(page));
+    ASSERT_TRUE(gui::Settle(wizard_.Window()));
+    // The page fills its scaled place beside the logo.
+    RECT client{};
+    GetClientRect(wizard_.Window(), &client);
+    const RECT place = gui::RectIn(wizard_.Page(), wizard_.Window());
+    const RECT expected{wizard_.Scaled(138), wizard_.Scaled(32), client.right,
+                        client.bottom - wizard_.Scaled(40)};
+    EXPECT_TRUE(EqualRect(&place, &expected))
+        << place.left << "," << place.top << "-" << place.right << "," << place.bottom;
+    wizard_.ExpectTextsFit();
+    wizard_.ExpectOneFont();
+    wizard_.ExpectAccessibleNames();
+    wizard_.SavePicture(DisplayPictureName(page, wizard_.Dpi()));
+  };
+  Open(Expected().licenseTitle);
+  look(L"license");
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  look(L"host-selection");
+  ASSERT_TRUE(wizard_.Press(Alt('c')));
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.CustomButton()) != FALSE; }));
+  look(L"host-selection-custom-install");
+  gui::Click(wizard_.CustomButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().customTitle)) << wizard_.Title();
+  look(L"custom-install");
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().shortcutsTitle)) << wizard_.Title();
+  look(L"shortcuts");
+
+  RunningProductApplication application;
+  ASSERT_TRUE(application);
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().installationTitle)) << wizard_.Title();
+  const HWND text = wizard_.PageControl(L"RichEdit20W", kRunningTextId);
+  ASSERT_TRUE(
+      gui::WaitUntil([&] { return gui::Text(text).find(L"Lumivane X4") != std::wstring::npos; }));
+  look(L"host-running");
+  application.End();
+  ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }));
+  look(L"ready-to-proceed");
+  InstallToCompletion();
+  look(L"completion");
+  // Finish has the focus: Enter ends the wizard.
+  EXPECT_EQ(gui::FocusedWindow(wizard_.Window()), wizard_.NextButton());
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+
+  // The error page, after a file the installation cannot replace.
+  HeldFile held(ProductProgram());
+  ASSERT_TRUE(held);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  ASSERT_TRUE(wizard_.NextUntil(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  std::optional<gui::MessageBoxView> question = WaitForErrorQuestion();
+  ASSERT_TRUE(question);
+  // The question holds no line of its own for a lone bracket, and the file it names has one kind
+  // of separator.
+  EXPECT_EQ(question->text.find(L"\n)"), std::wstring::npos)
+      << testing::PrintToString(question->text);
+  const std::wstring file = question->text.substr(0, question->text.find(L'\n'));
+  EXPECT_EQ(file.find(L'/'), std::wstring::npos) << testing::PrintToString(file);
+  gui::SavePicture(nullptr, PictureFolder() + L"\\" +
+                                DisplayPictureName(L"error-question", wizard_.Dpi()) + L".png");
+  ASSERT_TRUE(question->Press(IDYES));
+  ASSERT_TRUE(gui::WaitUntil(
+      [&] {
+        if (wizard_.Title() == Expected().errorTitle) return true;
+        if (std::optional<gui::MessageBoxView> more = gui::WaitForMessageBox(wizard_.Process(), 50);
+            more && more->window != question->window)
+          more->Press(IDYES);
+        return false;
+      },
+      120000));
+  held.Release();
+  look(L"error");
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+
+  OpenNotAdministrator();
+  look(L"not-administrator");
+}
+
+// The frame at this display's DPI: 600 by 450 pixels at 96 DPI, and every place scaled with it.
+TEST_F(EveryPage, TheFrameIsScaledToTheDisplay) {
+  Open(Expected().licenseTitle);
+  const HWND window = wizard_.Window();
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.right - outer.left, wizard_.Scaled(600)) << "at " << wizard_.Dpi() << " DPI";
+  EXPECT_EQ(outer.bottom - outer.top, wizard_.Scaled(450)) << "at " << wizard_.Dpi() << " DPI";
+  RECT client{};
+  GetClientRect(window, &client);
+  const LONG w = client.right;
+  const LONG h = client.bottom;
+  const auto s = [&](int pixels) { return static_cast<LONG>(wizard_.Scaled(pixels)); };
+  const RECT next = gui::RectIn(wizard_.NextButton(), window);
+  const RECT expectedNext{w - s(96), h - s(32), w - s(16), h - s(8)};
+  EXPECT_TRUE(EqualRect(&next, &expectedNext))
+      << next.left << "," << next.top << "-" << next.right << "," << next.bottom;
+  const RECT page = gui::RectIn(wizard_.Page(), window);
+  const RECT expectedPage{s(138), s(32), w, h - s(40)};
+  EXPECT_TRUE(EqualRect(&page, &expectedPage))
+      << page.left << "," << page.top << "-" << page.right << "," << page.bottom;
 }
 
 // ---- The host-running page -------------------------------------------------------------------
@@ -523,11 +708,12 @@ TEST_F(HostRunning, NextIsEnabledOnceTheApplicationEnds) {
   EXPECT_EQ(gui::Text(text).find(L"%HOSTNAME%"), std::wstring::npos);
   EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
   wizard_.SavePicture(L"host-running-page");
-  // Next stays refused while the application runs. The keys are handled in the order typed, so
-  // the host page that Shift+Enter (Back) leads to shows that Enter has been handled: from the
-  // copying that Enter would have started there is no way back.
-  ASSERT_TRUE(wizard_.Press(kEnter));
-  ASSERT_TRUE(wizard_.Press(kShiftEnter));
+  // Next stays refused while the application runs. The commands are taken in the order posted,
+  // so the host page that Back leads to shows that Enter's Next has been handled: from the copying
+  // it would have started there is no way back. (The keys themselves would click Back, which has
+  // the focus.)
+  PostCommand(wizard_, Command::EnterNext);
+  PostCommand(wizard_, Command::ShiftEnterBack);
   ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }));
   ASSERT_EQ(wizard_.Title(), Expected().hostTitle) << "Enter left the host-running page";
   ASSERT_TRUE(wizard_.NextUntil(Expected().installationTitle, 2)) << wizard_.Title();

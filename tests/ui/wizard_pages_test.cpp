@@ -28,6 +28,7 @@
 #include "ui/choose_host_view.h"
 #include "ui/choose_shortcuts_view.h"
 #include "ui/custom_install_view.h"
+#include "ui/dpi.h"
 #include "ui/host_is_running_view.h"
 #include "ui/progress_view.h"
 #include "ui/windows_version.h"
@@ -375,6 +376,36 @@ TEST_F(PageTest, ShortcutBoxesShowAndSetTheModelChoices) {
   EXPECT_EQ(model.GetInfo(InfoKey::QuickLaunchShortcut), L"1");
 }
 
+// A page moved to a display of twice its DPI doubles its controls and their distances and shows
+// the message font of the new DPI.
+TEST_F(PageTest, AChangeOfDpiScalesThePage) {
+  InstallModel model;
+  ChooseShortcutsView page(mainWindow.get(), model);
+  const HWND desktop = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kDesktopId);
+  ASSERT_TRUE(desktop);
+  const int dpi = page.Dpi();
+  // The page laid out, as the main window places it.
+  SetWindowPos(page.GetHwnd(), nullptr, 0, 0, 500, 400, SWP_NOZORDER | SWP_NOMOVE);
+  const auto place = [&] {
+    RECT rect{};
+    GetWindowRect(desktop, &rect);
+    MapWindowPoints(nullptr, page.GetHwnd(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  EXPECT_EQ(place().top, QuarnelGui::ScaleToDpi(40, dpi));
+  EXPECT_EQ(place().bottom - place().top, QuarnelGui::ScaleToDpi(24, dpi));
+
+  page.ChangeDpi(2 * dpi);
+  EXPECT_EQ(page.Dpi(), 2 * dpi);
+  EXPECT_EQ(place().top, QuarnelGui::ScaleToDpi(40, 2 * dpi));
+  EXPECT_EQ(place().left, QuarnelGui::ScaleToDpi(20, 2 * dpi));
+  EXPECT_EQ(place().bottom - place().top, QuarnelGui::ScaleToDpi(24, 2 * dpi));
+  LOGFONTW shown{};
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(desktop, WM_GETFONT, 0, 0)),
+                         sizeof shown, &shown));
+  EXPECT_EQ(shown.lfHeight, QuarnelGui::MessageLogFont(2 * dpi).lfHeight);
+}
+
 // ---- Progress page ----------------------------------------------------------------------------
 
 struct QuestionCase {
@@ -398,6 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
                      L"File operation error with file: C:\\Data\\%s%n%d%x.dat"},
         QuestionCase{"onlyTheFirstPlaceholder", L"Datei: %s (%s)", L"a.txt", L"Datei: a.txt (%s)"},
         QuestionCase{"noPlaceholder", L"Error", L"a.txt", L"Error"},
+        QuestionCase{"archiveMember", L"File: %s", L"C:\\Program Files\\Quarnel/Lumivane X4/a.dll",
+                     L"File: C:\\Program Files\\Quarnel\\Lumivane X4\\a.dll"},
         QuestionCase{"longName", L"%s", std::wstring(2000, L'x'), std::wstring(1023, L'x')},
         QuestionCase{"cutAfterTheName", L"File: %s!", std::wstring(1017, L'y'),
                      L"File: " + std::wstring(1017, L'y')}),

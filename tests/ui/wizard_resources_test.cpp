@@ -431,9 +431,10 @@ struct PictureCase {
 
 void PrintTo(const PictureCase& picture, std::ostream* out) { *out << Ascii(picture.name); }
 
-const PictureCase kPictures[] = {{L"QUARNEL_LOGO", 128, {kNeutral}},
-                                 {L"INSTALL_ERROR", 200, {kEnglish}},
-                                 {L"INSTALL_COMPLETE", 200, {kNeutral}}};
+const PictureCase kPictures[] = {
+    {L"QUARNEL_LOGO", 128, {kNeutral}},        {L"INSTALL_ERROR", 200, {kEnglish}},
+    {L"INSTALL_COMPLETE", 200, {kNeutral}},    {L"QUARNEL_LOGO_LARGE", 256, {kNeutral}},
+    {L"INSTALL_ERROR_LARGE", 400, {kNeutral}}, {L"INSTALL_COMPLETE_LARGE", 400, {kNeutral}}};
 
 class Pictures : public testing::TestWithParam<PictureCase> {
  protected:
@@ -707,12 +708,21 @@ TEST(InstallerResources, AreTheOnesCheckedHere) {
   const struct {
     const wchar_t* type;
     const wchar_t* name;
-  } resources[] = {{RT_DIALOG, MAKEINTRESOURCEW(3098)},    {RT_DIALOG, MAKEINTRESOURCEW(263)},
-                   {RT_DIALOG, MAKEINTRESOURCEW(236)},     {RT_DIALOG, MAKEINTRESOURCEW(224)},
-                   {RT_DIALOG, MAKEINTRESOURCEW(226)},     {RT_DIALOG, MAKEINTRESOURCEW(237)},
-                   {RT_GROUP_ICON, MAKEINTRESOURCEW(201)}, {L"TYPE_PNG_IMAGE", L"QUARNEL_LOGO"},
-                   {L"TYPE_PNG_IMAGE", L"INSTALL_ERROR"},  {L"TYPE_PNG_IMAGE", L"INSTALL_COMPLETE"},
-                   {L"TYPE_LICENSE", L"LICENSE_TEXT"},     {L"TYPE_RTF", L"HOST_RUNNING_TEXT"},
+  } resources[] = {{RT_DIALOG, MAKEINTRESOURCEW(3098)},
+                   {RT_DIALOG, MAKEINTRESOURCEW(263)},
+                   {RT_DIALOG, MAKEINTRESOURCEW(236)},
+                   {RT_DIALOG, MAKEINTRESOURCEW(224)},
+                   {RT_DIALOG, MAKEINTRESOURCEW(226)},
+                   {RT_DIALOG, MAKEINTRESOURCEW(237)},
+                   {RT_GROUP_ICON, MAKEINTRESOURCEW(201)},
+                   {L"TYPE_PNG_IMAGE", L"QUARNEL_LOGO"},
+                   {L"TYPE_PNG_IMAGE", L"INSTALL_ERROR"},
+                   {L"TYPE_PNG_IMAGE", L"INSTALL_COMPLETE"},
+                   {L"TYPE_PNG_IMAGE", L"QUARNEL_LOGO_LARGE"},
+                   {L"TYPE_PNG_IMAGE", L"INSTALL_ERROR_LARGE"},
+                   {L"TYPE_PNG_IMAGE", L"INSTALL_COMPLETE_LARGE"},
+                   {L"TYPE_LICENSE", L"LICENSE_TEXT"},
+                   {L"TYPE_RTF", L"HOST_RUNNING_TEXT"},
                    {L"TYPE_RTF", L"READY_TO_PROCEED_TEXT"}};
   for (const auto& resource : resources) {
     const std::vector<LANGID> languages =

@@ -4,6 +4,7 @@
 
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/unique_handles.h"
 #include "tests/support/installer_process.h"
 
 namespace wizard {
@@ -72,7 +73,9 @@ Texts German() {
   t.notAdminTitle = L"Kein Administrator";
   t.installationTitle = L"Installation";
   t.agreement = L"Ich stimme den Lizenzbedingungen zu";
-  // The not-administrator text has no German entry: the page shows nothing.
+  // The not-administrator text has no German entry: the page shows the English one.
+  t.notAdminText = English().notAdminText;
+  t.notAdminLink = English().notAdminLink;
   t.unsupportedText = L"Die Installation wird auf 32-Bit-Betriebssystemen nicht mehr unterstützt. ";
   t.unsupportedLink = L" Wenden Sie sich an Quarnel, um technischen Support zu erhalten.";
   t.errorText =
@@ -90,6 +93,55 @@ Texts German() {
   t.fileError = L"Dateibetriebsfehler mit Datei: ";
   t.continueQuestion = L"Möchten Sie die Installation fortsetzen??";
   return t;
+}
+
+// The tests see the installer's windows in its own pixels, as a program aware of every monitor's
+// DPI does.
+const bool kAwareOfEveryMonitorsDpi = [] {
+  using SetContextFunction = BOOL(WINAPI*)(HANDLE);
+  const auto set = reinterpret_cast<SetContextFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+  return set && set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+}();
+
+template <typename Function>
+Function User32Function(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The wizard's message font at |dpi|, as the system gives it for that DPI.
+LOGFONTW MessageFont(int dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  using ForDpiFunction = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  const auto forDpi = User32Function<ForDpiFunction>("SystemParametersInfoForDpi");
+  if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi))
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+  return metrics.lfMessageFont;
+}
+
+int TextWidth(const std::wstring& text, const LOGFONTW& logFont) {
+  UniqueGdiObject font(CreateFontIndirectW(&logFont));
+  const HDC context = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(context, font.get());
+  RECT bounds{};
+  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &bounds,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(context, previous);
+  ReleaseDC(nullptr, context);
+  return bounds.right - bounds.left;
+}
+
+void CollectVisible(HWND parent, std::vector<HWND>& controls) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    if (gui::ClassName(child) == L"#32770")
+      CollectVisible(child, controls);
+    else
+      controls.push_back(child);
+  }
 }
 
 bool KeyExists(const std::wstring& key) {
@@ -186,6 +238,94 @@ void Session::SavePicture(const std::wstring& name) const {
   gui::Settle(window_);
   const std::wstring written = gui::SavePicture(window_, PictureFolder() + L"\\" + name + L".png");
   EXPECT_FALSE(written.empty()) << "no picture saved for " << testing::PrintToString(name);
+}
+
+int Session::Dpi() const {
+  using GetDpiFunction = UINT(WINAPI*)(HWND);
+  const auto getDpi = User32Function<GetDpiFunction>("GetDpiForWindow");
+  if (getDpi && window_) return static_cast<int>(getDpi(window_));
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int Session::Scaled(int pixels) const { return MulDiv(pixels, Dpi(), 96); }
+
+void Session::ExpectTextsFit() const {
+  const int dpi = Dpi();
+  const LOGFONTW message = MessageFont(dpi);
+  std::vector<HWND> controls;
+  CollectVisible(window_, controls);
+  for (HWND control : controls) {
+    const std::wstring className = gui::ClassName(control);
+    const std::wstring text = gui::Text(control);
+    if (text.empty()) continue;
+    const LONG style = gui::Style(control);
+    LOGFONTW font = message;
+    int room = 0;  // what the control needs beside its text
+    if (_wcsicmp(className.c_str(), L"Button") == 0) {
+      const LONG type = style & BS_TYPEMASK;
+      if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)
+        room = Scaled(16);  // the box and the gap after it
+      else
+        room = Scaled(4);  // the button's edges
+    } else if (_wcsicmp(className.c_str(), L"Static") == 0) {
+      if (style & (SS_PATHELLIPSIS | SS_ENDELLIPSIS | SS_WORDELLIPSIS)) continue;
+      if (control == TitleLabel()) font.lfHeight = -MulDiv(18, dpi, 96);
+      if (gui::ControlId(control) == kCompletionCaptionId) {
+        font.lfHeight = -MulDiv(16, dpi, 96);
+        font.lfWeight = FW_BOLD;
+      }
+    } else {
+      continue;
+    }
+    RECT rect{};
+    GetClientRect(control, &rect);
+    const int needed = TextWidth(text, font) + room;
+    EXPECT_LE(needed, rect.right) << testing::PrintToString(text) << " in a "
+                                  << testing::PrintToString(className) << " needs " << needed
+                                  << " pixels of " << rect.right << " at " << dpi << " DPI";
+  }
+}
+
+void Session::ExpectOneFont() const {
+  std::vector<HWND> controls;
+  CollectVisible(window_, controls);
+  std::optional<LRESULT> font;
+  for (HWND control : controls) {
+    const std::wstring className = gui::ClassName(control);
+    if (control == TitleLabel() || gui::ControlId(control) == kCompletionCaptionId) continue;
+    bool counts = false;
+    for (const wchar_t* name : {L"Button", L"Static", L"SysLink", L"SysListView32"})
+      counts = counts || _wcsicmp(className.c_str(), name) == 0;
+    if (!counts) continue;
+    const LRESULT shown = gui::Send(control, WM_GETFONT).value_or(0);
+    if (!font) font = shown;
+    EXPECT_EQ(shown, *font) << "a " << testing::PrintToString(className) << " with the id "
+                            << gui::ControlId(control) << " shows another font";
+  }
+}
+
+void Session::ExpectAccessibleNames() const {
+  std::vector<HWND> controls;
+  CollectVisible(window_, controls);
+  for (HWND control : controls) {
+    if (control == TitleLabel() && Title().empty()) continue;
+    EXPECT_FALSE(gui::AccessibleName(control).empty())
+        << "a " << testing::PrintToString(gui::ClassName(control)) << " with the id "
+        << gui::ControlId(control) << " has no accessible name";
+  }
+}
+
+std::wstring DisplayPictureName(const std::wstring& page, int dpi) {
+  std::wstring name = L"page-" + page + L"-" + std::to_wstring(dpi) + L"dpi";
+  if (PRIMARYLANGID(Expected().language) != LANG_ENGLISH) name += L"-de";
+  // A dark window colour: the display of a high-contrast theme.
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  if (GetRValue(window) + GetGValue(window) + GetBValue(window) < 3 * 128)
+    name += L"-high-contrast";
+  return name;
 }
 
 SeededPhotoshop::SeededPhotoshop(const std::wstring& version, const std::wstring& name)

@@ -13,22 +13,12 @@
 
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
+#include "ui/wizard_ids.h"
 
 namespace wizard {
 
-// The main window's class and the ids of its controls. The Custom Install button and the title
-// label share an id; their classes tell them apart.
-inline constexpr wchar_t kWindowClass[] = L"Quarnel Installer";
-inline constexpr int kNextId = 0x6E657874;
-inline constexpr int kBackId = 0x6261636B;
-inline constexpr int kCustomId = 0x6373746D;
-inline constexpr int kTitleId = 0x6373746D;
-// Controls of the pages.
-inline constexpr int kLicenseTextId = 1001;
-inline constexpr int kAgreementBoxId = 1002;
-inline constexpr int kSupportLinkId = 1024;
-inline constexpr int kPictureId = 0x706E6763;
-inline constexpr wchar_t kPictureClass[] = L"Quarnel_PNG_Control";
+// The main window's class and the ids of its controls and of the pages' controls.
+using namespace WizardIds;
 // The main window's keyboard commands.
 inline constexpr gui::Key kEnter{VK_RETURN};
 inline constexpr gui::Key kShiftEnter{VK_RETURN, true};
@@ -108,6 +98,18 @@ class Session {
   // Saves a picture of the main window as |name|.png in the picture folder.
   void SavePicture(const std::wstring& name) const;
 
+  // The DPI of the wizard's window, and |pixels| at 96 DPI at that DPI.
+  int Dpi() const;
+  int Scaled(int pixels) const;
+  // Checks that the text of every visible button, check box and one-line label of the frame and
+  // the page shown fits its control, measured in the font the wizard gives that control.
+  void ExpectTextsFit() const;
+  // Checks that the visible buttons, labels, links and lists of the frame and the page shown all
+  // show one font (the title label and the completion caption have larger ones of their own).
+  void ExpectOneFont() const;
+  // Checks that every visible control of the frame and the page shown has an accessible name.
+  void ExpectAccessibleNames() const;
+
  private:
   gui::DrivenProcess process_;
   HWND window_ = nullptr;
@@ -147,6 +149,10 @@ class WizardTest : public testing::Test {
 };
 
 bool IsRunningUnderWow64();
+
+// A picture name for |page| that tells the display's DPI, the language when it is not English
+// and a high-contrast display: "page-license-144dpi-de".
+std::wstring DisplayPictureName(const std::wstring& page, int dpi);
 
 // Picks |folder| (a path below a drive) in the tree of the shell's folder dialog |dialog| of
 // |process| and presses OK, as a person opening one folder after the other would.

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "tests/ui/gui_driver.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
-constexpr int kNextId = 0x6E657874;
-constexpr int kTitleId = 0x6373746D;
-constexpr int kAgreementBoxId = 1002;
+using WizardIds::kAgreementBoxId;
+using WizardIds::kNextId;
+using WizardIds::kTitleId;
 // The copying page keeps Next disabled while it works.
 constexpr DWORD kPageTimeout = 180000;
 
@@ -73,7 +74,7 @@ int wmain(int argc, wchar_t** argv) {
     fwprintf(stderr, L"cannot start %ls (%lu)\n", installer.c_str(), GetLastError());
     return 1;
   }
-  const HWND window = process.WaitForWindow(L"Quarnel Installer");
+  const HWND window = process.WaitForWindow(WizardIds::kWindowClass);
   if (!window || !gui::WaitUntil([&] { return !Title(window).empty(); })) {
     fwprintf(stderr, L"the wizard window did not appear\n");
     return 1;

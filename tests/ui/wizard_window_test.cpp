@@ -129,13 +129,10 @@ TEST_F(WizardTexts, TheNotAdministratorPageOffersOnlyToQuit) {
   EXPECT_TRUE(gui::IsDefaultButton(wizard_.NextButton()));
   const HWND link = wizard_.PageControl(L"SysLink", kSupportLinkId);
   ASSERT_TRUE(link) << "no support link on the page shown";
+  // In a language without the text (German, French) the English text stands in.
   const std::wstring text = gui::Text(link);
-  if (t.notAdminText.empty()) {
-    EXPECT_EQ(text, L"") << "this language has no not-administrator text";
-  } else {
-    EXPECT_NE(text.find(t.notAdminText), std::wstring::npos) << testing::PrintToString(text);
-    EXPECT_NE(text.find(t.notAdminLink), std::wstring::npos) << testing::PrintToString(text);
-  }
+  EXPECT_NE(text.find(t.notAdminText), std::wstring::npos) << testing::PrintToString(text);
+  EXPECT_NE(text.find(t.notAdminLink), std::wstring::npos) << testing::PrintToString(text);
   EXPECT_FALSE(gui::FindDescendant(wizard_.Page(), kPictureClass, kPictureId))
       << "the not-administrator page has no picture";
   wizard_.SavePicture(PictureName(L"not-administrator-page"));
@@ -255,6 +252,191 @@ TEST_F(Keyboard, EnterAndShiftEnterWalkForwardAndBack) {
   ASSERT_TRUE(wizard_.Press(kShiftEnter));
   ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
   EXPECT_TRUE(wizard_.Process().IsRunning());
+}
+
+// Enter belongs to the push button or link that has the focus; elsewhere it means Next.
+TEST_F(Keyboard, EnterOnTheFocusedQuitButtonQuits) {
+  Open(Expected().licenseTitle);
+  // With the box ticked, Enter as Next would move on.
+  ASSERT_TRUE(wizard_.SetAgreement(true));
+  ASSERT_TRUE(gui::TabTo(wizard_.Window(), wizard_.BackButton())) << "Tab never reached Quit";
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+}
+
+// The user's browser, as the support link finds it, replaced by a command that notes the address
+// it is given under HKEY_CURRENT_USER\Software\LumivaneTestBrowser; put back at the end.
+class NotingBrowser {
+ public:
+  NotingBrowser()
+      : previousChoice_(
+            ReadString(HKEY_CURRENT_USER, kChoiceKey, L"Progid", RegistryView::Default)) {
+    const std::wstring command =
+        L"%SystemRoot%\\system32\\reg.exe add HKCU\\Software\\LumivaneTestBrowser /v Opened /f /d";
+    usable_ =
+        WriteString(HKEY_CLASSES_ROOT, kCommandKey, L"", command, RegistryView::Default) == 0 &&
+        WriteString(HKEY_CURRENT_USER, kChoiceKey, L"Progid", L"LumivaneTestBrowser",
+                    RegistryView::Default) == 0 &&
+        ReadString(HKEY_CURRENT_USER, kChoiceKey, L"Progid", RegistryView::Default) ==
+            L"LumivaneTestBrowser";
+  }
+  NotingBrowser(const NotingBrowser&) = delete;
+  NotingBrowser& operator=(const NotingBrowser&) = delete;
+  ~NotingBrowser() {
+    if (!previousChoice_.empty())
+      (void)WriteString(HKEY_CURRENT_USER, kChoiceKey, L"Progid", previousChoice_,
+                        RegistryView::Default);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kChoiceKey, L"Progid");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"LumivaneTestBrowser");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\LumivaneTestBrowser");
+  }
+  // False where the user's browser choice cannot be replaced (Windows guards it).
+  explicit operator bool() const { return usable_; }
+  std::wstring Opened() const {
+    return ReadString(HKEY_CURRENT_USER, L"Software\\LumivaneTestBrowser", L"Opened",
+                      RegistryView::Default);
+  }
+
+ private:
+  static constexpr wchar_t kChoiceKey[] =
+      L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
+  static constexpr wchar_t kCommandKey[] = L"LumivaneTestBrowser\\Shell\\Open\\Command";
+  std::wstring previousChoice_;
+  bool usable_ = false;
+};
+
+TEST_F(Keyboard, EnterOnTheFocusedSupportLinkOpensItAndTheWizardStays) {
+  const NotingBrowser browser;
+  if (!browser) GTEST_SKIP() << "the user's browser choice cannot be replaced here";
+  OpenNotAdministrator();
+  const HWND link = wizard_.PageControl(L"SysLink", kSupportLinkId);
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(gui::TabTo(wizard_.Window(), link)) << "Tab never reached the link";
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !browser.Opened().empty(); }))
+      << "the browser was not asked to open the link";
+  EXPECT_NE(browser.Opened().find(L"/support"), std::wstring::npos)
+      << testing::PrintToString(browser.Opened());
+  EXPECT_TRUE(wizard_.Process().IsRunning()) << "Enter on the link ended the wizard";
+  EXPECT_EQ(wizard_.Title(), Expected().notAdminTitle);
+}
+
+// Tab visits the page's controls, then Custom Install..., Back and Next, and comes round again.
+struct TabCase {
+  const char* name;
+  bool administrator;
+  std::function<bool(Session&)> reach;  // from the first page to the page
+  std::function<std::vector<HWND>(const Session&)> order;
+};
+
+class TabOrder : public WizardTest, public testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabOrder, RunsInReadingOrder) {
+  const SeededPhotoshop photoshop;
+  if (GetParam().administrator)
+    Open(Expected().licenseTitle);
+  else
+    OpenNotAdministrator();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(GetParam().reach(wizard_)) << wizard_.Title();
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  const std::vector<HWND> expected = GetParam().order(wizard_);
+  for (HWND control : expected) ASSERT_TRUE(control);
+  std::vector<HWND> cycle = gui::TabCycle(wizard_.Window());
+  ASSERT_EQ(cycle.size(), expected.size()) << "the focus visits another number of controls";
+  // The walk starts where the focus is; compare from the page's first control.
+  const auto first = std::find(cycle.begin(), cycle.end(), expected.front());
+  ASSERT_NE(first, cycle.end()) << "Tab never reaches the page's first control";
+  std::rotate(cycle.begin(), first, cycle.end());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(cycle[i], expected[i])
+        << "stop " << i << " is a " << testing::PrintToString(gui::ClassName(cycle[i]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TabOrder,
+    testing::Values(
+        TabCase{"License", true, [](Session& s) { return s.SetAgreement(true); },
+                [](const Session& s) {
+                  return std::vector<HWND>{s.PageControl(L"RichEdit50W", kLicenseTextId),
+                                           s.PageControl(L"Button", kAgreementBoxId),
+                                           s.BackButton(), s.NextButton()};
+                }},
+        TabCase{"HostSelection", true,
+                [](Session& s) { return s.AcceptLicenseAndGoTo(Expected().hostTitle); },
+                [](const Session& s) {
+                  return std::vector<HWND>{s.PageControl(L"SysListView32", kHostListId),
+                                           s.PageControl(L"Button", kExternalEditorsBoxId),
+                                           s.BackButton(), s.NextButton()};
+                }},
+        TabCase{"HostSelectionWithCustomInstall", true,
+                [](Session& s) {
+                  return s.AcceptLicenseAndGoTo(Expected().hostTitle) && s.Press(Alt('c')) &&
+                         gui::WaitUntil([&] { return IsWindowEnabled(s.CustomButton()) != FALSE; });
+                },
+                [](const Session& s) {
+                  return std::vector<HWND>{s.PageControl(L"SysListView32", kHostListId),
+                                           s.PageControl(L"Button", kExternalEditorsBoxId),
+                                           s.CustomButton(), s.BackButton(), s.NextButton()};
+                }},
+        TabCase{"Shortcuts", true,
+                [](Session& s) {
+                  return s.AcceptLicenseAndGoTo(Expected().hostTitle) &&
+                         s.NextUntil(Expected().shortcutsTitle);
+                },
+                [](const Session& s) {
+                  return std::vector<HWND>{s.PageControl(L"Button", kDesktopBoxId),
+                                           s.PageControl(L"Button", kStartMenuBoxId),
+                                           s.BackButton(), s.NextButton()};
+                }},
+        TabCase{
+            "NotAdministrator", false, [](Session&) { return true; },
+            [](const Session& s) {
+              return std::vector<HWND>{s.PageControl(L"SysLink", kSupportLinkId), s.NextButton()};
+            }}),
+    [](const testing::TestParamInfo<TabCase>& info) { return info.param.name; });
+
+TEST_F(Keyboard, TheHostListOpensOnItsFirstHostAndSpaceTicksIt) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  const HWND list = wizard_.PageControl(L"SysListView32", kHostListId);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(gui::WaitUntil([&] { return gui::FocusedWindow(wizard_.Window()) == list; }))
+      << "the list does not have the focus";
+  ASSERT_TRUE(gui::IsListItemTicked(list, 0));
+  ASSERT_TRUE(wizard_.Press({VK_SPACE}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return !gui::IsListItemTicked(list, 0); }))
+      << "Space did not clear the first host";
+  ASSERT_TRUE(wizard_.Press({VK_SPACE}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return gui::IsListItemTicked(list, 0); }));
+}
+
+TEST_F(Keyboard, TheArrowKeysScrollTheLicenseText) {
+  Open(Expected().licenseTitle);
+  const HWND text = wizard_.PageControl(L"RichEdit50W", kLicenseTextId);
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(gui::TabTo(wizard_.Window(), text)) << "Tab never reached the license text";
+  const auto firstLine = [&] { return gui::Send(text, EM_GETFIRSTVISIBLELINE).value_or(-1); };
+  ASSERT_EQ(firstLine(), 0);
+  ASSERT_TRUE(wizard_.Press({VK_DOWN}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return firstLine() > 0; })) << "Down did not scroll";
+  ASSERT_TRUE(wizard_.Press({VK_UP}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return firstLine() == 0; })) << "Up did not scroll back";
+}
+
+// ---- Accessibility ---------------------------------------------------------------------------
+
+using Accessibility = WizardTest;
+
+TEST_F(Accessibility, TheHostListIsNamedByThePageTitle) {
+  const SeededPhotoshop photoshop;
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
+  const HWND list = wizard_.PageControl(L"SysListView32", kHostListId);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(gui::AccessibleName(list), Expected().hostTitle);
 }
 
 // ---- Accelerators ----------------------------------------------------------------------------
@@ -576,7 +758,7 @@ TEST(MissingRichEdit, SaysWhyAndEndsWithTheLoadError) {
   EXPECT_EQ(box->caption, Expected().windowTitle);
   EXPECT_NE(box->text.find(L"(Error # 126 = 0x0000007e)"), std::wstring::npos)
       << testing::PrintToString(box->text);
-  EXPECT_TRUE(installer.Windows(L"Quarnel Installer").empty());
+  EXPECT_TRUE(installer.Windows(kWindowClass).empty());
   ASSERT_TRUE(box->Press(IDOK));
   EXPECT_EQ(installer.WaitForExit(), std::optional<DWORD>(ERROR_MOD_NOT_FOUND));
 }
