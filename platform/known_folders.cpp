@@ -41,7 +41,7 @@ std::wstring UserProfilesFolder() {
 std::wstring QuickLaunchFolder() {
   using SHGetKnownFolderPathFunction =
       HRESULT(WINAPI*)(const KNOWNFOLDERID&, DWORD, HANDLE, PWSTR*);
-  UniqueModule shell(LoadLibraryW(L"shell32.dll"));
+  UniqueModule shell(LoadSystemLibrary(L"shell32.dll"));
   const auto getKnownFolderPath =
       FunctionFrom<SHGetKnownFolderPathFunction>(shell.get(), "SHGetKnownFolderPath");
   if (!getKnownFolderPath) return {};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/dll_search.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
 #include "ui/rich_edit.h"
@@ -14,7 +15,7 @@ constexpr int kAgreementId = 1002;
 constexpr UINT kAgreementTextId = 206;
 
 HMODULE LoadRichEdit50() {
-  const HMODULE library = LoadLibraryW(L"Msftedit.DLL");
+  const HMODULE library = LoadSystemLibrary(L"Msftedit.DLL");
   if (!library) throw static_cast<std::uint32_t>(GetLastError());
   return library;
 }
