@@ -15,22 +15,23 @@ void InstallModelController::InstallFinishedChanged() {
   if (model_.IsInstallFinished()) stateController_.Next(model_);
 }
 
-void InstallModelController::StateChanging(int oldState, int newState) {
+void InstallModelController::StateChanging(WizardState oldState, WizardState newState) {
   switch (oldState) {
-    case CustomInstall:
-      if (newState == Progress || newState == ChooseShortcuts || newState == HostRunning) {
+    case WizardState::CustomInstall:
+      if (newState == WizardState::Progress || newState == WizardState::ChooseShortcuts ||
+          newState == WizardState::HostRunning) {
         RememberCustomFolders();
       } else {
         model_.ClearSelectedHosts();
         model_.SetCustomInstall(false);
       }
       break;
-    case Complete:
+    case WizardState::Complete:
       if (model_.IsCustomInstall()) model_.ClearSelectedHosts();
       model_.SetInstallFinished(false);
       model_.SetCustomInstall(false);
       break;
-    case InstallError:
+    case WizardState::InstallError:
       // Without discovered hosts the way back leads to the custom install page rather than the
       // host page; a second pass must start unfinished there too, or its end would go unnoticed.
       model_.SetInstallFailed(false);
@@ -41,19 +42,19 @@ void InstallModelController::StateChanging(int oldState, int newState) {
   }
 }
 
-void InstallModelController::StateChanged(int oldState, int newState) {
-  if (newState != ChooseHost) return;
+void InstallModelController::StateChanged(WizardState oldState, WizardState newState) {
+  if (newState != WizardState::ChooseHost) return;
   if (model_.IsCustomInstall()) model_.ClearSelectedHosts();
   model_.SetInstallFailed(false);
   model_.SetInstallFinished(false);
-  if (oldState != ChooseShortcuts) model_.SetCustomInstall(false);
+  if (oldState != WizardState::ChooseShortcuts) model_.SetCustomInstall(false);
 }
 
 void InstallModelController::RememberCustomFolders() const {
   for (const IQuarnelHost* host : model_.CopySelectedHosts()) {
     // The remembered folder only pre-fills the custom install page next time.
     (void)WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey,
-                      host->Is64Bit() ? L"Plugins64" : L"Plugins32", host->GetPath(PluginFolder),
-                      RegistryView::Default);
+                      host->Is64Bit() ? L"Plugins64" : L"Plugins32",
+                      host->GetPath(HostPathKind::PluginFolder), RegistryView::Default);
   }
 }

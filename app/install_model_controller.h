@@ -14,8 +14,8 @@ class InstallModelController final : public IInstallModelChangedNotify, public I
   InstallModelController& operator=(const InstallModelController&) = delete;
 
   void InstallFinishedChanged() override;
-  void StateChanging(int oldState, int newState) override;
-  void StateChanged(int oldState, int newState) override;
+  void StateChanging(WizardState oldState, WizardState newState) override;
+  void StateChanged(WizardState oldState, WizardState newState) override;
 
  private:
   // Writes each selected host's plug-in folder as the last custom folder of its bitness.

@@ -14,76 +14,82 @@ constexpr UINT kRedirectAddressString = 278;
 
 // After the host and folder choices: the shortcut page when there is an application to make
 // shortcuts for, then the host-running page when something runs, else the installation.
-int ShortcutRule(const InstallModel& model) {
-  if (model.HasApplications()) return ChooseShortcuts;
-  return IsAnyApplicationRunning(model) ? HostRunning : Progress;
+WizardState ShortcutRule(const InstallModel& model) {
+  if (model.HasApplications()) return WizardState::ChooseShortcuts;
+  return IsAnyApplicationRunning(model) ? WizardState::HostRunning : WizardState::Progress;
 }
 
 }  // namespace
 
-int InstallPerformStateChangePolicyFull::NextState(int state, const InstallModel& model) const {
+WizardState InstallPerformStateChangePolicyFull::NextState(WizardState state,
+                                                           const InstallModel& model) const {
   switch (state) {
-    case Start:
-      if (!IsWow64()) return Unsupported;
-      return model.IsUserAdministrator() ? License : NotAdmin;
-    case License:
-      if (model.HasDiscoveredHosts()) return ChooseHost;
-      if (model.IsCustomInstallOffered()) return CustomInstall;
+    case WizardState::Start:
+      if (!IsWow64()) return WizardState::Unsupported;
+      return model.IsUserAdministrator() ? WizardState::License : WizardState::NotAdmin;
+    case WizardState::License:
+      if (model.HasDiscoveredHosts()) return WizardState::ChooseHost;
+      if (model.IsCustomInstallOffered()) return WizardState::CustomInstall;
       return ShortcutRule(model);
-    case ChooseHost:
-      return model.IsCustomInstall() ? CustomInstall : ShortcutRule(model);
-    case CustomInstall:
+    case WizardState::ChooseHost:
+      return model.IsCustomInstall() ? WizardState::CustomInstall : ShortcutRule(model);
+    case WizardState::CustomInstall:
       return ShortcutRule(model);
-    case ChooseShortcuts:
-      return IsAnyApplicationRunning(model) ? HostRunning : Progress;
-    case HostRunning:
-      return Progress;
-    case Progress:
-      return model.IsInstallFailed() ? InstallError : Complete;
-    case Complete:
-      if (IsChineseEdition()) (void)OpenUrlInDefaultBrowser(LoadString(kRedirectAddressString));
-      return Quit;
-    case InstallError:
-    case NotAdmin:
-    case Unsupported:
-    case Quit:
-      return Quit;
+    case WizardState::ChooseShortcuts:
+      return IsAnyApplicationRunning(model) ? WizardState::HostRunning : WizardState::Progress;
+    case WizardState::HostRunning:
+      return WizardState::Progress;
+    case WizardState::Progress:
+      return model.IsInstallFailed() ? WizardState::InstallError : WizardState::Complete;
+    case WizardState::Complete:
+      if (IsChineseEdition())
+        (void)OpenUrlInDefaultBrowser(LoadResourceString(kRedirectAddressString));
+      return WizardState::Quit;
+    case WizardState::InstallError:
+    case WizardState::NotAdmin:
+    case WizardState::Unsupported:
+    case WizardState::Quit:
+      return WizardState::Quit;
     default:
       return state;
   }
 }
 
-int InstallPerformStateChangePolicyFull::PreviousState(int state, const InstallModel& model) const {
+WizardState InstallPerformStateChangePolicyFull::PreviousState(WizardState state,
+                                                               const InstallModel& model) const {
   const bool hosts = model.HasDiscoveredHosts();
   switch (state) {
-    case License:
-    case NotAdmin:
-    case Unsupported:
-      return Quit;
-    case ChooseHost:
-      return License;
-    case CustomInstall:
-      return hosts ? ChooseHost : License;
-    case ChooseShortcuts:
-      if (!hosts) return License;
-      return model.IsCustomInstall() ? CustomInstall : ChooseHost;
-    case HostRunning:
-      return ChooseHost;
-    case Complete:
-    case InstallError:
-      return hosts ? ChooseHost : CustomInstall;
+    case WizardState::License:
+    case WizardState::NotAdmin:
+    case WizardState::Unsupported:
+      return WizardState::Quit;
+    case WizardState::ChooseHost:
+      return WizardState::License;
+    case WizardState::CustomInstall:
+      return hosts ? WizardState::ChooseHost : WizardState::License;
+    case WizardState::ChooseShortcuts:
+      if (!hosts) return WizardState::License;
+      return model.IsCustomInstall() ? WizardState::CustomInstall : WizardState::ChooseHost;
+    case WizardState::HostRunning:
+      return WizardState::ChooseHost;
+    case WizardState::Complete:
+    case WizardState::InstallError:
+      return hosts ? WizardState::ChooseHost : WizardState::CustomInstall;
     default:
       return state;
   }
 }
 
-bool InstallAllowStateChangePolicy::IsAllowed(int fromState, int toState,
+bool InstallAllowStateChangePolicy::IsAllowed(WizardState fromState, WizardState toState,
                                               const InstallModel& model) const {
   // The installation starts from the host-running page exactly when nothing runs any more.
-  if (fromState == HostRunning && toState == Progress) return !IsAnyApplicationRunning(model);
-  if (toState == Start) return false;
-  if (toState == CustomInstall && model.HasDiscoveredHosts() && !model.IsCustomInstall())
+  if (fromState == WizardState::HostRunning && toState == WizardState::Progress)
+    return !IsAnyApplicationRunning(model);
+  if (toState == WizardState::Start) return false;
+  if (toState == WizardState::CustomInstall && model.HasDiscoveredHosts() &&
+      !model.IsCustomInstall())
     return false;
   if (model.IsLicenseAccepted()) return true;
-  return toState == License || toState == Quit || toState == NotAdmin || toState == Unsupported;
+  return toState == WizardState::License || toState == WizardState::Quit ||
+         toState == WizardState::NotAdmin || toState == WizardState::Unsupported;
 }

@@ -9,7 +9,7 @@
 class InstallModel;
 
 // The wizard states; most stand for one page. 1 and 3 are not used.
-enum WizardState : int {
+enum class WizardState : int {
   Start = 0,
   License = 2,
   CustomInstall = 4,
@@ -28,9 +28,9 @@ enum WizardState : int {
 class IStateChangeNotify {
  public:
   // Before the state changes from |oldState| to |newState|.
-  virtual void StateChanging(int oldState, int newState) = 0;
+  virtual void StateChanging(WizardState oldState, WizardState newState) = 0;
   // After it changed.
-  virtual void StateChanged(int oldState, int newState) = 0;
+  virtual void StateChanged(WizardState oldState, WizardState newState) = 0;
 
  protected:
   ~IStateChangeNotify() = default;
@@ -40,10 +40,10 @@ class IStateChangeNotify {
 class IInstallStateController {
  public:
   // Moves to the next state, when allowed. Returns the resulting state.
-  virtual int Next(const InstallModel& model) = 0;
+  virtual WizardState Next(const InstallModel& model) = 0;
   // Moves to the previous state, when allowed. Returns the resulting state.
-  virtual int Back(const InstallModel& model) = 0;
-  virtual int State() const = 0;
+  virtual WizardState Back(const InstallModel& model) = 0;
+  virtual WizardState State() const = 0;
   // Registers |observer| unless it is already registered.
   virtual void AddObserver(IStateChangeNotify* observer) = 0;
 
@@ -56,14 +56,14 @@ class IInstallStateController {
 class InstallPerformStateChangePolicyFull {
  public:
   // From Complete in the Chinese edition, opens the maker's redirect page in the browser first.
-  int NextState(int state, const InstallModel& model) const;
-  int PreviousState(int state, const InstallModel& model) const;
+  WizardState NextState(WizardState state, const InstallModel& model) const;
+  WizardState PreviousState(WizardState state, const InstallModel& model) const;
 };
 
 // Whether the wizard may move from one state to another.
 class InstallAllowStateChangePolicy {
  public:
-  bool IsAllowed(int fromState, int toState, const InstallModel& model) const;
+  bool IsAllowed(WizardState fromState, WizardState toState, const InstallModel& model) const;
 };
 
 template <typename PerformPolicy, typename AllowPolicy>
@@ -74,21 +74,21 @@ class InstallStateControllerImpl : public IInstallStateController {
   InstallStateControllerImpl& operator=(const InstallStateControllerImpl&) = delete;
   virtual ~InstallStateControllerImpl() = default;
 
-  int Next(const InstallModel& model) override {
+  WizardState Next(const InstallModel& model) override {
     return SetState(performPolicy_.NextState(state_, model), model);
   }
-  int Back(const InstallModel& model) override {
+  WizardState Back(const InstallModel& model) override {
     return SetState(performPolicy_.PreviousState(state_, model), model);
   }
-  int State() const override { return state_; }
+  WizardState State() const override { return state_; }
   void AddObserver(IStateChangeNotify* observer) override {
     if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
       observers_.push_back(observer);
   }
 
  private:
-  int SetState(int target, const InstallModel& model) {
-    const int old = state_;
+  WizardState SetState(WizardState target, const InstallModel& model) {
+    const WizardState old = state_;
     if (!allowPolicy_.IsAllowed(old, target, model)) return state_;
     if (target == old) return state_;
     // Observers may register others, or move the wizard on, while they are being told.
@@ -99,7 +99,7 @@ class InstallStateControllerImpl : public IInstallStateController {
   }
 
   std::vector<IStateChangeNotify*> observers_;
-  int state_ = Start;
+  WizardState state_ = WizardState::Start;
   PerformPolicy performPolicy_;
   AllowPolicy allowPolicy_;
 };

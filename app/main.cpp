@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/quiet_run.h"
-#include "app/wizard_run.h"
 #include "engine/install_model.h"
 #include "hosts/discovered_hosts.h"
+#include "ui/wizard_run.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
   InstallModel model(std::make_unique<DiscoveredHosts>(BuildHostList()));

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "app/install_chain.h"
 #include "app/quiet_run_report.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
@@ -16,7 +17,7 @@ int InstallQuietly(InstallModel& model, QuietRunReport& report) {
   if (!IsWow64()) return ERROR_INSTALL_PLATFORM_UNSUPPORTED;
   // The shortcut step makes shell links, which need COM on this thread.
   ScopedComInitialization com;
-  InstallJob job(&model);
+  InstallJob job(&model, InstallationChain());
   job.SetHosts(model.CopyDiscoveredHosts());
   HeadlessInstallProgressEventSink sink(job, report);
   job.Run(&sink);
@@ -26,9 +27,9 @@ int InstallQuietly(InstallModel& model, QuietRunReport& report) {
 
 }  // namespace
 
-void HeadlessInstallProgressEventSink::OnProgress(int event) {
-  if (event == Error) report_.AddError(job_.CurrentText(), job_.ErrorText());
-  if (event == Finished) report_.NoteAllStepsDone();
+void HeadlessInstallProgressEventSink::OnProgress(ProgressEvent event) {
+  if (event == ProgressEvent::Error) report_.AddError(job_.CurrentText(), job_.ErrorText());
+  if (event == ProgressEvent::Finished) report_.NoteAllStepsDone();
 }
 
 bool IsQuietCommandLine(const wchar_t* commandLine) {

@@ -14,7 +14,7 @@ class HeadlessInstallProgressEventSink : public IInstallProgressEventSink {
  public:
   HeadlessInstallProgressEventSink(const InstallJob& job, QuietRunReport& report)
       : job_(job), report_(report) {}
-  void OnProgress(int event) override;
+  void OnProgress(ProgressEvent event) override;
 
  private:
   const InstallJob& job_;

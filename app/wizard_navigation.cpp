@@ -10,76 +10,83 @@
 
 namespace {
 
-enum StringId : UINT {
-  BackString = 199,
-  NextString = 202,
-  QuitString = 207,
-  HostSelectionTitle = 210,
-  CustomInstallButton = 220,
-  InstallationTitle = 231,
-  LicenseTitle = 238,
-  CustomInstallTitle = 240,
-  ErrorTitle = 241,
-  CopyingTitle = 243,
-  NotAdminTitle = 262,
-  ChooseShortcutsTitle = 265,
-  CompleteTitle = 273,
-  FinishString = 274,
-};
+// The string table's texts of the buttons and titles.
+constexpr UINT kBackString = 199;
+constexpr UINT kNextString = 202;
+constexpr UINT kQuitString = 207;
+constexpr UINT kHostSelectionTitle = 210;
+constexpr UINT kCustomInstallButton = 220;
+constexpr UINT kInstallationTitle = 231;
+constexpr UINT kLicenseTitle = 238;
+constexpr UINT kCustomInstallTitle = 240;
+constexpr UINT kErrorTitle = 241;
+constexpr UINT kCopyingTitle = 243;
+constexpr UINT kNotAdminTitle = 262;
+constexpr UINT kChooseShortcutsTitle = 265;
+constexpr UINT kCompleteTitle = 273;
+constexpr UINT kFinishString = 274;
 
 struct StateTitle {
-  int state;
+  WizardState state;
   UINT title;
 };
 
 constexpr StateTitle kTitles[] = {
-    {License, LicenseTitle},   {CustomInstall, CustomInstallTitle},     {Progress, CopyingTitle},
-    {Complete, CompleteTitle}, {ChooseHost, HostSelectionTitle},        {InstallError, ErrorTitle},
-    {NotAdmin, NotAdminTitle}, {ChooseShortcuts, ChooseShortcutsTitle},
+    {WizardState::License, kLicenseTitle},
+    {WizardState::CustomInstall, kCustomInstallTitle},
+    {WizardState::Progress, kCopyingTitle},
+    {WizardState::Complete, kCompleteTitle},
+    {WizardState::ChooseHost, kHostSelectionTitle},
+    {WizardState::InstallError, kErrorTitle},
+    {WizardState::NotAdmin, kNotAdminTitle},
+    {WizardState::ChooseShortcuts, kChooseShortcutsTitle},
 };
 
 }  // namespace
 
 std::wstring WizardNavigation::Title() const {
-  const int state = stateController_.State();
+  const WizardState state = stateController_.State();
   for (const StateTitle& entry : kTitles)
-    if (entry.state == state) return LoadString(entry.title);
-  return LoadString(InstallationTitle);
+    if (entry.state == state) return LoadResourceString(entry.title);
+  return LoadResourceString(kInstallationTitle);
 }
 
 std::wstring WizardNavigation::BackText() const {
-  const int state = stateController_.State();
-  return LoadString(state == License || state == NotAdmin ? QuitString : BackString);
+  const WizardState state = stateController_.State();
+  return LoadResourceString(
+      state == WizardState::License || state == WizardState::NotAdmin ? kQuitString : kBackString);
 }
 
 std::wstring WizardNavigation::NextText() const {
   switch (stateController_.State()) {
-    case Complete:
-      return LoadString(FinishString);
-    case InstallError:
-    case NotAdmin:
-      return LoadString(QuitString);
+    case WizardState::Complete:
+      return LoadResourceString(kFinishString);
+    case WizardState::InstallError:
+    case WizardState::NotAdmin:
+      return LoadResourceString(kQuitString);
     default:
-      return LoadString(NextString);
+      return LoadResourceString(kNextString);
   }
 }
 
-std::wstring WizardNavigation::CustomText() const { return LoadString(CustomInstallButton); }
+std::wstring WizardNavigation::CustomText() const {
+  return LoadResourceString(kCustomInstallButton);
+}
 
 bool WizardNavigation::IsBackEnabled() const {
-  const int state = stateController_.State();
-  return state != Progress && state != NotAdmin;
+  const WizardState state = stateController_.State();
+  return state != WizardState::Progress && state != WizardState::NotAdmin;
 }
 
 bool WizardNavigation::IsNextEnabled() const {
   switch (stateController_.State()) {
-    case License:
+    case WizardState::License:
       return model_.IsLicenseAccepted();
-    case CustomInstall:
+    case WizardState::CustomInstall:
       return HaveCustomFolders();
-    case Progress:
+    case WizardState::Progress:
       return false;
-    case HostRunning:
+    case WizardState::HostRunning:
       return !IsAnyApplicationRunning(model_);
     default:
       return true;
@@ -87,17 +94,17 @@ bool WizardNavigation::IsNextEnabled() const {
 }
 
 bool WizardNavigation::IsCustomVisible() const {
-  return stateController_.State() == ChooseHost && model_.IsCustomInstallOffered();
+  return stateController_.State() == WizardState::ChooseHost && model_.IsCustomInstallOffered();
 }
 
 bool WizardNavigation::IsCustomEnabled() const {
-  return stateController_.State() == ChooseHost && model_.SelectedHostCount() == 0;
+  return stateController_.State() == WizardState::ChooseHost && model_.SelectedHostCount() == 0;
 }
 
 bool WizardNavigation::HaveCustomFolders() const {
   const std::vector<IQuarnelHost*> hosts = model_.CopySelectedHosts();
   if (hosts.empty()) return false;
   for (const IQuarnelHost* host : hosts)
-    if (host->GetPath(PluginFolder).empty()) return false;
+    if (host->GetPath(HostPathKind::PluginFolder).empty()) return false;
   return true;
 }

@@ -3,12 +3,24 @@
 
 #include <string>
 
+// The keys: the install model answers the shortcut choices, the hosts the others. The values are
+// the keys' numbers in the key table.
+enum class InfoKey {
+  DesktopShortcut = 1,
+  QuickLaunchShortcut = 2,
+  StartMenuShortcut = 3,
+  IsLightroom = 4,
+  IsCustomFolder = 5,
+  ApplicationName = 6,
+  Version = 7,
+};
+
 class InfoByKey {
  public:
   // Text for |key|; keys the class does not know give empty text.
-  virtual std::wstring GetInfo(int key) const = 0;
+  virtual std::wstring GetInfo(InfoKey key) const = 0;
   // Stores |value| for |key|; keys the class does not know are ignored.
-  virtual void SetInfo(int key, const std::wstring& value) = 0;
+  virtual void SetInfo(InfoKey key, const std::wstring& value) = 0;
 
  protected:
   ~InfoByKey() = default;

@@ -1,18 +1,12 @@
 #include "engine/install_job.h"
 
-#include "engine/install_model.h"
-#include "engine/server_paths.h"
+#include "engine/install_context.h"
 #include "engine/zip_archive.h"
 #include "platform/held_folder.h"
-#include "platform/known_folders.h"
-#include "platform/path_parts.h"
-#include "platform/product_identity.h"
-#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
 #include "platform/text.h"
-#include "platform/unique_handles.h"
 
 namespace {
 
@@ -23,7 +17,8 @@ constexpr int kRuntimeShare = 80;
 
 }  // namespace
 
-InstallJob::InstallJob(InstallModel* model) : model_(model) {}
+InstallJob::InstallJob(InstallModel* model, InstallChain chain)
+    : model_(model), chain_(std::move(chain)) {}
 
 InstallJob::~InstallJob() = default;
 
@@ -35,49 +30,52 @@ void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
 }
 
 void InstallJob::Run(IInstallProgressEventSink* sink) {
-  (void)CancelPendingFileOperations(Product().product);
-  RunSteps(sink);
+  InstallContext context(*this, sink);
+  RunSteps(context, sink);
   WriteInstallationLog();
 }
 
-void InstallJob::RunSteps(IInstallProgressEventSink* sink) {
+void InstallJob::StartPhase(IInstallProgressEventSink* sink) {
   progressPosition_ = 0;
-  lastZipResult_ = 0;
   stopRequested_ = false;
   finished_ = false;
   errorRaised_ = false;
-  phaseText_ = LoadString(kPhaseTextId);
-  Raise(sink, PhaseStarted);
-
-  const auto endsChain = [this](int result) { return result != 0 || stopRequested_; };
-  if (IsWow64()) {
-    if (const int result = InstallRuntimeComponents(sink)) {
-      // The question and the quiet run's report say why, not what an earlier member said.
-      errorText_ = SystemErrorText(static_cast<DWORD>(result));
-      Raise(sink, Error);
-      return;
-    }
-  }
-  if (endsChain(InstallProgramFiles(sink))) return;
-  if (endsChain(InstallLightroomModule(sink))) return;
-  if (endsChain(RegisterSettingsComponent(sink))) return;
-  RegisterFileAssociations(sink);
-  if (endsChain(InstallProgramData(sink))) return;
-  (void)WriteEntityResolverFile();
-  WriteExternalEditorList(sink);
-  RemoveCachedManifests();
-  CreateShortcuts();
-  RegisterUninstallEntry();
-  for (IQuarnelHost* host : hosts_) {
-    if (stopRequested_) break;
-    InstallIntoHost(host, sink);
-  }
-  Raise(sink, Finished);
+  phaseText_ = LoadResourceString(kPhaseTextId);
+  Raise(sink, ProgressEvent::PhaseStarted);
 }
 
-void InstallJob::Raise(IInstallProgressEventSink* sink, int event) {
-  if (event == Error) errorRaised_ = true;
-  if (event == Finished) finished_ = true;
+void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* sink) {
+  bool phaseStarted = false;
+  for (const InstallStep& step : chain_) {
+    if (step.condition != StepCondition::BeforeThePhase && !phaseStarted) {
+      StartPhase(sink);
+      phaseStarted = true;
+    }
+    if (step.condition == StepCondition::On64BitWindows && !IsWow64()) continue;
+    const StepResult result = step.run(context);
+    switch (step.onFailure) {
+      case FailureRule::Ignored:
+        break;
+      case FailureRule::EndsChain:
+        if (result.Failed() || stopRequested_) return;
+        break;
+      case FailureRule::ReportedAndEndsChain:
+        if (result.Failed()) {
+          // The question and the quiet run's report say why, not what an earlier member said.
+          errorText_ = result.Text();
+          Raise(sink, ProgressEvent::Error);
+          return;
+        }
+        break;
+    }
+  }
+  if (!phaseStarted) StartPhase(sink);
+  Raise(sink, ProgressEvent::Finished);
+}
+
+void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {
+  if (event == ProgressEvent::Error) errorRaised_ = true;
+  if (event == ProgressEvent::Finished) finished_ = true;
   if (sink) sink->OnProgress(event);
 }
 
@@ -86,44 +84,18 @@ void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUt
 void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item) {
   if (!sink) return;
   currentText_ = item;
-  errorText_ = ZipResultText(ZipCannotCreateFile) + L" (" + kRefusedLinkText + L")";
-  Raise(sink, Error);
+  errorText_ = ZipResultText(ZipResult::CannotCreateFile) + L" (" + kRefusedLinkText + L")";
+  Raise(sink, ProgressEvent::Error);
 }
 
 std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessage(code); }
 
-int InstallJob::InstallProgramFiles(IInstallProgressEventSink* sink) {
-  const std::wstring programFiles = NormalizePath(ProgramFiles64());
-  // Without a Program Files folder the files would land relative to the current folder.
-  if (programFiles.size() < kShortestFolderPath) return ERROR_PATH_NOT_FOUND;
-  if (int result = ExtractZipResource(L"ZIP_FILE_PROGRAMFILES", programFiles, sink, true))
-    return result;
-  if (stopRequested_) return 0;
-
-  std::unique_ptr<ZipArchive> archive;
-  if (DWORD error = OpenZipResource(L"ZIP_FILE_PROGRAMFILES", &archive)) return error;
-  if (!archive) return ZipPreviousError;
-
-  const ProductIdentity& product = Product();
-  const std::wstring serverPathsKey = product.installationKey + L"\\ServerPaths";
-  (void)DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
-                   RegistryView::Default);
-  for (int i = 0; i < archive->MemberCount(); ++i) {
-    const std::optional<ServerPathRecord> record =
-        ServerPathRecordFor(archive->Member(i), programFiles);
-    if (!record) continue;
-    (void)WriteString(HKEY_LOCAL_MACHINE,
-                      L"Software\\" + product.company + L"\\" + record->application,
-                      product.serverPathValue, record->serverPath, RegistryView::Bits64);
-    (void)WriteString(HKEY_CURRENT_USER, serverPathsKey, record->application, L"",
-                      RegistryView::Default);
-  }
-  return 0;
-}
-
-int InstallJob::InstallProgramData(IInstallProgressEventSink* sink) {
-  const std::wstring programData = NormalizePath(CommonAppData());
-  // Ends the chain without a word.
-  if (programData.size() < kShortestAppDataFolderPath) return ERROR_PATH_NOT_FOUND;
-  return ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData, sink, true);
+InstallStepFunction ForEachHost(std::function<void(InstallContext&, IQuarnelHost*)> hostStep) {
+  return [hostStep = std::move(hostStep)](InstallContext& context) {
+    for (IQuarnelHost* host : context.Hosts()) {
+      if (context.IsStopRequested()) break;
+      hostStep(context, host);
+    }
+    return StepResult();
+  };
 }

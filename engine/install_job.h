@@ -1,6 +1,7 @@
 #pragma once
-// The installation: a fixed chain of steps that unpack the payload and make the system entries,
-// reporting progress to a sink, and the removal of an installation.
+// The runner of an installation: it runs a chain of steps (engine/install_chain.h) between the
+// phase's start and Finished, owns the texts and counters that the progress sink shows, the stop
+// request and the lines of the installation log, and writes the log when the run ends.
 
 #include <windows.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/install_chain.h"
 #include "engine/progress_events.h"
+#include "engine/step_result.h"
 
 class DestinationFolder;
 class InstallModel;
@@ -16,7 +19,8 @@ class IQuarnelHost;
 
 class InstallJob {
  public:
-  explicit InstallJob(InstallModel* model);
+  // A job for |model| that runs |chain|; without a chain it only unpacks what it is asked to.
+  explicit InstallJob(InstallModel* model, InstallChain chain = {});
   InstallJob(const InstallJob&) = delete;
   InstallJob& operator=(const InstallJob&) = delete;
   virtual ~InstallJob();
@@ -27,9 +31,6 @@ class InstallJob {
   // Performs the whole installation and writes the installation log, whatever happened.
   void Run(IInstallProgressEventSink* sink);
 
-  // Removes the installation that the records and the log describe.
-  void Uninstall();
-
   void RequestStop() { stopRequested_ = true; }
   bool IsStopRequested() const { return stopRequested_; }
   std::wstring CurrentText() const { return currentText_; }
@@ -37,7 +38,6 @@ class InstallJob {
   std::wstring ErrorText() const { return errorText_; }
   int ProgressTotal() const { return progressTotal_; }
   int ProgressPosition() const { return progressPosition_; }
-  int LastZipResult() const { return lastZipResult_; }
   const std::vector<std::string>& LogLines() const { return logLines_; }
   InstallModel* Model() const { return model_; }
   const std::vector<IQuarnelHost*>& Hosts() const { return hosts_; }
@@ -50,18 +50,20 @@ class InstallJob {
   // starts. An empty function (the default) pumps nothing.
   void SetPumpCallback(std::function<void()> pump) { pump_ = std::move(pump); }
 
-  // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Returns 0
-  // when the archive opened (whatever happened to single members), else the resource lookup's
-  // error or 262144. Without a sink nothing is reported. A few worker threads write the members
-  // ahead of the events; the sink still hears of every member in archive order on this thread,
-  // and after a stop request the members already started are finished and logged.
-  [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
-                                       IInstallProgressEventSink* sink, bool recordInLog);
+  // Unpacks the archive resource |resourceName| into |folder|, replacing what is there. Succeeds
+  // when the archive opened (whatever happened to single members); else the resource lookup's
+  // Windows error, or an archive that does not open. Without a sink nothing is reported. A few
+  // worker threads write the members ahead of the events; the sink still hears of every member in
+  // archive order on this thread, and after a stop request the members already started are
+  // finished and logged.
+  [[nodiscard]] StepResult ExtractZipResource(const std::wstring& resourceName,
+                                              const std::wstring& folder,
+                                              IInstallProgressEventSink* sink, bool recordInLog);
   // The same into |destination|: every deletion, folder and file of the extraction goes through
   // it, and its path is the folder that the installation log and the error texts name.
-  [[nodiscard]] int ExtractZipResource(const std::wstring& resourceName,
-                                       DestinationFolder& destination,
-                                       IInstallProgressEventSink* sink, bool recordInLog);
+  [[nodiscard]] StepResult ExtractZipResource(const std::wstring& resourceName,
+                                              DestinationFolder& destination,
+                                              IInstallProgressEventSink* sink, bool recordInLog);
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
@@ -75,49 +77,28 @@ class InstallJob {
   // True when the installation ended without an error event and reached Finished.
   bool Succeeded() const { return finished_ && !errorRaised_; }
 
- protected:
-  // The steps of the chain, in order. Each lives in the file of its subsystem.
-  virtual int CancelPendingFileOperations(const std::wstring& productName);
-  virtual int InstallRuntimeComponents(IInstallProgressEventSink* sink);
-  virtual int InstallProgramFiles(IInstallProgressEventSink* sink);
-  virtual int InstallLightroomModule(IInstallProgressEventSink* sink);
-  virtual int RegisterSettingsComponent(IInstallProgressEventSink* sink);
-  virtual void RegisterFileAssociations(IInstallProgressEventSink* sink);
-  virtual int InstallProgramData(IInstallProgressEventSink* sink);
-  virtual int WriteEntityResolverFile();
-  virtual void WriteExternalEditorList(IInstallProgressEventSink* sink);
-  virtual void RemoveCachedManifests();
-  virtual void CreateShortcuts();
-  virtual void RegisterUninstallEntry();
-  virtual void InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* sink);
-
- public:
-  // Parts of the per-host step and of the external-editor step.
-  int InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink);
-  void AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag);
-
- protected:
-  // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
-  void Raise(IInstallProgressEventSink* sink, int event);
-  void SetCurrentText(const std::wstring& text) { currentText_ = text; }
-  // Raises event 3 for |item|, which was not written because a link lies on its way.
-  void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
-  void AdvanceProgress(int units = 1) { progressPosition_ += units; }
-
  private:
-  // The chain of steps between event 5 and event 2; returns when a step ends it.
-  void RunSteps(IInstallProgressEventSink* sink);
+  friend class InstallContext;
+
+  // The chain's steps between the phase's start and Finished; returns when a step ends it.
+  void RunSteps(InstallContext& context, IInstallProgressEventSink* sink);
+  // Resets the counters and the stop request and raises PhaseStarted.
+  void StartPhase(IInstallProgressEventSink* sink);
+  // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
+  void Raise(IInstallProgressEventSink* sink, ProgressEvent event);
+  // Raises Error for |item|, which was not written because a link lies on its way.
+  void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
 
   std::wstring currentText_;
   std::vector<IQuarnelHost*> hosts_;
   int progressTotal_ = 0;
   int progressPosition_ = 0;
-  int lastZipResult_ = 0;
   std::wstring phaseText_;
   std::wstring errorText_;
   bool stopRequested_ = false;
   std::vector<std::string> logLines_;
   InstallModel* model_;
+  InstallChain chain_;
   bool finished_ = false;
   bool errorRaised_ = false;
   std::function<void()> pump_;

@@ -14,24 +14,24 @@ InstallModel::InstallModel(std::unique_ptr<HostList> hosts) : discoveredHosts_(s
 
 InstallModel::~InstallModel() = default;
 
-std::wstring InstallModel::GetInfo(int key) const {
+std::wstring InstallModel::GetInfo(InfoKey key) const {
   switch (key) {
-    case DesktopShortcutKey:
+    case InfoKey::DesktopShortcut:
       return InfoText(desktopShortcut_);
-    case QuickLaunchShortcutKey:
+    case InfoKey::QuickLaunchShortcut:
       return InfoText(quickLaunchShortcut_);
-    case StartMenuShortcutKey:
+    case InfoKey::StartMenuShortcut:
       return InfoText(startMenuShortcut_);
     default:
       return {};
   }
 }
 
-void InstallModel::SetInfo(int key, const std::wstring& value) {
-  bool* choice = key == DesktopShortcutKey       ? &desktopShortcut_
-                 : key == QuickLaunchShortcutKey ? &quickLaunchShortcut_
-                 : key == StartMenuShortcutKey   ? &startMenuShortcut_
-                                                 : nullptr;
+void InstallModel::SetInfo(InfoKey key, const std::wstring& value) {
+  bool* choice = key == InfoKey::DesktopShortcut       ? &desktopShortcut_
+                 : key == InfoKey::QuickLaunchShortcut ? &quickLaunchShortcut_
+                 : key == InfoKey::StartMenuShortcut   ? &startMenuShortcut_
+                                                       : nullptr;
   if (!choice) return;
   if (value == L"1") *choice = true;
   if (value == L"0") *choice = false;
@@ -79,7 +79,7 @@ void InstallModel::SetCustomInstall(bool custom) {
 
 void InstallModel::OfferCustomInstall() {
   customInstallOffered_ = true;
-  NotifyModelEvent(CustomInstallOffered);
+  NotifyModelEvent(ModelEventCode::CustomInstallOffered);
 }
 
 void InstallModel::AddSelectedHost(IQuarnelHost* host) {
@@ -104,7 +104,7 @@ void InstallModel::NotifyHostFoldersChanged() {
   NotifyObservers([](IInstallModelChangedNotify& o) { o.HostFoldersChanged(); });
 }
 
-void InstallModel::NotifyModelEvent(int what) {
+void InstallModel::NotifyModelEvent(ModelEventCode what) {
   NotifyObservers([what](IInstallModelChangedNotify& o) { o.ModelEvent(what); });
 }
 

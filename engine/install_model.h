@@ -12,6 +12,12 @@
 
 class IQuarnelHost;
 
+// What else of the model changed, besides what the notifications name.
+enum class ModelEventCode {
+  RunningApplicationsChanged = 1,
+  CustomInstallOffered = 2,
+};
+
 class IInstallModelChangedNotify {
  public:
   virtual void HostsChanged() {}
@@ -19,16 +25,10 @@ class IInstallModelChangedNotify {
   virtual void InstallFinishedChanged() {}
   virtual void CustomInstallChanged() {}
   virtual void HostFoldersChanged() {}
-  // 1: the set of running applications changed; 2: the custom install was offered.
-  virtual void ModelEvent(int /*what*/) {}
+  virtual void ModelEvent(ModelEventCode /*what*/) {}
 
  protected:
   ~IInstallModelChangedNotify() = default;
-};
-
-enum ModelEventCode {
-  RunningApplicationsChanged = 1,
-  CustomInstallOffered = 2,
 };
 
 class InstallModel : public InfoByKey {
@@ -41,9 +41,9 @@ class InstallModel : public InfoByKey {
   InstallModel& operator=(const InstallModel&) = delete;
   ~InstallModel();
 
-  // Keys 1 desktop, 2 quick-launch, 3 start-menu shortcut: "1" or "0"; SetInfo takes only those.
-  std::wstring GetInfo(int key) const override;
-  void SetInfo(int key, const std::wstring& value) override;
+  // The shortcut choices: "1" or "0"; SetInfo takes only those keys.
+  std::wstring GetInfo(InfoKey key) const override;
+  void SetInfo(InfoKey key, const std::wstring& value) override;
 
   bool IsLicenseAccepted() const { return licenseAccepted_; }
   bool IsInstallFinished() const { return installFinished_; }
@@ -74,7 +74,7 @@ class InstallModel : public InfoByKey {
   void RemoveSelectedHost(IQuarnelHost* host);
   void ClearSelectedHosts();
   void NotifyHostFoldersChanged();
-  void NotifyModelEvent(int what);
+  void NotifyModelEvent(ModelEventCode what);
   void AddObserver(IInstallModelChangedNotify* observer);
 
  private:
@@ -94,11 +94,4 @@ class InstallModel : public InfoByKey {
   bool quickLaunchShortcut_ = true;
   bool desktopShortcut_ = true;
   bool configureExternalEditors_ = true;
-};
-
-// The keys of the model's shortcut choices.
-enum ShortcutKey {
-  DesktopShortcutKey = 1,
-  QuickLaunchShortcutKey = 2,
-  StartMenuShortcutKey = 3,
 };

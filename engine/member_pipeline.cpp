@@ -224,7 +224,7 @@ void MemberPipeline::RunWorker(int worker) {
 
 MemberOutcome MemberPipeline::Take(int index, const std::function<void()>& pump) {
   ExclusiveLock lock(&lock_);
-  if (index != taken_ || index >= count_) return {ZipFaultyArguments, 0};
+  if (index != taken_ || index >= count_) return {ZipResult::FaultyArguments, 0};
   const auto ready = [this, index] { return outcomes_[static_cast<size_t>(index)].has_value(); };
   if (!pump) {
     lock.WaitUntil(&changed_, ready);

@@ -37,10 +37,10 @@ MemberWriter::~MemberWriter() = default;
 MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
                                   const std::wstring& name,
                                   const std::function<void(DWORD)>& written) {
-  if (index < 0 || index >= archive_.MemberCount()) return {ZipFaultyArguments, 0, 0};
+  if (index < 0 || index >= archive_.MemberCount()) return {ZipResult::FaultyArguments, 0, 0};
   if (archive_.Member(index).IsFolder()) {
     const DWORD createError = destination.CreateFolder(name);
-    return {createError ? ZipCannotCreateFile : ZipSuccess, 0, createError};
+    return {createError ? ZipResult::CannotCreateFile : ZipResult::Success, 0, createError};
   }
   MemberOutcome outcome;
   outcome.deleteError = DeleteBeforeReplacing(destination, name);
@@ -48,34 +48,36 @@ MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
   return outcome;
 }
 
-int MemberWriter::WriteContents(int index, DestinationFolder& destination, const std::wstring& name,
-                                const std::function<void(DWORD)>& written, DWORD* createError) {
+ZipResult MemberWriter::WriteContents(int index, DestinationFolder& destination,
+                                      const std::wstring& name,
+                                      const std::function<void(DWORD)>& written,
+                                      DWORD* createError) {
   const ZipMember& member = archive_.Member(index);
-  if (const int opened = reader_.Open(index); opened != ZipSuccess) return opened;
+  if (const ZipResult opened = reader_.Open(index); opened != ZipResult::Success) return opened;
   UniqueFileHandle file;
   *createError =
       destination.CreateNewFile(name, member.attributes & ~FILE_ATTRIBUTE_DIRECTORY, &file);
   if (*createError) {
     (void)reader_.Close();
-    return ZipCannotCreateFile;
+    return ZipResult::CannotCreateFile;
   }
-  int result = ZipSuccess;
+  ZipResult result = ZipResult::Success;
   for (;;) {
     unsigned got = 0;
     result = reader_.Read(buffer_.get(), kCopyBufferSize, &got);
-    if (result != ZipSuccess || got == 0) break;
+    if (result != ZipResult::Success || got == 0) break;
     DWORD wrote = 0;
     if (!::WriteFile(file.get(), buffer_.get(), got, &wrote, nullptr) || wrote != got) {
-      result = ZipWriteError;
+      result = ZipResult::WriteError;
       break;
     }
     if (written) written(wrote);
   }
-  const int closed = reader_.Close();
-  if (result == ZipSuccess) result = closed;
-  if (result == ZipSuccess) {
+  const ZipResult closed = reader_.Close();
+  if (result == ZipResult::Success) result = closed;
+  if (result == ZipResult::Success) {
     SetFileTime(file.get(), &member.creationTime, &member.lastAccessTime, &member.lastWriteTime);
-    return ZipSuccess;
+    return ZipResult::Success;
   }
   // A member that did not arrive whole leaves no damaged file behind.
   (void)DeleteOpenFile(&file);

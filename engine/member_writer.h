@@ -14,11 +14,11 @@
 
 class DestinationFolder;
 
-// What the work of one member gave: a ZipResult; when an existing file at the target could not
+// What the work of one member gave: its result; when an existing file at the target could not
 // be deleted first, the Windows error of that deletion; when the file or folder could not be
 // made, the Windows error of that (kRefusedLinkError for a link on the way).
 struct MemberOutcome {
-  int result = ZipSuccess;
+  ZipResult result = ZipResult::Success;
   DWORD deleteError = 0;
   DWORD createError = 0;
 };
@@ -41,8 +41,8 @@ class MemberWriter {
                       const std::function<void(DWORD)>& written = {});
 
  private:
-  int WriteContents(int index, DestinationFolder& destination, const std::wstring& name,
-                    const std::function<void(DWORD)>& written, DWORD* createError);
+  ZipResult WriteContents(int index, DestinationFolder& destination, const std::wstring& name,
+                          const std::function<void(DWORD)>& written, DWORD* createError);
 
   const ZipArchive& archive_;
   ZipReader reader_;

@@ -1,7 +1,7 @@
 #pragma once
 // The progress events of an installation and the sink that receives them.
 
-enum ProgressEvent {
+enum class ProgressEvent {
   MemberStarting = 0,  // before an archive member is handled; currentText is still the previous
   MemberDone = 1,      // after an archive member; currentText is its name
   Finished = 2,        // once, when no step ended the chain
@@ -13,7 +13,7 @@ enum ProgressEvent {
 class IInstallProgressEventSink {
  public:
   // Reads what it shows from the job and may ask the job to stop.
-  virtual void OnProgress(int event) = 0;
+  virtual void OnProgress(ProgressEvent event) = 0;
 
  protected:
   ~IInstallProgressEventSink() = default;

@@ -82,16 +82,16 @@ bool ReadNtfsTimes(const unsigned char* extra, size_t size, ZipMember* member) {
   return false;
 }
 
-int ResultOfRead(int unzError) {
+ZipResult ResultOfRead(int unzError) {
   switch (unzError) {
     case UNZ_ERRNO:
-      return ZipReadError;
+      return ZipResult::ReadError;
     case UNZ_PARAMERROR:
-      return ZipFaultyArguments;
+      return ZipResult::FaultyArguments;
     case UNZ_INTERNALERROR:
-      return ZipFlationError;
+      return ZipResult::FlationError;
     default:
-      return ZipCorrupt;  // inflate data errors, CRC mismatches, damaged headers
+      return ZipResult::Corrupt;  // inflate data errors, CRC mismatches, damaged headers
   }
 }
 
@@ -165,55 +165,54 @@ bool ZipMember::IsFolder() const {
          (!name.empty() && (name.back() == L'/' || name.back() == L'\\'));
 }
 
-std::wstring ZipResultText(int code) {
-  switch (code) {
-    case 0:
+std::wstring ZipResultText(ZipResult result) {
+  switch (result) {
+    case ZipResult::Success:
       return L"Success";
-    case 256:
+    case ZipResult::CannotDuplicateHandle:
       return L"Culdn't duplicate handle";
-    case 512:
+    case ZipResult::CannotCreateFile:
       return L"Couldn't create/open file";
-    case 768:
+    case ZipResult::CannotAllocate:
       return L"Failed to allocate memory";
-    case 1024:
+    case ZipResult::WriteError:
       return L"Error writing to file";
-    case 1280:
+    case ZipResult::MemberNotFound:
       return L"File not found in the zipfile";
-    case 1536:
+    case ZipResult::MoreData:
       return L"Still more data to unzip";
-    case 1792:
+    case ZipResult::Corrupt:
       return L"Zipfile is corrupt or not a zipfile";
-    case 2048:
+    case ZipResult::ReadError:
       return L"Error reading file";
-    case 4096:
+    case ZipResult::PasswordRequired:
       return L"Correct password required";
-    case 65536:
+    case ZipResult::FaultyArguments:
       return L"Caller: faulty arguments";
-    case 131072:
+    case ZipResult::NotAMemoryArchive:
       return L"Caller: can only get memory of a memory zipfile";
-    case 196608:
+    case ZipResult::MemoryTooSmall:
       return L"Caller: not enough space allocated for memory zipfile";
-    case 262144:
+    case ZipResult::PreviousError:
       return L"Caller: there was a previous error";
-    case 327680:
+    case ZipResult::AdditionsEnded:
       return L"Caller: additions to the zip have already been ended";
-    case 393216:
+    case ZipResult::WrongSize:
       return L"Zip-bug: the anticipated size turned out wrong";
-    case 458752:
+    case ZipResult::PartlyUnzipped:
       return L"Caller: the file had already been partially unzipped";
-    case 524288:
+    case ZipResult::CreationAndOpeningMixed:
       return L"Caller: mixing creation and opening of zip";
-    case 16777216:
+    case ZipResult::NotInitialised:
       return L"Zip-bug: internal initialisation not completed";
-    case 33554432:
+    case ZipResult::SeekUnseekable:
       return L"Zip-bug: trying to seek the unseekable";
-    case 67108864:
+    case ZipResult::MindChanged:
       return L"Zip-bug: tried to change mind, but not allowed";
-    case 83886080:
+    case ZipResult::FlationError:
       return L"Zip-bug: an internal error during flation";
-    default:
-      return L"unknown zip result code";
   }
+  return L"unknown zip result code";
 }
 
 ZipArchive::~ZipArchive() = default;
@@ -279,37 +278,37 @@ ZipReader::~ZipReader() {
   unzClose(static_cast<unzFile>(unz_));
 }
 
-int ZipReader::Open(int index) {
+ZipResult ZipReader::Open(int index) {
   if (open_) (void)Close();
-  if (!unz_) return ZipPreviousError;
-  if (index < 0 || index >= archive_.MemberCount()) return ZipFaultyArguments;
+  if (!unz_) return ZipResult::PreviousError;
+  if (index < 0 || index >= archive_.MemberCount()) return ZipResult::FaultyArguments;
   auto* unz = static_cast<unzFile>(unz_);
   unz64_file_pos position{archive_.positions_[static_cast<size_t>(index)],
                           archive_.entryNumbers_[static_cast<size_t>(index)]};
-  if (unzGoToFilePos64(unz, &position) != UNZ_OK) return ZipMemberNotFound;
+  if (unzGoToFilePos64(unz, &position) != UNZ_OK) return ZipResult::MemberNotFound;
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    return ZipCorrupt;
-  if (info.flag & 1) return ZipPasswordRequired;
+    return ZipResult::Corrupt;
+  if (info.flag & 1) return ZipResult::PasswordRequired;
   if (const int opened = unzOpenCurrentFile(unz); opened != UNZ_OK) return ResultOfRead(opened);
   open_ = true;
-  return ZipSuccess;
+  return ZipResult::Success;
 }
 
-int ZipReader::Read(void* buffer, unsigned capacity, unsigned* got) {
+ZipResult ZipReader::Read(void* buffer, unsigned capacity, unsigned* got) {
   *got = 0;
-  if (!open_) return ZipFaultyArguments;
+  if (!open_) return ZipResult::FaultyArguments;
   const int read = unzReadCurrentFile(static_cast<unzFile>(unz_), buffer, capacity);
   if (read < 0) return ResultOfRead(read);
   *got = static_cast<unsigned>(read);
-  return ZipSuccess;
+  return ZipResult::Success;
 }
 
-int ZipReader::Close() {
-  if (!open_) return ZipSuccess;
+ZipResult ZipReader::Close() {
+  if (!open_) return ZipResult::Success;
   open_ = false;
   const int closed = unzCloseCurrentFile(static_cast<unzFile>(unz_));
-  return closed == UNZ_OK ? ZipSuccess : ResultOfRead(closed);
+  return closed == UNZ_OK ? ZipResult::Success : ResultOfRead(closed);
 }
 
 DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchive>* archive) {

@@ -19,23 +19,35 @@ struct ZipMember {
   bool IsFolder() const;
 };
 
-// Extraction result codes; their texts reach the user in the error event.
-enum ZipResult : int {
-  ZipSuccess = 0,
-  ZipCannotCreateFile = 0x200,
-  ZipCannotAllocate = 0x300,
-  ZipWriteError = 0x400,
-  ZipMemberNotFound = 0x500,
-  ZipCorrupt = 0x700,
-  ZipReadError = 0x800,
-  ZipPasswordRequired = 0x1000,
-  ZipFaultyArguments = 0x10000,
-  ZipPreviousError = 0x40000,
-  ZipFlationError = 0x5000000,
+// Extraction result codes; their texts reach the user in the error event. The values are the
+// codes of the result table, whose texts ZipResultText gives.
+enum class ZipResult : int {
+  Success = 0,
+  CannotDuplicateHandle = 0x100,
+  CannotCreateFile = 0x200,
+  CannotAllocate = 0x300,
+  WriteError = 0x400,
+  MemberNotFound = 0x500,
+  MoreData = 0x600,
+  Corrupt = 0x700,
+  ReadError = 0x800,
+  PasswordRequired = 0x1000,
+  FaultyArguments = 0x10000,
+  NotAMemoryArchive = 0x20000,
+  MemoryTooSmall = 0x30000,
+  PreviousError = 0x40000,
+  AdditionsEnded = 0x50000,
+  WrongSize = 0x60000,
+  PartlyUnzipped = 0x70000,
+  CreationAndOpeningMixed = 0x80000,
+  NotInitialised = 0x1000000,
+  SeekUnseekable = 0x2000000,
+  MindChanged = 0x4000000,
+  FlationError = 0x5000000,
 };
 
-// The text of a result code, as the user sees it.
-std::wstring ZipResultText(int code);
+// The text of a result, as the user sees it; "unknown zip result code" for a value of no result.
+std::wstring ZipResultText(ZipResult result);
 
 class ZipArchive {
  public:
@@ -73,13 +85,13 @@ class ZipReader {
   ZipReader& operator=(const ZipReader&) = delete;
   ~ZipReader();
 
-  // Starts reading the file member |index|, closing any member still open. Returns a ZipResult.
-  [[nodiscard]] int Open(int index);
+  // Starts reading the file member |index|, closing any member still open.
+  [[nodiscard]] ZipResult Open(int index);
   // Reads up to |capacity| further bytes of the open member into |buffer|; |*got| is 0 at its
-  // end. Returns a ZipResult.
-  [[nodiscard]] int Read(void* buffer, unsigned capacity, unsigned* got);
-  // Ends the open member; reports a damaged one (its checksum is checked here) as a ZipResult.
-  [[nodiscard]] int Close();
+  // end.
+  [[nodiscard]] ZipResult Read(void* buffer, unsigned capacity, unsigned* got);
+  // Ends the open member; reports a damaged one (its checksum is checked here).
+  [[nodiscard]] ZipResult Close();
 
  private:
   const ZipArchive& archive_;

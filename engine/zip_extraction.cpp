@@ -76,22 +76,25 @@ void RemoveSupersededSettings(DestinationFolder& destination,
 
 }  // namespace
 
-int InstallJob::ExtractZipResource(const std::wstring& resourceName, const std::wstring& folder,
-                                   IInstallProgressEventSink* sink, bool recordInLog) {
+StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
+                                          const std::wstring& folder,
+                                          IInstallProgressEventSink* sink, bool recordInLog) {
   DestinationFolder destination(folder);
   return ExtractZipResource(resourceName, destination, sink, recordInLog);
 }
 
-int InstallJob::ExtractZipResource(const std::wstring& resourceName, DestinationFolder& destination,
-                                   IInstallProgressEventSink* sink, bool recordInLog) {
+StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
+                                          DestinationFolder& destination,
+                                          IInstallProgressEventSink* sink, bool recordInLog) {
   std::unique_ptr<ZipArchive> archive;
   const DWORD lookupError = OpenZipResource(resourceName, &archive);
   if (lookupError || !archive) {
     if (sink) {
       currentText_ = resourceName;
-      Raise(sink, Error);
+      Raise(sink, ProgressEvent::Error);
     }
-    return lookupError ? static_cast<int>(lookupError) : ZipPreviousError;
+    return lookupError ? StepResult::FromWindowsError(lookupError)
+                       : StepResult::ArchiveDoesNotOpen();
   }
 
   const std::wstring& folder = destination.Path();
@@ -134,7 +137,7 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, Destination
   }
   ClearTheWay(destination, existing, limits.workers, pump_);
   RemoveSupersededSettings(destination, settingsFolders);
-  if (count == 0 || stopRequested_) return 0;
+  if (count == 0 || stopRequested_) return {};
 
   const std::vector<int> after = CollidingPredecessors(collisionNames, folders);
   std::vector<PlannedMember> plan(static_cast<size_t>(count));
@@ -150,7 +153,7 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, Destination
         // A name that would still lead out of the destination is refused
         // like an unwritable file, and nothing outside the destination is
         // touched for it.
-        if (!safe[index]) return MemberOutcome{ZipCannotCreateFile, 0, 0};
+        if (!safe[index]) return MemberOutcome{ZipResult::CannotCreateFile, 0, 0};
         return writers[worker]->Write(index, destination, names[index], written);
       });
   // While the job waits for a member, the window is pumped; a stop asked for meanwhile lets the
@@ -164,37 +167,36 @@ int InstallJob::ExtractZipResource(const std::wstring& resourceName, Destination
   };
 
   const auto logMember = [&](int index, const MemberOutcome& outcome) {
-    if (outcome.result == ZipSuccess && recordInLog && !folders[index])
+    if (outcome.result == ZipResult::Success && recordInLog && !folders[index])
       AddLogLine(PathParts(folder).Append(names[index]).Join());
   };
   int i = 0;
   // A stop that the sink asks for takes effect at once: no member starts any more, this one is
   // still reported to its end.
-  const auto raise = [&](int event) {
+  const auto raise = [&](ProgressEvent event) {
     Raise(sink, event);
     if (stopRequested_) (void)pipeline.StopStarting(i + 1);
   };
   for (; i < count && !stopRequested_; ++i) {
     const MemberOutcome outcome = pipeline.Take(i, pumpFor(i + 1));
-    if (sink) raise(MemberStarting);
+    if (sink) raise(ProgressEvent::MemberStarting);
     currentText_ = names[i];
     logMember(i, outcome);
-    if (outcome.result != ZipSuccess && sink) {
-      lastZipResult_ = outcome.result;
+    if (outcome.result != ZipResult::Success && sink) {
       errorText_ = ZipResultText(outcome.result) + L"; unzipping into: " + folder;
       if (outcome.deleteError)
         errorText_ +=
             L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
       if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
-      raise(Error);
+      raise(ProgressEvent::Error);
     }
-    if (sink) raise(MemberDone);
+    if (sink) raise(ProgressEvent::MemberDone);
     ++progressPosition_;
   }
   // After a stop, the members the workers had started are finished; what they wrote goes into the
   // log, so that the uninstaller removes it, but no event tells of them.
   const int end = pipeline.StopStarting(i);
   for (; i < end; ++i) logMember(i, pipeline.Take(i, pumpFor(end)));
-  return 0;
+  return {};
 }

@@ -1,10 +1,10 @@
 #include "hosts/custom_host.h"
 
-std::wstring CustomHost::GetInfo(int key) const {
+std::wstring CustomHost::GetInfo(InfoKey key) const {
   switch (key) {
-    case IsCustomFolder:
+    case InfoKey::IsCustomFolder:
       return L"1";
-    case ApplicationName:
+    case InfoKey::ApplicationName:
       return L"Photoshop";
     default:
       return {};
@@ -13,25 +13,25 @@ std::wstring CustomHost::GetInfo(int key) const {
 
 std::wstring CustomHost::GetDisplayName() const { return name_ + (is64_ ? L" 64" : L" 32"); }
 
-std::wstring CustomHost::*CustomHost::FolderField(int kind) {
+std::wstring CustomHost::*CustomHost::FolderField(HostPathKind kind) {
   switch (kind) {
-    case PluginFolder:
+    case HostPathKind::PluginFolder:
       return &CustomHost::pluginFolder_;
-    case PanelsFolder:
+    case HostPathKind::PanelsFolder:
       return &CustomHost::panelsFolder_;
-    case ScriptsFolder:
+    case HostPathKind::ScriptsFolder:
       return &CustomHost::scriptsFolder_;
     default:
       return nullptr;
   }
 }
 
-std::wstring CustomHost::GetPath(int kind) const {
-  if (kind == Executable) return L"Photoshop.exe";
+std::wstring CustomHost::GetPath(HostPathKind kind) const {
+  if (kind == HostPathKind::Executable) return L"Photoshop.exe";
   const auto field = FolderField(kind);
   return field ? this->*field : std::wstring();
 }
 
-void CustomHost::SetPath(int kind, const std::wstring& text) {
+void CustomHost::SetPath(HostPathKind kind, const std::wstring& text) {
   if (const auto field = FolderField(kind)) this->*field = text;
 }

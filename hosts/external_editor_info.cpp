@@ -1,17 +1,17 @@
 #include "hosts/external_editor_info.h"
 
-std::wstring ExternalEditorInfo::GetInfo(int key) const {
-  return key == ApplicationName ? name_ : std::wstring();
+std::wstring ExternalEditorInfo::GetInfo(InfoKey key) const {
+  return key == InfoKey::ApplicationName ? name_ : std::wstring();
 }
 
-void ExternalEditorInfo::SetInfo(int key, const std::wstring& text) {
-  if (key == ApplicationName) name_ = text;
+void ExternalEditorInfo::SetInfo(InfoKey key, const std::wstring& text) {
+  if (key == InfoKey::ApplicationName) name_ = text;
 }
 
-std::wstring ExternalEditorInfo::GetPath(int kind) const {
-  return kind == Executable ? executablePath_ : std::wstring();
+std::wstring ExternalEditorInfo::GetPath(HostPathKind kind) const {
+  return kind == HostPathKind::Executable ? executablePath_ : std::wstring();
 }
 
-void ExternalEditorInfo::SetPath(int kind, const std::wstring& text) {
-  if (kind == Executable) executablePath_ = text;
+void ExternalEditorInfo::SetPath(HostPathKind kind, const std::wstring& text) {
+  if (kind == HostPathKind::Executable) executablePath_ = text;
 }

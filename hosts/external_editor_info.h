@@ -8,17 +8,17 @@
 
 class ExternalEditorInfo final : public IQuarnelHost {
  public:
-  std::wstring GetInfo(int key) const override;
+  std::wstring GetInfo(InfoKey key) const override;
   // Stores the name for ApplicationName; other keys are ignored.
-  void SetInfo(int key, const std::wstring& text) override;
+  void SetInfo(InfoKey key, const std::wstring& text) override;
   bool IsInstalled() const override { return true; }
   bool SupportsScripts() const override { return false; }
   bool SupportsPanels() const override { return false; }
   bool Is64Bit() const override { return false; }
   std::wstring GetDisplayName() const override { return name_; }
-  std::wstring GetPath(int kind) const override;
+  std::wstring GetPath(HostPathKind kind) const override;
   // Stores the executable's path for Executable; other kinds are ignored.
-  void SetPath(int kind, const std::wstring& text) override;
+  void SetPath(HostPathKind kind, const std::wstring& text) override;
 
  private:
   std::wstring executablePath_;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "engine/install_model.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/host_folders.h"
@@ -25,7 +25,6 @@ const wchar_t* const kSiblingProducts[] = {L"Ostrel 3", L"Veyrin 4"};
 // The product tells a Photoshop from other editors by these kinds.
 constexpr int kPhotoshopKind = 9;
 constexpr int kEditorKind = 4;
-constexpr int kOtherEditorKind = 3;
 constexpr int kEditorNumber = 2;
 
 std::wstring SiblingExecutable(const std::wstring& name) {
@@ -38,14 +37,16 @@ std::wstring SiblingExecutable(const std::wstring& name) {
 }
 
 // The discovered Photoshop with the highest version; the earlier one wins a tie.
-IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts, const InstallJob& job) {
+IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts,
+                              const InstallContext& context) {
   IQuarnelHost* best = nullptr;
   float bestVersion = 0;
   for (IQuarnelHost* host : hosts) {
-    if (job.IsStopRequested()) break;
-    if (IsTrueInfo(host->GetInfo(IsLightroom)) || IsTrueInfo(host->GetInfo(IsCustomFolder)))
+    if (context.IsStopRequested()) break;
+    if (IsTrueInfo(host->GetInfo(InfoKey::IsLightroom)) ||
+        IsTrueInfo(host->GetInfo(InfoKey::IsCustomFolder)))
       continue;
-    const float version = ReadNumber(host->GetInfo(Version));
+    const float version = ReadNumber(host->GetInfo(InfoKey::Version));
     if (version > bestVersion) {
       best = host;
       bestVersion = version;
@@ -73,34 +74,36 @@ std::wstring ExternalEditorListPath() {
   return PathParts(ListFolderPath()).Append(kListFileName).Join();
 }
 
-void InstallJob::WriteExternalEditorList(IInstallProgressEventSink* sink) {
-  if (!Model() || !Model()->IsConfigureExternalEditors()) return;
+StepResult WriteExternalEditorList(InstallContext& context) {
+  InstallModel* model = context.Model();
+  if (!model || !model->IsConfigureExternalEditors()) return {};
   {
     HeldFolder folder;
     const DWORD error = OpenListFolder(&folder);
     // Reached only through a link, the list is neither deleted nor written nor recorded.
     if (error == kRefusedLinkError) {
-      ReportRefusedLink(sink, PathParts(ListFolderPath()).Append(kListFileName).Join());
-      return;
+      context.ReportRefusedLink(PathParts(ListFolderPath()).Append(kListFileName).Join());
+      return {};
     }
     // A link in the list's place goes as the link itself.
     if (!error) (void)folder.DeleteEntry(kListFileName);
   }
 
-  if (IQuarnelHost* newest = NewestPhotoshop(Model()->CopyDiscoveredHosts(), *this))
-    AppendExternalEditorLine(newest, kEditorNumber, true);
+  if (IQuarnelHost* newest = NewestPhotoshop(model->CopyDiscoveredHosts(), context))
+    AppendExternalEditorLine(context, newest);
 
   for (const wchar_t* name : kSiblingProducts) {
     const std::wstring executable = SiblingExecutable(name);
     if (!PathExists(executable)) continue;
     ExternalEditorInfo sibling;
-    sibling.SetPath(Executable, executable);
-    sibling.SetInfo(ApplicationName, name);
-    AppendExternalEditorLine(&sibling, kEditorNumber, true);
+    sibling.SetPath(HostPathKind::Executable, executable);
+    sibling.SetInfo(InfoKey::ApplicationName, name);
+    AppendExternalEditorLine(context, &sibling);
   }
+  return {};
 }
 
-void InstallJob::AppendExternalEditorLine(IQuarnelHost* host, int number, bool flag) {
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
   const std::wstring list = ExternalEditorListPath();
   HeldFolder folder;
   UniqueFileHandle file;
@@ -108,15 +111,13 @@ void InstallJob::AppendExternalEditorLine(IQuarnelHost* host, int number, bool f
   if (OpenListFolder(&folder) == 0)
     (void)folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, true, &file);
   if (file) {
-    const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind
-                     : flag                                   ? kEditorKind
-                                                              : kOtherEditorKind;
-    const std::string line = ToUtf8(host->GetPath(Executable)) + "," +
+    const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
+    const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
                              ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
-                             std::to_string(number) + ",1003,100,ORIGINAL,\n";
+                             std::to_string(kEditorNumber) + ",1003,100,ORIGINAL,\n";
     DWORD written = 0;
     if (SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
       (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   }
-  AddLogLine(list);
+  context.AddLogLine(list);
 }

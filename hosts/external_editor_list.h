@@ -4,5 +4,20 @@
 
 #include <string>
 
+#include "engine/step_result.h"
+
+class InstallContext;
+class IQuarnelHost;
+
 // The full path of the list, creating its two folders when they are missing.
 std::wstring ExternalEditorListPath();
+
+// The installation step, when the model asks for it: the list made afresh with the newest
+// discovered Photoshop and the maker's installed sibling products, each line recorded in the
+// installation log. It always succeeds.
+StepResult WriteExternalEditorList(InstallContext& context);
+
+// Appends the line of |host| to the list, with the Photoshop kind for a Photoshop host and the
+// editor kind for any other, and records the list in the installation log (also when the list
+// could not be opened).
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host);

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
+#include "hosts/lightroom_presets.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
@@ -46,65 +47,67 @@ std::string NewIdentifierText() {
 
 }  // namespace
 
-void InstallJob::InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* sink) {
+void InstallIntoHost(InstallContext& context, IQuarnelHost* host) {
   // The extractions report their own failures through the sink; none stops the installation.
-  (void)InstallLightroomPresets(host, sink);
-  const std::wstring pluginFolder = host->GetPath(PluginFolder);
+  (void)InstallLightroomPresets(context, host);
+  const std::wstring pluginFolder = host->GetPath(HostPathKind::PluginFolder);
   if (pluginFolder.size() >= kShortestFolderPath)
-    (void)ExtractZipResource(kPluginArchive, pluginFolder, sink, true);
+    (void)context.ExtractZipResource(kPluginArchive, pluginFolder);
   if (host->SupportsScripts()) {
-    const std::wstring applicationFolder = NormalizePath(host->GetPath(ApplicationFolder));
+    const std::wstring applicationFolder =
+        NormalizePath(host->GetPath(HostPathKind::ApplicationFolder));
     if (applicationFolder.size() >= kShortestFolderPath)
-      (void)ExtractZipResource(kApplicationArchive, applicationFolder, sink, true);
+      (void)context.ExtractZipResource(kApplicationArchive, applicationFolder);
   }
-  Raise(sink, Tick);
+  context.Raise(ProgressEvent::Tick);
 }
 
-int InstallJob::InstallLightroomModule(IInstallProgressEventSink* sink) {
-  const std::vector<IQuarnelHost*>& hosts = Hosts();
+StepResult InstallLightroomModule(InstallContext& context) {
+  const std::vector<IQuarnelHost*>& hosts = context.Hosts();
   const auto lightroom = std::find_if(hosts.begin(), hosts.end(), [](IQuarnelHost* host) {
     return dynamic_cast<LightroomHost*>(host) && host->IsInstalled();
   });
-  if (lightroom == hosts.end()) return 0;
+  if (lightroom == hosts.end()) return {};
 
   PathParts folder(HostUserAppData());
-  if (folder.JoinedLength() < kShortestAppDataFolderPath) return ERROR_NOT_FOUND;
+  if (folder.JoinedLength() < kShortestAppDataFolderPath)
+    return StepResult::FromWindowsError(ERROR_NOT_FOUND);
   // The module is the installing user's; other profiles' Lightroom folders get presets only.
   HeldFolder lightroomFolder;
   const DWORD error = HeldFolder::Open(folder.Append(L"Adobe").Append(L"Lightroom").Join(),
                                        FolderCreation::OpenExisting, &lightroomFolder);
-  if (error == ERROR_PATH_NOT_FOUND) return 0;
+  if (error == ERROR_PATH_NOT_FOUND) return {};
   const std::wstring modules = folder.Append(L"Modules").Join();
   // A Lightroom folder reached only through a link gets nothing. Below a trusted root the
   // extraction reports each of the module's files; elsewhere it would go by the path.
   if (error == kRefusedLinkError && !IsBelowTrustedRoot(modules)) {
-    ReportRefusedLink(sink, modules);
-    return 0;
+    context.ReportRefusedLink(modules);
+    return {};
   }
   HeldFolder modulesFolder;
   if (!error)
     (void)lightroomFolder.OpenFolder(L"Modules", FolderCreation::CreateMissing, &modulesFolder);
   modulesFolder.Release();
   lightroomFolder.Release();
-  return ExtractZipResource(kLightroomModuleArchive, modules, sink, true);
+  return context.ExtractZipResource(kLightroomModuleArchive, modules);
 }
 
-int InstallJob::WriteEntityResolverFile() {
+StepResult WriteEntityResolverFile(InstallContext&) {
   const std::wstring base = NormalizePath(HostCommonAppData());
-  if (base.size() <= kShortestFolderPath) return 0;
+  if (base.size() <= kShortestFolderPath) return {};
   const ProductIdentity& product = Product();
   // The maker's folder may have been made by a standard user before the installation.
   HeldFolder folder;
   if (HeldFolder::Open(PathParts(base).Append(product.company).Join(), FolderCreation::OpenExisting,
                        &folder))
-    return 0;
+    return {};
   // The identifier names the machine for good: an existing one is never replaced.
   DWORD attributes = 0;
   if (folder.Attributes(product.identifierFileName, &attributes) != ERROR_FILE_NOT_FOUND)
-    return ERROR_ALREADY_EXISTS;
+    return StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
 
   const std::string identifier = NewIdentifierText();
-  if (identifier.empty()) return 0;
+  if (identifier.empty()) return {};
   UniqueFileHandle file;
   (void)folder.CreateNewFile(product.identifierFileName, FILE_ATTRIBUTE_NORMAL,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &file);
@@ -112,10 +115,10 @@ int InstallJob::WriteEntityResolverFile() {
   DWORD written = 0;
   if (file)
     (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  return 0;
+  return {};
 }
 
-void InstallJob::RemoveCachedManifests() {
+StepResult RemoveCachedManifests(InstallContext&) {
   const ProductIdentity& product = Product();
   const std::wstring userAppData = HostUserAppData();
   for (const std::wstring& name : Split(kApplicationList, L";")) {
@@ -126,6 +129,7 @@ void InstallJob::RemoveCachedManifests() {
     if (!userFolder.empty())
       DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join());
   }
+  return {};
 }
 
 bool IsFolderToSearch(const HeldEntry& entry) {
@@ -135,24 +139,18 @@ bool IsFolderToSearch(const HeldEntry& entry) {
 namespace {
 
 // Deletes the files of |folder| whose names match |pattern| ("*" and "?" as wildcards, letter case
-// ignored) and do not begin with ".", adding their number to |count|. Returns what
-// DeleteMatchingFiles returns.
-DWORD DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern, int& count) {
+// ignored) and do not begin with "." (a link goes as the link itself). Returns how many went.
+int DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern) {
   std::vector<HeldEntry> entries;
-  if (folder.List(&entries)) return ERROR_NOT_FOUND;
-  DWORD result = ERROR_NOT_FOUND;
+  if (folder.List(&entries)) return 0;
+  int deleted = 0;
   for (const HeldEntry& entry : entries) {
     if (entry.name[0] == L'.' || entry.IsFolder() ||
         !PathMatchSpecW(entry.name.c_str(), pattern.c_str()))
       continue;
-    if (DWORD error = folder.DeleteEntry(entry.name)) {
-      if (result != 0) result = error;
-    } else {
-      result = 0;
-      ++count;
-    }
+    if (folder.DeleteEntry(entry.name) == 0) ++deleted;
   }
-  return result;
+  return deleted;
 }
 
 void DeleteManifestsIn(const HeldFolder& folder) {
@@ -162,9 +160,7 @@ void DeleteManifestsIn(const HeldFolder& folder) {
     if (!IsFolderToSearch(entry)) continue;
     HeldFolder sub;
     if (folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &sub)) continue;
-    int deleted = 0;
-    (void)DeleteMatchingIn(sub, kManifestName, deleted);
-    if (deleted == 0) DeleteManifestsIn(sub);
+    if (DeleteMatchingIn(sub, kManifestName) == 0) DeleteManifestsIn(sub);
   }
 }
 
@@ -176,11 +172,4 @@ void DeleteManifestsBelow(const std::wstring& folder) {
   HeldFolder start;
   if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &start)) return;
   DeleteManifestsIn(start);
-}
-
-DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern, int& count) {
-  if (folder.size() < kShortestAppDataFolderPath) return ERROR_INVALID_PARAMETER;
-  HeldFolder held;
-  if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &held)) return ERROR_NOT_FOUND;
-  return DeleteMatchingIn(held, pattern, count);
 }

@@ -5,7 +5,30 @@
 
 #include <string>
 
+#include "engine/step_result.h"
 #include "platform/held_folder.h"
+
+class InstallContext;
+class IQuarnelHost;
+
+// The per-host step: the Lightroom presets of |host|, the plug-in archive into its plug-in folder
+// and, for a host with scripts, the application archive into its application folder (each only
+// when the folder text has at least 4 characters), then Tick. The extractions report their own
+// failures; none stops the installation.
+void InstallIntoHost(InstallContext& context, IQuarnelHost* host);
+
+// Unpacks the Lightroom plug-in module into the installing user's Lightroom "Modules" folder when
+// an installed Lightroom is among the job's hosts. Succeeds when there is nothing to do; fails
+// with ERROR_NOT_FOUND without the user's application-data folder, or as the extraction fails.
+[[nodiscard]] StepResult InstallLightroomModule(InstallContext& context);
+
+// Writes a new machine identifier below the maker's all-users folder when there is none yet;
+// an existing one is never replaced (ERROR_ALREADY_EXISTS). Other failures are silent.
+StepResult WriteEntityResolverFile(InstallContext& context);
+
+// Deletes the stale "manifest.xml" files below the product's user folders (see
+// DeleteManifestsBelow). It always succeeds.
+StepResult RemoveCachedManifests(InstallContext& context);
 
 // Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
 // descends only into those that had none. Links (junctions, symbolic links) are never followed:
@@ -16,10 +39,3 @@ void DeleteManifestsBelow(const std::wstring& folder);
 // Whether the walk of DeleteManifestsBelow looks into a listed entry: a real folder, not a link,
 // whose name does not begin with ".".
 bool IsFolderToSearch(const HeldEntry& entry);
-
-// Deletes the files of |folder| that match |pattern| (names beginning with "." excepted; a link
-// goes as the link itself), adding their number to |count|. Returns 0 when one was deleted, 87 for
-// a folder text shorter than 5 characters, 1168 when nothing matched, else the error of the last
-// failed deletion.
-[[nodiscard]] DWORD DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern,
-                                        int& count);

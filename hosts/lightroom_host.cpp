@@ -49,22 +49,22 @@ LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring
   }
 }
 
-std::wstring LightroomHost::GetInfo(int key) const {
+std::wstring LightroomHost::GetInfo(InfoKey key) const {
   switch (key) {
-    case IsLightroom:
+    case InfoKey::IsLightroom:
       return L"1";
-    case ApplicationName:
+    case InfoKey::ApplicationName:
       return L"Lightroom";
     default:
       return {};
   }
 }
 
-std::wstring LightroomHost::GetPath(int kind) const {
+std::wstring LightroomHost::GetPath(HostPathKind kind) const {
   switch (kind) {
-    case LightroomFolder:
+    case HostPathKind::LightroomFolder:
       return currentUserFolder_;
-    case Executable:
+    case HostPathKind::Executable:
       return L"Lightroom.exe";
     default:
       return {};

@@ -17,15 +17,15 @@ class LightroomHost final : public IQuarnelHost {
   // are not profiles.
   LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder);
 
-  std::wstring GetInfo(int key) const override;
-  void SetInfo(int, const std::wstring&) override {}
+  std::wstring GetInfo(InfoKey key) const override;
+  void SetInfo(InfoKey, const std::wstring&) override {}
   bool IsInstalled() const override { return installed_; }
   bool SupportsScripts() const override { return false; }
   bool SupportsPanels() const override { return false; }
   bool Is64Bit() const override { return is64_; }
   std::wstring GetDisplayName() const override { return name_; }
-  std::wstring GetPath(int kind) const override;
-  void SetPath(int, const std::wstring&) override {}
+  std::wstring GetPath(HostPathKind kind) const override;
+  void SetPath(HostPathKind, const std::wstring&) override {}
 
   // The Lightroom folders of every profile, in the order the profiles folder lists them.
   const std::vector<std::wstring>& ProfileFolders() const { return profileFolders_; }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "engine/zip_archive.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
@@ -89,9 +89,9 @@ void FillPresetPlaceholder(const std::wstring& path, const std::string& replacem
     (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-int InstallJob::InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink) {
-  const std::wstring folder = host->GetPath(LightroomFolder);
-  if (folder.size() < kShortestFolderPath) return ERROR_NOT_FOUND;
+StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) {
+  const std::wstring folder = host->GetPath(HostPathKind::LightroomFolder);
+  if (folder.size() < kShortestFolderPath) return StepResult::FromWindowsError(ERROR_NOT_FOUND);
 
   std::vector<std::wstring> targets;
   if (const auto* lightroom = dynamic_cast<const LightroomHost*>(host))
@@ -102,14 +102,15 @@ int InstallJob::InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEven
   const std::string replacement = PresetProgramFilesText(HostProgramFiles());
   for (const std::wstring& target : targets) {
     // The extraction restores the placeholder, so a second installation fills it afresh.
-    if (int result = ExtractZipResource(kPresetArchive, target, sink, true)) return result;
     std::unique_ptr<ZipArchive> archive;
-    if (DWORD error = OpenZipResource(kPresetArchive, &archive)) return static_cast<int>(error);
-    if (!archive) return ZipPreviousError;
+    if (const StepResult result =
+            context.ExtractZipResourceAndReopen(kPresetArchive, target, &archive);
+        result.Failed())
+      return result;
     const std::vector<std::wstring> presets = PresetMembers(*archive);
-    if (presets.empty()) return 0;
+    if (presets.empty()) return {};
     for (const std::wstring& name : presets)
       FillPresetPlaceholder(target + L"\\" + name, replacement);
   }
-  return 0;
+  return {};
 }

@@ -3,6 +3,16 @@
 
 #include <string>
 
+#include "engine/step_result.h"
+
+class InstallContext;
+class IQuarnelHost;
+
+// Part of the per-host step: unpacks the external-editor preset into |host|'s Lightroom folder and
+// the preset folders of every profile it knows, and fills the presets' "%PROGRAMFILES%". Fails
+// with ERROR_NOT_FOUND when the host has no Lightroom folder, or as an extraction fails.
+StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host);
+
 // The UTF-8 text that replaces "%PROGRAMFILES%" in a preset: |programFiles| split and joined,
 // every backslash doubled as Lightroom's table syntax requires.
 std::string PresetProgramFilesText(const std::wstring& programFiles);

@@ -32,13 +32,14 @@ bool IsDuplicateHost(const std::vector<IQuarnelHost*>& hosts, const IQuarnelHost
 
 bool IsDuplicateHost(const std::vector<IQuarnelHost*>& hosts, const IQuarnelHost& candidate,
                      bool hasApplicationArchive) {
-  const std::wstring pluginFolder = candidate.GetPath(PluginFolder);
+  const std::wstring pluginFolder = candidate.GetPath(HostPathKind::PluginFolder);
   const auto same = std::find_if(hosts.begin(), hosts.end(), [&](const IQuarnelHost* host) {
-    return host->GetPath(PluginFolder) == pluginFolder;
+    return host->GetPath(HostPathKind::PluginFolder) == pluginFolder;
   });
   if (same == hosts.end()) return false;
   if (!hasApplicationArchive) return true;
-  return (*same)->GetPath(ApplicationFolder) == candidate.GetPath(ApplicationFolder);
+  return (*same)->GetPath(HostPathKind::ApplicationFolder) ==
+         candidate.GetPath(HostPathKind::ApplicationFolder);
 }
 
 bool HasApplicationArchive() { return CountZipMembers(L"ZIP_FILE_PHOTOSHOP") > 0; }

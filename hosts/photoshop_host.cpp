@@ -61,28 +61,28 @@ PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is6
   }
 }
 
-std::wstring PhotoshopHost::GetInfo(int key) const {
+std::wstring PhotoshopHost::GetInfo(InfoKey key) const {
   switch (key) {
-    case ApplicationName:
+    case InfoKey::ApplicationName:
       return L"Photoshop";
-    case Version:
+    case InfoKey::Version:
       return NumberText(version_);
     default:
       return {};
   }
 }
 
-std::wstring PhotoshopHost::GetPath(int kind) const {
+std::wstring PhotoshopHost::GetPath(HostPathKind kind) const {
   switch (kind) {
-    case PluginFolder:
+    case HostPathKind::PluginFolder:
       return pluginFolder_;
-    case PanelsFolder:
+    case HostPathKind::PanelsFolder:
       return panelsFolder_;
-    case ScriptsFolder:
+    case HostPathKind::ScriptsFolder:
       return scriptsFolder_;
-    case ApplicationFolder:
+    case HostPathKind::ApplicationFolder:
       return applicationFolder_;
-    case Executable:
+    case HostPathKind::Executable:
       return PathParts(applicationFolder_).Append(kExecutableName).Join();
     default:
       return {};

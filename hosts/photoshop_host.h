@@ -12,15 +12,15 @@ class PhotoshopHost final : public IQuarnelHost {
   // "ApplicationPath" values; newer versions share the Common Files plug-in folder.
   PhotoshopHost(const std::wstring& keyPath, bool is64);
 
-  std::wstring GetInfo(int key) const override;
-  void SetInfo(int, const std::wstring&) override {}
+  std::wstring GetInfo(InfoKey key) const override;
+  void SetInfo(InfoKey, const std::wstring&) override {}
   bool IsInstalled() const override { return installed_; }
   bool SupportsScripts() const override { return version_ >= 9; }
   bool SupportsPanels() const override { return version_ >= 11; }
   bool Is64Bit() const override { return is64_; }
   std::wstring GetDisplayName() const override { return name_; }
-  std::wstring GetPath(int kind) const override;
-  void SetPath(int, const std::wstring&) override {}
+  std::wstring GetPath(HostPathKind kind) const override;
+  void SetPath(HostPathKind, const std::wstring&) override {}
 
  private:
   std::wstring name_;

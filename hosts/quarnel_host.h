@@ -6,21 +6,14 @@
 
 #include "engine/info_by_key.h"
 
-enum HostPathKind {
+// The paths a host knows; the values are the kinds' numbers in the host model.
+enum class HostPathKind {
   PluginFolder = 0,
   PanelsFolder = 1,
   ScriptsFolder = 2,
   LightroomFolder = 3,
   ApplicationFolder = 6,
   Executable = 7,
-};
-
-// Keys 1 to 3 belong to the install model; hosts answer these.
-enum InfoKey {
-  IsLightroom = 4,
-  IsCustomFolder = 5,
-  ApplicationName = 6,
-  Version = 7,
 };
 
 // Hosts are owned by whoever made them (the install model's discovered-host list, the custom
@@ -32,8 +25,8 @@ class IQuarnelHost : public InfoByKey {
   virtual bool SupportsPanels() const = 0;
   virtual bool Is64Bit() const = 0;
   virtual std::wstring GetDisplayName() const = 0;
-  virtual std::wstring GetPath(int kind) const = 0;
-  virtual void SetPath(int kind, const std::wstring& text) = 0;
+  virtual std::wstring GetPath(HostPathKind kind) const = 0;
+  virtual void SetPath(HostPathKind kind, const std::wstring& text) = 0;
 
  protected:
   ~IQuarnelHost() = default;

@@ -106,7 +106,7 @@ RunningApplicationList FindRunningApplications(const std::vector<IQuarnelHost*>&
                                                const std::wstring& applicationList) {
   RunningApplicationList result;
   for (IQuarnelHost* host : selectedHosts)
-    if (IsProcessRunning(host->GetPath(Executable))) result.entries.push_back(host);
+    if (IsProcessRunning(host->GetPath(HostPathKind::Executable))) result.entries.push_back(host);
 
   std::vector<std::wstring> names = ListRunningProcessNames();
   for (std::wstring& name : names) name = AsciiLowerCase(std::move(name));
@@ -123,8 +123,8 @@ void SetProcessListHookForTesting(std::function<std::vector<std::wstring>()> nam
   processListHook = std::move(names);
 }
 
-std::wstring RunningStandalone::GetInfo(int key) const {
-  return key == ApplicationName ? name_ : std::wstring();
+std::wstring RunningStandalone::GetInfo(InfoKey key) const {
+  return key == InfoKey::ApplicationName ? name_ : std::wstring();
 }
 
 RunningApplicationList RunningApplications(const InstallModel& model) {

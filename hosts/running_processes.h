@@ -18,8 +18,8 @@ class RunningStandalone : public InfoByKey {
   explicit RunningStandalone(std::wstring name) : name_(std::move(name)) {}
   virtual ~RunningStandalone() = default;
   // Key 6 (ApplicationName) gives the name; every other key empty text.
-  std::wstring GetInfo(int key) const override;
-  void SetInfo(int, const std::wstring&) override {}
+  std::wstring GetInfo(InfoKey key) const override;
+  void SetInfo(InfoKey, const std::wstring&) override {}
 
  private:
   std::wstring name_;

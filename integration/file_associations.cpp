@@ -4,7 +4,7 @@
 // After windows.h, which it builds on.
 #include <shlobj.h>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -74,7 +74,7 @@ void NotifyAssociationsChanged() {
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
-void InstallJob::RegisterFileAssociations(IInstallProgressEventSink*) {
+StepResult RegisterFileAssociations(InstallContext&) {
   const std::wstring executable = ProductExecutablePath(Product().product);
   for (const ProductProgId& entry : kProductProgIds) {
     RegisterProgId(entry.progId, entry.description, executable, entry.iconIndex);
@@ -84,6 +84,7 @@ void InstallJob::RegisterFileAssociations(IInstallProgressEventSink*) {
   AssociatedExtensions(extensions);
   for (const std::wstring& extension : extensions) AddOpenWith(L"." + extension, kImageProgId);
   NotifyAssociationsChanged();
+  return {};
 }
 
 void RemoveFileAssociations() {

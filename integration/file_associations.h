@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/step_result.h"
+
+class InstallContext;
+
 // The product's executable below the 64-bit Program Files folder, for a product name: the main
 // application lies below the maker's folder and carries its prefix, any other below the
 // publisher's folder.
@@ -18,6 +22,11 @@ void AssociatedExtensions(std::vector<std::wstring>& list);
 // ignored.
 void RegisterProgId(const std::wstring& progId, const std::wstring& description,
                     const std::wstring& program, int iconIndex);
+
+// The installation step: the product's three ProgIDs, the Open-with entries of its own document
+// types and of the photo formats, then the shell's notification. Failures are ignored; it always
+// succeeds.
+StepResult RegisterFileAssociations(InstallContext& context);
 
 // Asks the shell to reload its association data.
 void NotifyAssociationsChanged();

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
 
 namespace {
@@ -45,6 +46,7 @@ void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
   (void)WriteMultiString(root, keyPath, kPendingOperationsValue, kept);
 }
 
-int InstallJob::CancelPendingFileOperations(const std::wstring& productName) {
-  return ::CancelPendingFileOperations(productName);
+StepResult CancelPendingFileOperations(InstallContext&) {
+  (void)CancelPendingFileOperations(Product().product);
+  return {};
 }

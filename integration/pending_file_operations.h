@@ -6,10 +6,17 @@
 
 #include <string>
 
+#include "engine/step_result.h"
+
+class InstallContext;
+
 // Withdraws every pending pair whose source or destination contains |productName| (exact,
 // case-sensitive); the other pairs stay unchanged and in order, and nothing is written when no
 // pair names the product. Returns 0 in every case.
 int CancelPendingFileOperations(const std::wstring& productName);
+
+// The installation step: the same for the product's name. It always succeeds.
+StepResult CancelPendingFileOperations(InstallContext& context);
 
 // The same for the list in the value "PendingFileRenameOperations" of root\|keyPath|, so that
 // tests can use a key of their own. A last string without a partner is kept as it is.

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/install_job.h"
 #include "engine/installation_log.h"
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
@@ -17,6 +16,7 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/unique_handles.h"
 
 namespace {
@@ -40,16 +40,6 @@ std::function<DWORD(InstallModel&)>& RemovalHook() {
 int ShowMessage(HWND owner, const std::wstring& text, UINT style) {
   if (const RemovalMessageBox& hook = MessageBoxHook()) return hook(owner, text, kCaption, style);
   return MessageBoxW(owner, text.c_str(), kCaption, style);
-}
-
-// The question with its "%s" replaced by |productName|. The text is replaced, not formatted, so
-// that a translation can never act as a format string.
-std::wstring RemovalQuestion(const std::wstring& pattern, const std::wstring& productName) {
-  std::wstring text = pattern;
-  const size_t placeholder = text.find(L"%s");
-  if (placeholder != std::wstring::npos) text.replace(placeholder, 2, productName);
-  if (text.size() > kMessageCapacity - 1) text.resize(kMessageCapacity - 1);
-  return text;
 }
 
 // Adds the folders from the file's own folder up to the nearest folder named after the maker to
@@ -107,7 +97,7 @@ void RemoveLoggedFolder(const std::wstring& folder) {
 
 }  // namespace
 
-void InstallJob::Uninstall() {
+void Uninstall() {
   RemoveShortcuts();
   RemoveServerPaths();
   RemoveFileAssociations();
@@ -119,10 +109,11 @@ void InstallJob::Uninstall() {
 }
 
 DWORD RunRemovalCommand(HWND owner, InstallModel& model) {
-  const std::wstring question = RemovalQuestion(LoadString(kQuestionTextId), Product().product);
+  const std::wstring question = ReplacePlaceholder(LoadResourceString(kQuestionTextId),
+                                                   Product().product, kMessageCapacity - 1);
   if (ShowMessage(owner, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return ERROR_CANCELLED;
   const DWORD result = RemoveInstallation(model);
-  ShowMessage(owner, LoadString(kCompletedTextId), MB_ICONINFORMATION | MB_OK);
+  ShowMessage(owner, LoadResourceString(kCompletedTextId), MB_ICONINFORMATION | MB_OK);
   return result;
 }
 
@@ -130,8 +121,7 @@ DWORD RemoveInstallation(InstallModel& model) {
   if (const auto& hook = RemovalHook()) return hook(model);
   // Checked first: the removal deletes the log.
   const DWORD logError = InstallationLogError(InstallationLogPath());
-  InstallJob job(&model);
-  job.Uninstall();
+  Uninstall();
   return logError;
 }
 
@@ -149,7 +139,8 @@ void RemoveServerPaths() {
 
 void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent) {
   const std::wstring recordKey = recordParentKey + L"\\" + kServerPathsRecord;
-  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, recordKey)) {
+  for (const std::wstring& name :
+       EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default)) {
     // The record's default value has no name; deleting by it would take the whole maker's key.
     if (name.empty()) continue;
     DeleteTree(HKEY_LOCAL_MACHINE, productKeysParent, name, RegistryView::Bits64);

@@ -9,12 +9,18 @@
 
 class InstallModel;
 
-// The removal command: asks for confirmation, runs Uninstall on a fresh job for |model| and shows
+// Removes the installation that the records and the log describe: the recorded shortcuts, the
+// product keys, the file associations, the logged files with their emptied folders and the log,
+// the uninstall entry; the uninstaller program is scheduled for deletion at the next restart.
+// Failures are ignored.
+void Uninstall();
+
+// The removal command: asks for confirmation, runs Uninstall for |model| and shows
 // the completion message, both message boxes owned by |owner|. Returns ERROR_CANCELLED when the
 // answer was not Yes (nothing is changed), otherwise what RemoveInstallation returned.
 DWORD RunRemovalCommand(HWND owner, InstallModel& model);
 
-// Runs Uninstall on a fresh job for |model|. Returns 0, or InstallationLogError of the log when it
+// Runs Uninstall for |model|. Returns 0, or InstallationLogError of the log when it
 // could not be read; the rest of the removal has been done in either case.
 [[nodiscard]] DWORD RemoveInstallation(InstallModel& model);
 

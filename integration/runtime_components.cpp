@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "platform/destination_folder.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
@@ -134,32 +134,34 @@ int DeleteFolderTree(const std::wstring& path) {
   return static_cast<int>(DeleteFolderTreeBelow(folder, name));
 }
 
-int InstallJob::InstallRuntimeComponents(IInstallProgressEventSink* sink) {
-  SetCurrentText(LoadString(kRuntimeTextId));
+StepResult InstallRuntimeComponents(InstallContext& context) {
+  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
   const std::vector<std::wstring> packages = Split(kRedistributableList, L";");
-  if (packages.empty()) return 0;
+  if (packages.empty()) return {};
   // The unpacking fills package folders made afresh, whatever was in their place before; the
   // way to them is held, so that the package starts from what was unpacked.
   HeldFolder unpack;
   if (DWORD error =
           HeldFolder::Open(NormalizePath(TempFolder()), FolderCreation::OpenExisting, &unpack))
-    return static_cast<int>(error);
+    return StepResult::FromWindowsError(error);
   std::vector<HeldFolder> packageFolders(packages.size());
   {
     DestinationFolder destination(unpack);
     for (size_t i = 0; i < packages.size(); ++i) {
       (void)DeleteFolderTreeBelow(unpack, packages[i]);
       if (DWORD error = MakePackageFolder(unpack, packages[i], &packageFolders[i]))
-        return static_cast<int>(error);
+        return StepResult::FromWindowsError(error);
       destination.MapFolder(packages[i], packageFolders[i]);
     }
     // Neither reported nor logged: the package folder is deleted right after the package has run.
-    if (int result = ExtractZipResource(kRedistributableResource, destination, nullptr, false))
+    if (const StepResult result =
+            context.ExtractUnrecordedZipResource(kRedistributableResource, destination);
+        result.Failed())
       return result;
   }
   // The unpacking leaves its last member's name behind; while the package runs, and when it
   // cannot start, the progress page must name the step itself.
-  SetCurrentText(LoadString(kRuntimeTextId));
+  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
 
   for (HeldFolder& packageFolder : packageFolders) {
     std::wstring commandLine = Quoted(packageFolder.PathOf(kPackageProgram)) + kQuietSwitch;
@@ -168,14 +170,14 @@ int InstallJob::InstallRuntimeComponents(IInstallProgressEventSink* sink) {
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &started))
-      return static_cast<int>(GetLastError());
+      return StepResult::FromWindowsError(GetLastError());
     UniqueHandle process(started.hProcess);
     UniqueHandle thread(started.hThread);
     // Whatever the package decides (done, restart needed, newer version present) is its own
     // business: its exit code is not read.
     while (WaitForPackage(process.get(), kWaitSlice) == WAIT_TIMEOUT) {
-      AdvanceProgress();
-      Raise(sink, Tick);
+      context.AdvanceProgress();
+      context.Raise(ProgressEvent::Tick);
     }
     process.reset();
     thread.reset();
@@ -184,5 +186,5 @@ int InstallJob::InstallRuntimeComponents(IInstallProgressEventSink* sink) {
     packageFolder.Release();
     (void)DeleteFolderTreeBelow(unpack, made);
   }
-  return 0;
+  return {};
 }

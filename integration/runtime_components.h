@@ -10,7 +10,17 @@
 #include <functional>
 #include <string>
 
+#include "engine/step_result.h"
 #include "platform/held_folder.h"
+
+class InstallContext;
+
+// The installation step on 64-bit Windows: unpacks the packages of "ZIP_FILE_REDIST" into folders
+// of their own below the temporary folder, neither reported nor logged, runs each with " /q",
+// raising Tick every 125 ms while it runs, and deletes its folder again. The current text names
+// the step. Fails with the Windows error of a folder that cannot be made or a package that does
+// not start, or as the unpacking fails; what a package itself says is not consulted.
+[[nodiscard]] StepResult InstallRuntimeComponents(InstallContext& context);
 
 // Deletes the folder |path| with everything in it; what resists deletion is scheduled for deletion
 // at the next restart, and so is every folder that keeps something. The folders are reached

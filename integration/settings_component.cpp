@@ -1,6 +1,6 @@
 #include "integration/settings_component.h"
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
 #include "platform/known_folders.h"
@@ -22,7 +22,7 @@ std::wstring SettingsComponentFolder() {
   return PathParts(ProgramFiles64()).Append(Product().company).Append(kComponentName).Join();
 }
 
-int InstallJob::RegisterSettingsComponent(IInstallProgressEventSink*) {
+StepResult RegisterSettingsComponent(InstallContext&) {
   const std::wstring folder = SettingsComponentFolder();
   // Every product that ships the component records it under its own name. Deliberately without a
   // view request: the record belongs in the 32-bit view (Wow6432Node on 64-bit Windows).
@@ -35,5 +35,5 @@ int InstallJob::RegisterSettingsComponent(IInstallProgressEventSink*) {
   RegisterProgId(kSettingsProgId, L"Quarnel Setting File",
                  folder + L"\\" + kComponentName + L".exe", 1);
   NotifyAssociationsChanged();
-  return 0;
+  return {};
 }

@@ -4,5 +4,13 @@
 
 #include <string>
 
+#include "engine/step_result.h"
+
+class InstallContext;
+
 // The component's folder below the 64-bit Program Files folder, without a trailing backslash.
 std::wstring SettingsComponentFolder();
+
+// The installation step: the component's record for every product, the ".f1s" association and its
+// ProgID. Failures are ignored; it always succeeds.
+StepResult RegisterSettingsComponent(InstallContext& context);

@@ -8,7 +8,7 @@
 
 #include <iterator>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "engine/install_model.h"
 #include "integration/file_associations.h"
 #include "platform/held_folder.h"
@@ -25,7 +25,7 @@ const wchar_t kRecordName[] = L"shortcuts";
 const wchar_t kLinkExtension[] = L".lnk";
 
 struct ShortcutKind {
-  int choiceKey;
+  InfoKey choiceKey;
   std::function<std::wstring()> ShortcutPlaces::*folder;
   const std::wstring* ownFolder;  // made below the looked-up folder to hold the link, if any
   const wchar_t* recordSuffix;
@@ -33,9 +33,10 @@ struct ShortcutKind {
 
 // In the order the shortcuts are made.
 const ShortcutKind kShortcutKinds[] = {
-    {DesktopShortcutKey, &ShortcutPlaces::desktopFolder, nullptr, L" | desktop"},
-    {StartMenuShortcutKey, &ShortcutPlaces::programsFolder, &kPublisherFolder, L" | start_menu"},
-    {QuickLaunchShortcutKey, &ShortcutPlaces::quickLaunchFolder, nullptr, L" | quick_launch"},
+    {InfoKey::DesktopShortcut, &ShortcutPlaces::desktopFolder, nullptr, L" | desktop"},
+    {InfoKey::StartMenuShortcut, &ShortcutPlaces::programsFolder, &kPublisherFolder,
+     L" | start_menu"},
+    {InfoKey::QuickLaunchShortcut, &ShortcutPlaces::quickLaunchFolder, nullptr, L" | quick_launch"},
 };
 
 std::wstring RecordKey(const std::wstring& recordParentKey) {
@@ -98,8 +99,9 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
   }
 }
 
-void InstallJob::CreateShortcuts() {
-  if (Model()) ::CreateShortcuts(*Model(), InstallerShortcutPlaces());
+StepResult CreateShortcuts(InstallContext& context) {
+  if (context.Model()) CreateShortcuts(*context.Model(), InstallerShortcutPlaces());
+  return {};
 }
 
 void RemoveShortcuts() { RemoveShortcuts(InstallerShortcutPlaces()); }
@@ -124,7 +126,8 @@ bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& plac
 
 void RemoveShortcuts(const ShortcutPlaces& places) {
   const std::wstring recordKey = RecordKey(places.recordParentKey);
-  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, recordKey)) {
+  for (const std::wstring& name :
+       EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default)) {
     const std::wstring linkPath =
         ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default);
     // The record is the user's to change, the deletion is the uninstaller's: only a link file

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/step_result.h"
+
 class InfoByKey;
+class InstallContext;
 
 // The names of the application list ("Lumivane X4").
 std::vector<std::wstring> ProductList();
@@ -30,6 +33,10 @@ ShortcutPlaces InstallerShortcutPlaces();
 // no shell-link object can be made (COM must be initialised on the calling thread), nothing
 // changes. Failures are silent.
 void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places);
+
+// The installation step: the same with the model's choices and the installer's places (nothing
+// without a model). It always succeeds.
+StepResult CreateShortcuts(InstallContext& context);
 
 // Deletes the recorded shortcut files, then the record, for the installer's places. Failures are
 // ignored.

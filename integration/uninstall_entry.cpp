@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/install_job.h"
+#include "engine/install_context.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -21,7 +21,7 @@ std::wstring UninstallerPath() {
 
 std::wstring UninstallEntryName() { return kPublisherFolder + L" " + Product().product; }
 
-void InstallJob::RegisterUninstallEntry() {
+StepResult RegisterUninstallEntry(InstallContext&) {
   const std::wstring& product = Product().product;
   const std::wstring uninstaller = UninstallerPath();
   const std::wstring key = std::wstring(kUninstallKey) + L"\\" + UninstallEntryName();
@@ -34,6 +34,7 @@ void InstallJob::RegisterUninstallEntry() {
   };
   for (const auto& [name, text] : values)
     (void)WriteString(HKEY_LOCAL_MACHINE, key, name, text, RegistryView::Bits64);
+  return {};
 }
 
 void RemoveUninstallEntry() {

@@ -4,12 +4,20 @@
 
 #include <string>
 
+#include "engine/step_result.h"
+
+class InstallContext;
+
 // The entry's key name: the publisher, a blank and the product ("Lumivane Software Lumivane X4").
 std::wstring UninstallEntryName();
 
 // Program Files\Lumivane Software\Lumivane X4 Uninstaller.exe; empty without a 64-bit Program
 // Files folder, so that no path relative to the current folder is ever used.
 std::wstring UninstallerPath();
+
+// The installation step: writes the entry's display name, uninstall command, publisher and icon.
+// Failures are ignored; it always succeeds.
+StepResult RegisterUninstallEntry(InstallContext& context);
 
 // Deletes the uninstall entry with every value and subkey below it. Failures are ignored.
 void RemoveUninstallEntry();

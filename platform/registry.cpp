@@ -183,15 +183,22 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
   return 0;
 }
 
-std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view) {
+namespace {
+
+// The names that |enumerate| gives for the indexes 0, 1, ... of root\keyPath opened with
+// |access|, until it fails; empty when the key cannot be opened.
+using EnumerateName = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE,
+                                    LPDWORD);
+std::vector<std::wstring> EnumNames(HKEY root, const std::wstring& keyPath, RegistryView view,
+                                    REGSAM access, EnumerateName enumerate) {
   std::vector<std::wstring> names;
   if (ViewMissing(view)) return names;
-  UniqueHkey key = OpenKey(root, keyPath, KEY_ENUMERATE_SUB_KEYS | ViewFlag(view));
+  UniqueHkey key = OpenKey(root, keyPath, access | ViewFlag(view));
   if (!key) return names;
   std::wstring name(kMaxKeyNameLength + 1, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyNameLength + 1;
-    if (RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+    if (enumerate(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
         ERROR_SUCCESS)
       break;
     names.emplace_back(name.data(), length);
@@ -199,17 +206,19 @@ std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, Re
   return names;
 }
 
-std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath) {
-  std::vector<std::wstring> names;
-  UniqueHkey key = OpenKey(root, keyPath, KEY_QUERY_VALUE);
-  if (!key) return names;
-  std::wstring name(kMaxKeyNameLength + 1, L'\0');
-  for (DWORD index = 0;; ++index) {
-    DWORD length = kMaxKeyNameLength + 1;
-    if (RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    names.emplace_back(name.data(), length);
-  }
-  return names;
+// RegEnumKeyExW in the form of RegEnumValueW: its last argument is the time of the last change.
+LONG WINAPI EnumerateSubKey(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved,
+                            LPDWORD, LPBYTE, LPDWORD) {
+  return RegEnumKeyExW(key, index, name, length, reserved, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  return EnumNames(root, keyPath, view, KEY_ENUMERATE_SUB_KEYS, EnumerateSubKey);
+}
+
+std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath,
+                                         RegistryView view) {
+  return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, RegEnumValueW);
 }

@@ -46,5 +46,5 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
 // The direct subkeys' names in enumeration order; empty when the key cannot be opened.
 std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view);
 
-// The names of the key's values in enumeration order (default view).
-std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath);
+// The names of the key's values in enumeration order; empty when the key cannot be opened.
+std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath, RegistryView view);

@@ -40,7 +40,7 @@ WORD ChooseLanguage() {
 
 void SetUserInterfaceLanguageForTesting(LANGID language) { uiLanguageOverride = language; }
 
-std::wstring LoadString(UINT id) {
+std::wstring LoadResourceString(UINT id) {
   HRSRC block = FindInOwnModule(MAKEINTRESOURCEW(id / 16 + 1), MAKEINTRESOURCEW(6) /* RT_STRING */);
   if (!block) return {};
   HGLOBAL loaded = LoadResource(OwnModule(), block);
@@ -59,7 +59,7 @@ DWORD FindResourceData(const wchar_t* name, const wchar_t* type, const BYTE** da
   HGLOBAL loaded = LoadResource(OwnModule(), found);
   if (!loaded) return GetLastError();
   const void* bytes = LockResource(loaded);
-  if (!bytes) return ERROR_INVALID_HANDLE_STATE;  // 1287
+  if (!bytes) return ERROR_UNIDENTIFIED_ERROR;
   const DWORD bytesSize = SizeofResource(OwnModule(), found);
   if (bytesSize == 0) return GetLastError();
   *data = static_cast<const BYTE*>(bytes);

@@ -19,11 +19,11 @@ void SetUserInterfaceLanguageForTesting(LANGID language);
 
 // The text of string-table entry |id|, found as the chosen language or the platform's fallback;
 // empty when the entry is missing or empty.
-std::wstring LoadString(UINT id);
+std::wstring LoadResourceString(UINT id);
 
 // The bytes of a resource of the program's module, in place (valid for the whole process). Returns
-// 0, or the lookup's error, the load's error, 1287 when it cannot be locked, or the size query's
-// error when the size is 0. |size| may be null.
+// 0, or the lookup's error, the load's error, ERROR_UNIDENTIFIED_ERROR when it cannot be locked, or
+// the size query's error when the size is 0. |size| may be null.
 [[nodiscard]] DWORD FindResourceData(const wchar_t* name, const wchar_t* type, const BYTE** data,
                                      DWORD* size);
 

@@ -68,4 +68,13 @@ bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& suffix) 
                               static_cast<int>(suffix.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::wstring ReplacePlaceholder(const std::wstring& pattern, const std::wstring& text,
+                                size_t maxLength) {
+  std::wstring result = pattern;
+  const size_t placeholder = result.find(L"%s");
+  if (placeholder != std::wstring::npos) result.replace(placeholder, 2, text);
+  if (result.size() > maxLength) result.resize(maxLength);
+  return result;
+}
+
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }

@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between UTF-16 and UTF-8, and the splitting of ";"-separated lists and member names.
+// Conversions between UTF-16 and UTF-8, the "%s" of a text, and the splitting of ";"-separated
+// lists and member names.
 
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ bool StartsWith(const std::wstring& text, const std::wstring& prefix);
 bool EndsWith(const std::wstring& text, const std::wstring& suffix);
 // The same with the file system's disregard of letter case.
 bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& suffix);
+
+// |pattern| with its first "%s" replaced by |text|, cut to |maxLength| characters. The text is
+// replaced, not formatted: neither a translated pattern nor the text is ever read as a format.
+std::wstring ReplacePlaceholder(const std::wstring& pattern, const std::wstring& text,
+                                size_t maxLength);
 
 // |text| enclosed in quotation marks.
 std::wstring Quoted(const std::wstring& text);

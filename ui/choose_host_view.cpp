@@ -84,7 +84,7 @@ int ChooseHostView::OnInitDialog() {
       QuarnelGui::CreateChildWindow(L"BUTTON", kExternalEditorsId, GetHwnd(),
                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
   SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
-  SetWindowTextW(box, LoadString(kExternalEditorsTextId).c_str());
+  SetWindowTextW(box, LoadResourceString(kExternalEditorsTextId).c_str());
   SetWindowPos(box, nullptr, 0, 0, kBoxWidth, kBoxHeight, SWP_NOMOVE | SWP_NOZORDER);
   AddAnchoredControl(kExternalEditorsId, QuarnelGui::Anchor::TopBand(290, 12, 12));
   ShowWindow(box, SW_SHOW);
@@ -125,8 +125,8 @@ int ChooseHostView::OnNotify(HWND, WPARAM controlId, NMHDR* header) {
   return 1;
 }
 
-void ChooseHostView::ModelEvent(int what) {
-  if (what != CustomInstallOffered) return;
+void ChooseHostView::ModelEvent(ModelEventCode what) {
+  if (what != ModelEventCode::CustomInstallOffered) return;
   const HWND list = HostList();
   const bool offered = model_.IsCustomInstallOffered();
   for (int item = 0, count = ItemCount(list); item < count; ++item) {

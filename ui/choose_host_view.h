@@ -19,9 +19,9 @@ class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChang
   // flips its box. Returns 1.
   int OnNotify(HWND hwnd, WPARAM controlId, NMHDR* header) override;
 
-  // Model event 2 (the custom install was offered): every host is unticked and leaves the
-  // selection, so that the Custom Install... button becomes usable.
-  void ModelEvent(int what) override;
+  // CustomInstallOffered: every host is unticked and leaves the selection, so that the Custom
+  // Install... button becomes usable.
+  void ModelEvent(ModelEventCode what) override;
 
   static constexpr int kHostListId = 1005;
   static constexpr int kExternalEditorsId = 42241;

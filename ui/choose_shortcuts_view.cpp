@@ -12,14 +12,14 @@ constexpr int kBoxHeight = 24;
 struct ShortcutBox {
   int id;
   UINT textId;
-  int modelKey;
+  InfoKey modelKey;
   int top;
 };
 
 constexpr ShortcutBox kBoxes[] = {
-    {ChooseShortcutsView::kDesktopId, 269, DesktopShortcutKey, 40},
-    {ChooseShortcutsView::kStartMenuId, 267, StartMenuShortcutKey, 80},
-    {ChooseShortcutsView::kQuickLaunchId, 268, QuickLaunchShortcutKey, 120},
+    {ChooseShortcutsView::kDesktopId, 269, InfoKey::DesktopShortcut, 40},
+    {ChooseShortcutsView::kStartMenuId, 267, InfoKey::StartMenuShortcut, 80},
+    {ChooseShortcutsView::kQuickLaunchId, 268, InfoKey::QuickLaunchShortcut, 120},
 };
 
 const ShortcutBox* BoxOf(int id) {
@@ -41,7 +41,7 @@ int ChooseShortcutsView::OnInitDialog() {
     const HWND window = QuarnelGui::CreateChildWindow(
         L"BUTTON", box.id, GetHwnd(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
-    SetWindowTextW(window, LoadString(box.textId).c_str());
+    SetWindowTextW(window, LoadResourceString(box.textId).c_str());
     SendMessageW(window, BM_SETCHECK,
                  IsTrueInfo(model_.GetInfo(box.modelKey)) ? BST_CHECKED : BST_UNCHECKED, 0);
     SetWindowPos(window, nullptr, 0, 0, kBoxWidth, kBoxHeight, SWP_NOMOVE | SWP_NOZORDER);

@@ -26,7 +26,7 @@ std::function<std::optional<std::wstring>(HWND)> folderDialogHook;
 std::optional<std::wstring> ChooseFolder(HWND owner) {
   if (folderDialogHook) return folderDialogHook(owner);
   wchar_t displayName[kDisplayNameLength] = L"";
-  const std::wstring title = LoadString(kDialogTitleId);
+  const std::wstring title = LoadResourceString(kDialogTitleId);
   BROWSEINFOW browse{};
   browse.hwndOwner = owner;
   browse.pszDisplayName = displayName;
@@ -57,8 +57,8 @@ int CustomInstallView::OnInitDialog() {
   browseButton_ = Item(kBrowseId);
   checkBox_ = Item(kCheckBoxId);
   folderLabel_ = Item(kFolderLabelId);
-  SetWindowTextW(checkBox_, LoadString(kCheckBoxTextId).c_str());
-  SetWindowTextW(browseButton_, LoadString(kBrowseTextId).c_str());
+  SetWindowTextW(checkBox_, LoadResourceString(kCheckBoxTextId).c_str());
+  SetWindowTextW(browseButton_, LoadResourceString(kBrowseTextId).c_str());
   SetWindowPos(browseButton_, nullptr, 0, 0, kButtonWidth, kButtonHeight,
                SWP_NOMOVE | SWP_NOZORDER);
   AddAnchoredControl(kCheckBoxId, QuarnelGui::Anchor::TopBand(64, 7, 7));
@@ -88,7 +88,7 @@ int CustomInstallView::Show() {
   // folder that the label no longer shows.
   SendMessageW(checkBox_, BM_SETCHECK, remembered ? BST_CHECKED : BST_UNCHECKED, 0);
   EnableWindow(folderLabel_, remembered);
-  customHost_.SetPath(PluginFolder, folder);
+  customHost_.SetPath(HostPathKind::PluginFolder, folder);
   if (!remembered) {
     model_.RemoveSelectedHost(&customHost_);
     return 0;
@@ -124,6 +124,6 @@ void CustomInstallView::Browse() {
   // A cancelled dialog leaves the folder, the label and the selection as they were.
   if (!folder) return;
   SetWindowTextW(folderLabel_, folder->c_str());
-  customHost_.SetPath(PluginFolder, *folder);
+  customHost_.SetPath(HostPathKind::PluginFolder, *folder);
   model_.NotifyHostFoldersChanged();
 }

@@ -51,7 +51,7 @@ int HostIsRunningView::Show() {
     // The application ended between the wizard's choice of this page and its showing.
     ShowReadyText();
   } else {
-    const std::wstring name = running.entries.front()->GetInfo(ApplicationName);
+    const std::wstring name = running.entries.front()->GetInfo(InfoKey::ApplicationName);
     (void)QuarnelGui::StreamRtfResource(richEdit_, kHostRunningText, kTextType);
     (void)QuarnelGui::ReplaceRichEditText(richEdit_, L"%HOSTNAME%", name);
     // The page shows the host-running text again, so the tick that finds nothing running must
@@ -82,7 +82,7 @@ int HostIsRunningView::OnOtherMessage(HWND, UINT message, WPARAM wParam, LPARAM)
 void HostIsRunningView::OnRunningTimer() {
   const RunningApplicationList running = RunningApplications(model_);
   if (!running.entries.empty()) {
-    const std::wstring name = running.entries.front()->GetInfo(ApplicationName);
+    const std::wstring name = running.entries.front()->GetInfo(InfoKey::ApplicationName);
     if (!showingHostText_ || name != shownName_) ShowHostText(name);
   } else if (showingHostText_) {
     ShowReadyText();
@@ -104,7 +104,7 @@ void HostIsRunningView::ShowReadyText() {
   (void)QuarnelGui::StreamRtfResource(richEdit_, kReadyText, kTextType);
   (void)QuarnelGui::ReplaceRichEditText(richEdit_, L"%PRODUCTNAME%", Product().product);
   // The main window re-evaluates Next, which is enabled here once nothing runs.
-  model_.NotifyModelEvent(RunningApplicationsChanged);
+  model_.NotifyModelEvent(ModelEventCode::RunningApplicationsChanged);
   showingHostText_ = false;
   shownName_.clear();
   HideCaret(richEdit_);

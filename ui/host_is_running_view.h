@@ -1,7 +1,8 @@
 #pragma once
 // The host-running page: names the first selected host (or the product's own application) that
 // is running, watches the process list every 750 milliseconds while it is shown, and switches to
-// a ready text, raising model event 1 so that Next is re-evaluated, once nothing runs any more.
+// a ready text, raising the model event RunningApplicationsChanged so that Next is re-evaluated,
+// once nothing runs any more.
 
 #include <string>
 
@@ -20,8 +21,8 @@ class HostIsRunningView : public QuarnelGui::SubViewImpl {
   ~HostIsRunningView() override;
 
   // Shows the name of the first running application and starts watching. When nothing runs any
-  // more (it ended before the page came up), shows the ready text at once and raises model
-  // event 1, as a tick would.
+  // more (it ended before the page came up), shows the ready text at once and raises
+  // RunningApplicationsChanged, as a tick would.
   int Show() override;
   // Stops watching and hides the page.
   int Hide() override;

@@ -28,7 +28,7 @@ LicenseView::LicenseView(HWND mainWindow, InstallModel& model)
 }
 
 int LicenseView::OnInitDialog() {
-  SetDlgItemTextW(GetHwnd(), kAgreementId, LoadString(kAgreementTextId).c_str());
+  SetDlgItemTextW(GetHwnd(), kAgreementId, LoadResourceString(kAgreementTextId).c_str());
   AddAnchoredControl(kTextId, QuarnelGui::Anchor::Stretch(7, 7, 7, 55));
   AddAnchoredControl(kAgreementId, QuarnelGui::Anchor::BottomCentred(17));
   ComPtr<IStream> license;

@@ -6,7 +6,6 @@
 
 #include "app/install_model_controller.h"
 #include "app/message_loop.h"
-#include "app/wizard_run.h"
 #include "integration/removal.h"
 #include "platform/launch_helpers.h"
 #include "platform/product_identity.h"
@@ -26,6 +25,7 @@
 #include "ui/progress_view.h"
 #include "ui/register_view.h"
 #include "ui/support_link_page.h"
+#include "ui/wizard_run.h"
 #include "ui/work_area.h"
 
 using QuarnelGui::Anchor;
@@ -55,8 +55,6 @@ enum Command {
 
 HMENU ChildId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
-int SignedWord(WORD word) { return static_cast<short>(word); }
-
 void SetText(HWND window, const std::wstring& text) {
   SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -83,7 +81,7 @@ Gdiplus::Color OpaqueSystemColor(int index) {
 }
 
 std::wstring WindowTitle() {
-  const std::wstring installation = LoadString(kTitleTextId);
+  const std::wstring installation = LoadResourceString(kTitleTextId);
   return installation.empty() ? std::wstring() : Product().product + L" " + installation;
 }
 
@@ -96,7 +94,6 @@ CMainWnd::CMainWnd(MessageLoop& messageLoop, InstallModel& model,
       navigation_(model, stateController),
       messageLoop_(messageLoop) {
   QuarnelGui::StartGdiplus();
-  CoInitialize(nullptr);
   InitCommonControls();
 
   WNDCLASSW windowClass{};
@@ -141,7 +138,7 @@ LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (!creationError_) PostQuitMessage(0);
       return 0;
     case WM_SIZE:
-      OnSize(SignedWord(LOWORD(lParam)), SignedWord(HIWORD(lParam)));
+      OnSize(QuarnelGui::SignedWord(LOWORD(lParam)), QuarnelGui::SignedWord(HIWORD(lParam)));
       return 0;
     case WM_PAINT:
       OnPaint();
@@ -226,16 +223,19 @@ void CMainWnd::CreateControls() {
 }
 
 void CMainWnd::CreatePages() {
-  pages_[License] = std::make_unique<LicenseView>(window_, model_);
-  pages_[ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
-  pages_[Progress] = std::make_unique<ProgressView>(window_, messageLoop_, model_);
-  pages_[Complete] = std::make_unique<RegisterView>(window_, model_);
-  pages_[CustomInstall] = std::make_unique<CustomInstallView>(window_, model_);
-  pages_[InstallError] = std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
-  pages_[NotAdmin] = std::make_unique<NotAdminView>(window_);
-  pages_[HostRunning] = std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
-  pages_[ChooseShortcuts] = std::make_unique<ChooseShortcutsView>(window_, model_);
-  pages_[Unsupported] = std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
+  pages_[WizardState::License] = std::make_unique<LicenseView>(window_, model_);
+  pages_[WizardState::ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
+  pages_[WizardState::Progress] = std::make_unique<ProgressView>(window_, messageLoop_, model_);
+  pages_[WizardState::Complete] = std::make_unique<RegisterView>(window_, model_);
+  pages_[WizardState::CustomInstall] = std::make_unique<CustomInstallView>(window_, model_);
+  pages_[WizardState::InstallError] =
+      std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
+  pages_[WizardState::NotAdmin] = std::make_unique<NotAdminView>(window_);
+  pages_[WizardState::HostRunning] =
+      std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
+  pages_[WizardState::ChooseShortcuts] = std::make_unique<ChooseShortcutsView>(window_, model_);
+  pages_[WizardState::Unsupported] =
+      std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
 }
 
 void CMainWnd::OnSize(int width, int height) {
@@ -307,8 +307,8 @@ void CMainWnd::OnAccelerator(int command) {
   }
 }
 
-void CMainWnd::StateChanged(int, int newState) {
-  if (newState == Quit) {
+void CMainWnd::StateChanged(WizardState, WizardState newState) {
+  if (newState == WizardState::Quit) {
     PostQuitMessage(0);
     if (model_.IsLaunchOnFinish()) LaunchProduct();
     return;

@@ -39,14 +39,14 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   // The Windows error that kept a page from being made (a missing rich edit library), or 0.
   DWORD CreationError() const { return creationError_; }
 
-  void StateChanging(int, int) override {}
-  void StateChanged(int oldState, int newState) override;
+  void StateChanging(WizardState, WizardState) override {}
+  void StateChanged(WizardState oldState, WizardState newState) override;
 
   void HostsChanged() override;
   void LicenseAcceptedChanged() override { RefreshNextButton(); }
   void CustomInstallChanged() override { RefreshNextButton(); }
   void HostFoldersChanged() override { RefreshNextButton(); }
-  void ModelEvent(int) override { RefreshNextButton(); }
+  void ModelEvent(ModelEventCode) override { RefreshNextButton(); }
 
   // The child ids of the frame's controls.
   static constexpr int kNextId = 0x6E657874;
@@ -69,6 +69,8 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   void RefreshCustomButton();
   void ShowBillOfMaterials();
 
+  // First in, last out: the pages' shell links and the removal's need COM on this thread.
+  ScopedComInitialization com_;
   QuarnelGui::Anchor pageAnchor_;
   QuarnelGui::Anchor nextAnchor_;
   QuarnelGui::Anchor backAnchor_;
@@ -87,7 +89,7 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   IInstallStateController& stateController_;
   InstallModel& model_;
   WizardNavigation navigation_;
-  std::map<int, std::unique_ptr<QuarnelGui::SubViewImpl>> pages_;
+  std::map<WizardState, std::unique_ptr<QuarnelGui::SubViewImpl>> pages_;
   MessageLoop& messageLoop_;
   DWORD creationError_ = 0;
 };

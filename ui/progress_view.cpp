@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include "app/install_chain.h"
 #include "app/message_loop.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -27,11 +29,8 @@ int AskYesOrNo(HWND owner, const std::wstring& text, const std::wstring& caption
 std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring& fileName,
                                const std::wstring& detail, const std::wstring& question) {
   // The file name is text: a "%" in it is shown as it is, never read as a format.
-  std::wstring line = firstLine;
-  const size_t placeholder = line.find(L"%s");
-  if (placeholder != std::wstring::npos) line.replace(placeholder, 2, fileName);
-  if (line.size() > kFirstLineLength) line.resize(kFirstLineLength);
-  return line + L"\n" + detail + L"\n" + question;
+  return ReplacePlaceholder(firstLine, fileName, kFirstLineLength) + L"\n" + detail + L"\n" +
+         question;
 }
 
 void SetErrorQuestionForTesting(
@@ -40,7 +39,8 @@ void SetErrorQuestionForTesting(
 }
 
 ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model)
-    : ProgressView(mainWindow, messageLoop, model, std::make_unique<InstallJob>(&model)) {}
+    : ProgressView(mainWindow, messageLoop, model,
+                   std::make_unique<InstallJob>(&model, InstallationChain())) {}
 
 ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model,
                            std::unique_ptr<InstallJob> job)
@@ -94,23 +94,23 @@ void ProgressView::OnClose() {
   if (running_) job_->RequestStop();
 }
 
-void ProgressView::OnProgress(int event) {
+void ProgressView::OnProgress(ProgressEvent event) {
   // A window closed before the run began (in the pump just before it) stops it at its first
   // event, as a close during the run stops it at the next.
   if (closed_) job_->RequestStop();
   std::wstring status = job_->CurrentText();
   const int position = job_->ProgressPosition();
   switch (event) {
-    case Finished:
+    case ProgressEvent::Finished:
       status = L"done";
       finishedRaised_ = true;
       // The wizard moves on to the completion or error page before this returns.
       model_.SetInstallFinished(true);
       break;
-    case Error:
+    case ProgressEvent::Error:
       AskWhetherToContinue();
       break;
-    case PhaseStarted:
+    case ProgressEvent::PhaseStarted:
       status = job_->PhaseText();
       if (!IsIconic(Parent())) SetForegroundWindow(Parent());
       break;
@@ -121,7 +121,9 @@ void ProgressView::OnProgress(int event) {
   // status line and the bar and pumping for each of them would cost more time than writing them.
   // Member events are shown at most every 25 ms; every other event at once.
   const auto now = std::chrono::steady_clock::now();
-  if ((event == MemberStarting || event == MemberDone) && now - lastShown_ < kMemberRefresh) return;
+  if ((event == ProgressEvent::MemberStarting || event == ProgressEvent::MemberDone) &&
+      now - lastShown_ < kMemberRefresh)
+    return;
   lastShown_ = now;
   SetDlgItemTextW(GetHwnd(), kStatusId, status.c_str());
   SendMessageW(Item(kBarId), PBM_SETPOS, static_cast<WPARAM>(position), 0);
@@ -134,9 +136,10 @@ void ProgressView::AskWhetherToContinue() {
     model_.SetInstallFailed(true);
     return;
   }
-  const std::wstring text = FileErrorQuestion(LoadString(kFileErrorTextId), job_->CurrentText(),
-                                              job_->ErrorText(), LoadString(kContinueQuestionId));
-  const int answer = AskYesOrNo(Parent(), text, LoadString(kCaptionId));
+  const std::wstring text =
+      FileErrorQuestion(LoadResourceString(kFileErrorTextId), job_->CurrentText(),
+                        job_->ErrorText(), LoadResourceString(kContinueQuestionId));
+  const int answer = AskYesOrNo(Parent(), text, LoadResourceString(kCaptionId));
   // Either answer marks the installation failed: a run that goes on ends on the error page.
   model_.SetInstallFailed(true);
   if (answer == IDNO) job_->RequestStop();

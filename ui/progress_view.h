@@ -35,7 +35,7 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   int OnInitDialog() override;
   // Shows the job's current item (the phase at the start, "done" at the end) and position and
   // pumps the waiting messages; answers Finished and Error as the wizard's sink.
-  void OnProgress(int event) override;
+  void OnProgress(ProgressEvent event) override;
 
   InstallJob& Job() { return *job_; }
 

@@ -21,7 +21,7 @@ int RegisterView::OnInitDialog() {
   SendMessageW(caption, WM_SETFONT, reinterpret_cast<WPARAM>(captionFont_.get()), TRUE);
   picture_ = std::make_unique<QuarnelGui::PngControl>(
       GetHwnd(), L"INSTALL_COMPLETE", L"TYPE_PNG_IMAGE", GetSysColorBrush(COLOR_BTNFACE));
-  SetWindowTextW(caption, LoadString(kCaptionTextId).c_str());
+  SetWindowTextW(caption, LoadResourceString(kCaptionTextId).c_str());
 
   SetWindowPos(picture_->GetHwnd(), nullptr, 0, 0, kPictureSize, kPictureSize,
                SWP_NOMOVE | SWP_NOZORDER);

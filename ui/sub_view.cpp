@@ -15,9 +15,9 @@ Object* BoundObject(HWND window) {
   return static_cast<Object*>(GetPropW(window, kObjectProperty));
 }
 
-int SignedWord(WORD word) { return static_cast<short>(word); }
-
 }  // namespace
+
+int SignedWord(WORD word) { return static_cast<short>(word); }
 
 HINSTANCE ProgramModule() { return GetModuleHandleW(nullptr); }
 

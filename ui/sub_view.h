@@ -115,4 +115,7 @@ inline constexpr wchar_t kObjectProperty[] = L"MPE_THIS";
 // The program's own module.
 HINSTANCE ProgramModule();
 
+// A 16-bit half of a message parameter as the signed number it carries (a size or a position).
+int SignedWord(WORD word);
+
 }  // namespace QuarnelGui

@@ -25,7 +25,7 @@ void SupportLinkPage::PlaceLink(UINT textId, int top) {
   RECT client{};
   GetClientRect(GetHwnd(), &client);
   const HWND link = Item(kLinkId);
-  SendMessageW(link, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(LoadString(textId).c_str()));
+  SendMessageW(link, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(LoadResourceString(textId).c_str()));
   SetWindowPos(link, nullptr, 0, 0, client.right - client.left, kLinkHeight,
                SWP_NOMOVE | SWP_NOZORDER);
   AddAnchoredControl(kLinkId, QuarnelGui::Anchor::TopBand(top, 7, 7));

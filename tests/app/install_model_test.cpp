@@ -10,6 +10,9 @@
 
 namespace {
 
+// The key of number |number|, as the key table numbers them.
+InfoKey Key(int number) { return static_cast<InfoKey>(number); }
+
 class RecordingObserver : public IInstallModelChangedNotify {
  public:
   explicit RecordingObserver(std::vector<std::string>* log, std::string name)
@@ -19,7 +22,9 @@ class RecordingObserver : public IInstallModelChangedNotify {
   void InstallFinishedChanged() override { Note("finished"); }
   void CustomInstallChanged() override { Note("custom"); }
   void HostFoldersChanged() override { Note("folders"); }
-  void ModelEvent(int what) override { Note("event" + std::to_string(what)); }
+  void ModelEvent(ModelEventCode what) override {
+    Note("event" + std::to_string(static_cast<int>(what)));
+  }
 
  private:
   void Note(const std::string& what) { log_->push_back(name_ + ":" + what); }
@@ -29,7 +34,7 @@ class RecordingObserver : public IInstallModelChangedNotify {
 
 TEST(InstallModel, DefaultsAreTheQuietRunsChoices) {
   InstallModel model;
-  for (int key : {1, 2, 3}) EXPECT_EQ(model.GetInfo(key), L"1");
+  for (int key : {1, 2, 3}) EXPECT_EQ(model.GetInfo(Key(key)), L"1");
   EXPECT_TRUE(model.IsConfigureExternalEditors());
   EXPECT_FALSE(model.IsLicenseAccepted() || model.IsInstallFinished() || model.IsInstallFailed() ||
                model.IsCustomInstall() || model.IsLaunchOnFinish() ||
@@ -40,19 +45,19 @@ TEST(InstallModel, DefaultsAreTheQuietRunsChoices) {
 
 TEST(InstallModel, ShortcutKeysTakeOnlyOneAndZero) {
   InstallModel model;
-  model.SetInfo(1, L"true");
-  EXPECT_EQ(model.GetInfo(1), L"1");
-  model.SetInfo(1, L"0");
-  EXPECT_EQ(model.GetInfo(1), L"0");
-  model.SetInfo(1, L"FALSE");
-  EXPECT_EQ(model.GetInfo(1), L"0");
-  model.SetInfo(3, L"0");
-  EXPECT_EQ(model.GetInfo(2), L"1");
-  EXPECT_EQ(model.GetInfo(3), L"0");
-  EXPECT_EQ(model.GetInfo(4), L"");
-  EXPECT_EQ(model.GetInfo(0), L"");
-  model.SetInfo(4, L"1");
-  EXPECT_EQ(model.GetInfo(4), L"");
+  model.SetInfo(Key(1), L"true");
+  EXPECT_EQ(model.GetInfo(Key(1)), L"1");
+  model.SetInfo(Key(1), L"0");
+  EXPECT_EQ(model.GetInfo(Key(1)), L"0");
+  model.SetInfo(Key(1), L"FALSE");
+  EXPECT_EQ(model.GetInfo(Key(1)), L"0");
+  model.SetInfo(Key(3), L"0");
+  EXPECT_EQ(model.GetInfo(Key(2)), L"1");
+  EXPECT_EQ(model.GetInfo(Key(3)), L"0");
+  EXPECT_EQ(model.GetInfo(Key(4)), L"");
+  EXPECT_EQ(model.GetInfo(Key(0)), L"");
+  model.SetInfo(Key(4), L"1");
+  EXPECT_EQ(model.GetInfo(Key(4)), L"");
 }
 
 TEST(InfoByKey, TruthRule) {
@@ -84,7 +89,7 @@ TEST(InstallModel, NotifiesInRegistrationOrderOnlyOnChange) {
   model.OfferCustomInstall();
   model.OfferCustomInstall();
   model.NotifyHostFoldersChanged();
-  model.NotifyModelEvent(1);
+  model.NotifyModelEvent(ModelEventCode::RunningApplicationsChanged);
 
   EXPECT_EQ(log, (std::vector<std::string>{"a:license", "b:license", "a:finished", "b:finished",
                                            "a:custom",  "b:custom",  "a:hosts",    "b:hosts",
@@ -114,10 +119,10 @@ TEST(InstallModel, ElevatedAdministratorIsAnAdministrator) {
 
 TEST(RunningStandalone, AnswersItsNameForKeySix) {
   RunningStandalone running(L"Lumivane X4");
-  EXPECT_EQ(running.GetInfo(6), L"Lumivane X4");
-  EXPECT_EQ(running.GetInfo(7), L"");
-  running.SetInfo(6, L"other");
-  EXPECT_EQ(running.GetInfo(6), L"Lumivane X4");
+  EXPECT_EQ(running.GetInfo(Key(6)), L"Lumivane X4");
+  EXPECT_EQ(running.GetInfo(Key(7)), L"");
+  running.SetInfo(Key(6), L"other");
+  EXPECT_EQ(running.GetInfo(Key(6)), L"Lumivane X4");
 }
 
 }  // namespace

@@ -170,11 +170,14 @@ TEST(HeadlessInstallProgressEventSink, NotesErrorsAndTheEndButNeverStopsTheJob) 
   InstallJob job(nullptr);
   QuietRunReport report;
   HeadlessInstallProgressEventSink sink(job, report);
-  for (int event : {MemberStarting, MemberDone, Tick, PhaseStarted}) sink.OnProgress(event);
+  for (ProgressEvent event : {ProgressEvent::MemberStarting, ProgressEvent::MemberDone,
+                              ProgressEvent::Tick, ProgressEvent::PhaseStarted})
+    sink.OnProgress(event);
   EXPECT_TRUE(report.Errors().empty());
 
   // This program carries no archives: the extraction names the missing resource.
-  EXPECT_NE(job.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", folder.Path(), &sink, false), 0);
+  EXPECT_TRUE(
+      job.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", folder.Path(), &sink, false).Failed());
   ASSERT_EQ(report.Errors().size(), 1u);
   EXPECT_EQ(report.Errors()[0].item, L"ZIP_FILE_PROGRAMDATA");
   EXPECT_EQ(report.Errors()[0].detail, job.ErrorText());
@@ -184,7 +187,7 @@ TEST(HeadlessInstallProgressEventSink, NotesErrorsAndTheEndButNeverStopsTheJob) 
   const std::wstring early =
       L"The installation ended before its last step, at: ZIP_FILE_PROGRAMDATA";
   EXPECT_NE(report.Text().find(early), std::wstring::npos);
-  sink.OnProgress(Finished);
+  sink.OnProgress(ProgressEvent::Finished);
   EXPECT_EQ(report.Text().find(early), std::wstring::npos);
   EXPECT_FALSE(job.IsStopRequested());
 }

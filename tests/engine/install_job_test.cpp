@@ -6,65 +6,57 @@
 #include <string>
 #include <vector>
 
+#include "engine/install_context.h"
 #include "engine/install_model.h"
+#include "engine/payload_steps.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/recording_chain.h"
 
 namespace {
 
-// A job whose steps only record that they ran and answer what the test asks of them.
+// The installer's chain whose steps only record that they ran and answer what the test asks of
+// them; the job around it records the writing of the log.
+class ChainProbe {
+ public:
+  std::vector<std::string> ran;
+  std::map<std::string, StepResult> results;
+  std::string stopDuring;     // the step during which the sink's stop request arrives
+  std::string errorDuring;    // the step that raises an error event itself
+  InstallJob* job = nullptr;  // the job that runs the chain, which the sink asks to stop
+
+  InstallChain Chain() {
+    return RecordingChain([this](const std::string& name, InstallContext& context) {
+      ran.push_back(name);
+      if (name == stopDuring) job->RequestStop();
+      if (name == errorDuring) context.Raise(ProgressEvent::Error);
+      return results.count(name) ? results[name] : StepResult();
+    });
+  }
+};
+
 class ChainProbeJob : public InstallJob {
  public:
-  using InstallJob::InstallJob;
+  ChainProbeJob(InstallModel* model, ChainProbe& probe)
+      : InstallJob(model, probe.Chain()), probe_(probe) {
+    probe.job = this;
+  }
+  void WriteInstallationLog() const override { probe_.ran.push_back("log"); }
 
-  std::vector<std::string> ran;
-  std::map<std::string, int> results;
-  std::string stopDuring;   // the step during which the sink's stop request arrives
-  std::string errorDuring;  // the step that raises an error event itself
-  IInstallProgressEventSink* sink = nullptr;
-
-  void WriteInstallationLog() const override {
-    const_cast<ChainProbeJob*>(this)->ran.push_back("log");
-  }
-
- protected:
-  int Step(const std::string& name) {
-    ran.push_back(name);
-    if (name == stopDuring) RequestStop();
-    if (name == errorDuring) Raise(sink, Error);
-    return results.count(name) ? results[name] : 0;
-  }
-  int CancelPendingFileOperations(const std::wstring& product) override {
-    EXPECT_EQ(product, L"Lumivane X4");
-    return Step("cancel");
-  }
-  int InstallRuntimeComponents(IInstallProgressEventSink*) override { return Step("runtime"); }
-  int InstallProgramFiles(IInstallProgressEventSink*) override { return Step("programfiles"); }
-  int InstallLightroomModule(IInstallProgressEventSink*) override { return Step("lightroom"); }
-  int RegisterSettingsComponent(IInstallProgressEventSink*) override { return Step("settings"); }
-  void RegisterFileAssociations(IInstallProgressEventSink*) override { Step("associations"); }
-  int InstallProgramData(IInstallProgressEventSink*) override { return Step("programdata"); }
-  int WriteEntityResolverFile() override { return Step("identifier"); }
-  void WriteExternalEditorList(IInstallProgressEventSink*) override { Step("editors"); }
-  void RemoveCachedManifests() override { Step("manifests"); }
-  void CreateShortcuts() override { Step("shortcuts"); }
-  void RegisterUninstallEntry() override { Step("uninstall"); }
-  void InstallIntoHost(IQuarnelHost*, IInstallProgressEventSink* s) override {
-    Step("host");
-    Raise(s, Tick);
-  }
+ private:
+  ChainProbe& probe_;
 };
 
 class RecordingSink : public IInstallProgressEventSink {
  public:
   explicit RecordingSink(InstallJob* job) : job_(job) {}
-  void OnProgress(int event) override {
+  void OnProgress(ProgressEvent event) override {
     events.push_back(event);
-    if (event == PhaseStarted) phaseText = job_->PhaseText();
-    if (event == Error && stopOnError) job_->RequestStop();
+    if (event == ProgressEvent::PhaseStarted) phaseText = job_->PhaseText();
+    if (event == ProgressEvent::Error && stopOnError) job_->RequestStop();
   }
-  std::vector<int> events;
+  std::vector<ProgressEvent> events;
   std::wstring phaseText;
   bool stopOnError = false;
 
@@ -97,22 +89,22 @@ class InstallJobChain : public testing::Test {
   void TearDown() override { SetWow64OverrideForTesting(std::nullopt); }
 
   InstallModel model;
-  ChainProbeJob job{&model};
+  ChainProbe probe;
+  ChainProbeJob job{&model, probe};
   RecordingSink sink{&job};
   FakeHost first, second;
 
-  void RunJob() {
-    job.sink = &sink;
-    job.Run(&sink);
-  }
+  void RunJob() { job.Run(&sink); }
 };
 
 TEST_F(InstallJobChain, FullRunRaisesPhaseFirstAndFinishedLastThenWritesTheLog) {
   job.SetHosts({&first, &second});
   RunJob();
-  EXPECT_EQ(job.ran, With(kFullChain, {"host", "host", "log"}));
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Tick, Tick, Finished}));
-  EXPECT_EQ(sink.phaseText, LoadString(252));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"host", "host", "log"}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
+                                        ProgressEvent::Tick, ProgressEvent::Finished}));
+  EXPECT_EQ(sink.phaseText, LoadResourceString(252));
   EXPECT_FALSE(sink.phaseText.empty());
   EXPECT_TRUE(job.Succeeded());
 }
@@ -126,30 +118,38 @@ class InstallJobEndingStep : public InstallJobChain,
                              public testing::WithParamInterface<EndingStep> {};
 
 TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
-  job.results[GetParam().step] = 5;
+  probe.results[GetParam().step] = StepResult::FromWindowsError(5);
   job.SetHosts({&first});
   RunJob();
-  EXPECT_EQ(job.ran, With(ChainUpTo(GetParam().step), {"log"}));
-  std::vector<int> expected{PhaseStarted};
-  if (GetParam().raisesError) expected.push_back(Error);
+  EXPECT_EQ(probe.ran, With(ChainUpTo(GetParam().step), {"log"}));
+  std::vector<ProgressEvent> expected{ProgressEvent::PhaseStarted};
+  if (GetParam().raisesError) expected.push_back(ProgressEvent::Error);
   EXPECT_EQ(sink.events, expected);
   EXPECT_FALSE(job.Succeeded());
 }
 
 TEST_F(InstallJobChain, AFailedRuntimeStepSaysWhyInItsErrorText) {
-  job.results["runtime"] = ERROR_ACCESS_DENIED;
+  probe.results["runtime"] = StepResult::FromWindowsError(ERROR_ACCESS_DENIED);
   RunJob();
   EXPECT_EQ(job.ErrorText(), InstallJob::SystemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(job.ErrorText().empty());
 }
 
+TEST_F(InstallJobChain, ARuntimeStepWhosePackageArchiveDoesNotOpenSaysSoInItsErrorText) {
+  probe.results["runtime"] = StepResult::ArchiveDoesNotOpen();
+  RunJob();
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
+  EXPECT_EQ(job.ErrorText(), L"Caller: there was a previous error");
+}
+
 TEST_P(InstallJobEndingStep, StopRequestEndsTheChainToo) {
   // Only the run-time step's result counts; the stop is noticed after the next step.
   const std::string step = GetParam().step;
-  job.stopDuring = step;
+  probe.stopDuring = step;
   RunJob();
-  EXPECT_EQ(job.ran, With(ChainUpTo(step == "runtime" ? "programfiles" : step), {"log"}));
-  EXPECT_EQ(sink.events, std::vector<int>{PhaseStarted});
+  EXPECT_EQ(probe.ran, With(ChainUpTo(step == "runtime" ? "programfiles" : step), {"log"}));
+  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::PhaseStarted});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InstallJobEndingStep,
@@ -161,24 +161,30 @@ INSTANTIATE_TEST_SUITE_P(Steps, InstallJobEndingStep,
                          [](const auto& info) { return std::string(info.param.step); });
 
 TEST_F(InstallJobChain, IgnoredStepResultsDoNotEndTheChain) {
-  for (const char* step : {"cancel", "identifier"}) job.results[step] = 183;
+  for (const char* step : {"cancel", "identifier"})
+    probe.results[step] = StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
   RunJob();
-  EXPECT_EQ(job.ran, With(kFullChain, {"log"}));
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Finished}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"log"}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Finished}));
 }
 
 TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {
-  job.stopDuring = "host";
+  probe.stopDuring = "host";
   job.SetHosts({&first, &second});
   RunJob();
-  EXPECT_EQ(job.ran, With(kFullChain, {"host", "log"}));
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Tick, Finished}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"host", "log"}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
+                                        ProgressEvent::Finished}));
 }
 
 TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
-  job.errorDuring = "editors";
+  probe.errorDuring = "editors";
   RunJob();
-  EXPECT_EQ(sink.events, (std::vector<int>{PhaseStarted, Error, Finished}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error,
+                                        ProgressEvent::Finished}));
   EXPECT_FALSE(job.Succeeded());
 }
 
@@ -187,7 +193,7 @@ TEST_F(InstallJobChain, On32BitWindowsTheRuntimeStepAndItsShareAreLeftOut) {
   job.SetHosts({&first, &second});
   EXPECT_EQ(job.ProgressTotal(), 4 * 2 + 80);
   RunJob();
-  EXPECT_EQ(job.ran[1], "programfiles");
+  EXPECT_EQ(probe.ran[1], "programfiles");
 }
 
 TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {
@@ -198,19 +204,13 @@ TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {
   EXPECT_EQ(job.ProgressTotal(), 172);
 }
 
-// The real program-files step, reachable for the test.
-class ProgramFilesStepJob : public InstallJob {
- public:
-  using InstallJob::InstallJob;
-  using InstallJob::InstallProgramFiles;
-};
-
 TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNothing) {
   SetWow64OverrideForTesting(false);  // the 64-bit Program Files query then gives nothing
   InstallModel model;
-  ProgramFilesStepJob job(&model);
+  InstallJob job(&model);
   RecordingSink sink(&job);
-  EXPECT_EQ(job.InstallProgramFiles(&sink), ERROR_PATH_NOT_FOUND);
+  InstallContext context(job, &sink);
+  EXPECT_EQ(InstallProgramFiles(context), StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(sink.events.empty());
   EXPECT_TRUE(job.LogLines().empty());
   SetWow64OverrideForTesting(std::nullopt);

@@ -47,16 +47,17 @@ TEST(MemberPipeline, OutcomesComeInArchiveOrderFromTheWorkers) {
   const int count = 200;
   std::vector<PlannedMember> members(count, PlannedMember{1000, -1});
   std::vector<std::atomic<int>> ran(count);
-  MemberPipeline pipeline(members, PipelineLimits{6, 12, 1ull << 20},
-                          [&](int worker, int index, const std::function<void(DWORD)>& written) {
-                            ++ran[index];
-                            written(1000);
-                            return MemberOutcome{index, static_cast<DWORD>(worker)};
-                          });
+  MemberPipeline pipeline(
+      members, PipelineLimits{6, 12, 1ull << 20},
+      [&](int worker, int index, const std::function<void(DWORD)>& written) {
+        ++ran[index];
+        written(1000);
+        return MemberOutcome{static_cast<ZipResult>(index), static_cast<DWORD>(worker)};
+      });
   EXPECT_EQ(pipeline.Workers(), 6);
-  for (int i = 0; i < count; ++i) EXPECT_EQ(pipeline.Take(i).result, i);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(pipeline.Take(i).result, static_cast<ZipResult>(i));
   for (const std::atomic<int>& times : ran) EXPECT_EQ(times.load(), 1);
-  EXPECT_EQ(pipeline.Take(count).result, ZipFaultyArguments) << "nothing beyond the end";
+  EXPECT_EQ(pipeline.Take(count).result, ZipResult::FaultyArguments) << "nothing beyond the end";
 }
 
 // However slowly the caller takes, the workers are never further ahead than allowed.
@@ -117,13 +118,13 @@ TEST(MemberPipeline, StopStartingFinishesWhatHasStarted) {
   MemberPipeline pipeline(members, PipelineLimits{4, 8, 1ull << 20},
                           [&](int, int index, const std::function<void(DWORD)>&) {
                             ++ran[index];
-                            return MemberOutcome{index, 0};
+                            return MemberOutcome{static_cast<ZipResult>(index), 0};
                           });
   for (int i = 0; i < 10; ++i) (void)pipeline.Take(i);
   const int end = pipeline.StopStarting(11);
   EXPECT_GE(end, 11);
   EXPECT_LE(end, 10 + 8);
-  for (int i = 10; i < end; ++i) EXPECT_EQ(pipeline.Take(i).result, i);
+  for (int i = 10; i < end; ++i) EXPECT_EQ(pipeline.Take(i).result, static_cast<ZipResult>(i));
   EXPECT_EQ(pipeline.StopStarting(100), end) << "a stop is not undone";
   for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[i].load(), i < end ? 1 : 0) << i;
 }

@@ -25,7 +25,7 @@ constexpr PipelineLimits kFourWorkers{4, 8, 32ull << 20};
 constexpr PipelineLimits kEightWorkers{8, 16, 32ull << 20};
 
 struct Seen {
-  int event;
+  ProgressEvent event;
   std::wstring currentText;
   int position;
   std::wstring errorText;  // at an Error event
@@ -68,17 +68,17 @@ struct ExtractionRun {
       ExtractionRun* run;
       int stopAfter;
       int done = 0;
-      void OnProgress(int event) override {
+      void OnProgress(ProgressEvent event) override {
         InstallJob& job = run->job;
         // Runs go into folders of their own: the error texts name it as "<destination>".
-        std::wstring errorText = event == Error ? job.ErrorText() : L"";
+        std::wstring errorText = event == ProgressEvent::Error ? job.ErrorText() : L"";
         const std::wstring& destination = run->folder.Path();
         if (size_t at = errorText.find(destination); at != std::wstring::npos)
           errorText.replace(at, destination.size(), L"<destination>");
         run->seen.push_back(
             {event, job.CurrentText(), job.ProgressPosition(), errorText, GetCurrentThreadId()});
-        if (event == MemberDone && ++done == stopAfter) job.RequestStop();
-        if (event == Error && stopAfter == -2) job.RequestStop();
+        if (event == ProgressEvent::MemberDone && ++done == stopAfter) job.RequestStop();
+        if (event == ProgressEvent::Error && stopAfter == -2) job.RequestStop();
       }
     } sink;
     sink.run = this;
@@ -99,7 +99,7 @@ struct ExtractionRun {
   ScratchFolder folder;
   InstallModel model;
   InstallJob job{&model};
-  int result = -1;
+  StepResult result = StepResult::FromWindowsError(ERROR_CANCELLED);  // until it has run
   std::vector<Seen> seen;
   std::map<std::wstring, unsigned long long> files;
 };
@@ -127,18 +127,19 @@ class SameAsOneWorker : public testing::TestWithParam<Case> {};
 
 TEST_P(SameAsOneWorker, EventsTextsPositionsAndLog) {
   const ExtractionRun one(GetParam().resource, kOneWorker);
-  ASSERT_EQ(one.result, 0);
-  const int errors = static_cast<int>(std::count_if(
-      one.seen.begin(), one.seen.end(), [](const Seen& s) { return s.event == Error; }));
+  ASSERT_EQ(one.result, StepResult());
+  const int errors =
+      static_cast<int>(std::count_if(one.seen.begin(), one.seen.end(), [](const Seen& s) {
+        return s.event == ProgressEvent::Error;
+      }));
   EXPECT_EQ(errors, GetParam().errors);
   for (const PipelineLimits& limits : {kFourWorkers, kEightWorkers, ExtractionLimits()}) {
     const ExtractionRun several(GetParam().resource, limits);
-    EXPECT_EQ(several.result, 0);
+    EXPECT_EQ(several.result, StepResult());
     EXPECT_EQ(several.seen, one.seen) << limits.workers << " workers";
     EXPECT_EQ(several.Logged(), one.Logged()) << limits.workers << " workers";
     EXPECT_EQ(several.files, one.files) << limits.workers << " workers";
     EXPECT_EQ(several.job.ProgressPosition(), one.job.ProgressPosition());
-    EXPECT_EQ(several.job.LastZipResult(), one.job.LastZipResult());
     for (const Seen& s : several.seen) EXPECT_EQ(s.thread, GetCurrentThreadId());
   }
 }
@@ -152,11 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParallelExtraction, CorruptMemberIsReportedAtItsPlace) {
   const ExtractionRun run(L"MANY_CORRUPT", kEightWorkers);
   const auto error = std::find_if(run.seen.begin(), run.seen.end(),
-                                  [](const Seen& s) { return s.event == Error; });
+                                  [](const Seen& s) { return s.event == ProgressEvent::Error; });
   ASSERT_NE(error, run.seen.end());
   EXPECT_EQ(error->currentText, L"set2/level0/member24.txt");
   EXPECT_EQ(error->position, 2 * 13 + 1) << "two folders with twelve files each, one folder";
-  EXPECT_EQ(error->errorText, ZipResultText(ZipCorrupt) + L"; unzipping into: <destination>");
+  EXPECT_EQ(error->errorText,
+            ZipResultText(ZipResult::Corrupt) + L"; unzipping into: <destination>");
   EXPECT_EQ(run.files.count(L"set2\\level0\\member24.txt"), 0u);
   EXPECT_EQ(run.job.LogLines().size(), 47u);
 }
@@ -201,8 +203,8 @@ TEST(ParallelExtraction, StopAfterTheNthMemberLogsEveryFileWritten) {
 TEST(ParallelExtraction, StopAtAnErrorEndsAfterThatMember) {
   const ExtractionRun one(L"MANY_CORRUPT", kOneWorker, -2);
   ASSERT_GE(one.seen.size(), 3u);
-  EXPECT_EQ(one.seen[one.seen.size() - 2].event, Error);
-  EXPECT_EQ(one.seen.back().event, MemberDone);
+  EXPECT_EQ(one.seen[one.seen.size() - 2].event, ProgressEvent::Error);
+  EXPECT_EQ(one.seen.back().event, ProgressEvent::MemberDone);
   EXPECT_EQ(one.seen.back().currentText, L"set2/level0/member24.txt");
   for (const PipelineLimits& limits : {kFourWorkers, kEightWorkers}) {
     const ExtractionRun several(L"MANY_CORRUPT", limits, -2);
@@ -230,8 +232,8 @@ TEST(ParallelExtraction, LookAheadStaysBounded) {
     int mostAhead = 0;
     unsigned long long mostBytesAhead = 0;
     bool largeWithOthers = false;
-    void OnProgress(int event) override {
-      if (event != MemberStarting) return;
+    void OnProgress(ProgressEvent event) override {
+      if (event != ProgressEvent::MemberStarting) return;
       ++member;
       std::map<std::wstring, unsigned long long> files;
       FilesBelow(folder->Path(), L"", &files);
@@ -252,7 +254,7 @@ TEST(ParallelExtraction, LookAheadStaysBounded) {
   sink.indices = &indices;
   sink.folder = &folder;
   SetExtractionLimitsForTesting(limits);
-  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), StepResult());
   SetExtractionLimitsForTesting(std::nullopt);
   EXPECT_EQ(sink.member, 24);
   EXPECT_LE(sink.mostAhead, limits.membersAhead);
@@ -269,9 +271,9 @@ TEST(ParallelExtraction, PumpRunsOnTheJobsThreadWhileALongMemberIsWritten) {
   InstallJob job{&model};
   struct Sink : IInstallProgressEventSink {
     InstallJob* job;
-    std::vector<int> events;
+    std::vector<ProgressEvent> events;
     std::vector<std::wstring> texts;
-    void OnProgress(int event) override {
+    void OnProgress(ProgressEvent event) override {
       events.push_back(event);
       texts.push_back(job->CurrentText());
     }
@@ -288,7 +290,7 @@ TEST(ParallelExtraction, PumpRunsOnTheJobsThreadWhileALongMemberIsWritten) {
     if (job.CurrentText() == L"large/part11.bin") job.RequestStop();
   });
   SetExtractionLimitsForTesting(PipelineLimits{4, 8, 32ull << 20});
-  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"LARGE", folder.Path(), &sink, true), StepResult());
   SetExtractionLimitsForTesting(std::nullopt);
 
   for (const Pumped& pump : pumped) EXPECT_EQ(pump.thread, GetCurrentThreadId());
@@ -312,7 +314,7 @@ TEST(ParallelExtraction, PumpRunsWhileTheWayIsCleared) {
   ScratchFolder folder;
   InstallModel model;
   InstallJob job{&model};
-  ASSERT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), nullptr, false), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), nullptr, false), StepResult());
   const std::wstring held = folder / L"set0\\level0\\member0.txt";
   UniqueFileHandle holder(CreateFileW(held.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -324,8 +326,8 @@ TEST(ParallelExtraction, PumpRunsWhileTheWayIsCleared) {
     holder.reset();
   });
   struct Sink : IInstallProgressEventSink {
-    std::vector<int> events;
-    void OnProgress(int event) override { events.push_back(event); }
+    std::vector<ProgressEvent> events;
+    void OnProgress(ProgressEvent event) override { events.push_back(event); }
   } sink;
   std::vector<DWORD> pumpThreads;
   size_t eventsAtFirstPump = 0;
@@ -334,13 +336,13 @@ TEST(ParallelExtraction, PumpRunsWhileTheWayIsCleared) {
     pumpThreads.push_back(GetCurrentThreadId());
     SetEvent(pumped.get());
   });
-  EXPECT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), &sink, true), 0);
+  EXPECT_EQ(job.ExtractZipResource(L"MANY", folder.Path(), &sink, true), StepResult());
   SetWaitHookForTesting({});
 
   ASSERT_FALSE(pumpThreads.empty());
   EXPECT_EQ(eventsAtFirstPump, 0u) << "pumped before the first member";
   for (DWORD thread : pumpThreads) EXPECT_EQ(thread, GetCurrentThreadId());
-  EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), Error), 0);
+  EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), ProgressEvent::Error), 0);
   EXPECT_EQ(sink.events.size(), 2u * 52);
   EXPECT_EQ(job.LogLines().size(), 48u);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/install_job.h"
 #include "engine/install_model.h"
+#include "engine/step_result.h"
 #include "engine/zip_archive.h"
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
@@ -18,7 +19,7 @@
 namespace {
 
 struct Observed {
-  int event;
+  ProgressEvent event;
   std::wstring currentText;
   int position;
 };
@@ -26,12 +27,12 @@ struct Observed {
 class RecordingSink : public IInstallProgressEventSink {
  public:
   explicit RecordingSink(InstallJob* job) : job_(job) {}
-  void OnProgress(int event) override {
+  void OnProgress(ProgressEvent event) override {
     seen.push_back({event, job_->CurrentText(), job_->ProgressPosition()});
-    if (event == Error) errorTexts.push_back(job_->ErrorText());
+    if (event == ProgressEvent::Error) errorTexts.push_back(job_->ErrorText());
   }
-  std::vector<int> Events() const {
-    std::vector<int> events;
+  std::vector<ProgressEvent> Events() const {
+    std::vector<ProgressEvent> events;
     for (const Observed& o : seen) events.push_back(o.event);
     return events;
   }
@@ -49,7 +50,7 @@ class Extraction : public testing::Test {
   }
   void TearDown() override { SetWaitHookForTesting({}); }
 
-  int Extract(const wchar_t* resource, bool withSink = true) {
+  StepResult Extract(const wchar_t* resource, bool withSink = true) {
     return job.ExtractZipResource(resource, folder.Path(), withSink ? &sink : nullptr, true);
   }
   std::vector<std::string> LoggedUnder(std::vector<std::wstring> names) {
@@ -66,13 +67,13 @@ class Extraction : public testing::Test {
 };
 
 TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   const std::vector<std::wstring> names{L"folder/", L"folder/a.txt", L"b.txt", L"folder/sub/c.dll"};
   ASSERT_EQ(sink.seen.size(), 2 * names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(sink.seen[2 * i].event, MemberStarting);
+    EXPECT_EQ(sink.seen[2 * i].event, ProgressEvent::MemberStarting);
     EXPECT_EQ(sink.seen[2 * i].position, static_cast<int>(i));
-    EXPECT_EQ(sink.seen[2 * i + 1].event, MemberDone);
+    EXPECT_EQ(sink.seen[2 * i + 1].event, ProgressEvent::MemberDone);
     EXPECT_EQ(sink.seen[2 * i + 1].currentText, names[i]);
   }
   EXPECT_EQ(sink.seen[2].currentText, L"folder/");  // still the previous member's name
@@ -83,7 +84,7 @@ TEST_F(Extraction, MembersInArchiveOrderWithTwoEventsEach) {
 }
 
 TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   WIN32_FILE_ATTRIBUTE_DATA data{};
   ASSERT_TRUE(GetFileAttributesExW((folder / L"b.txt").c_str(), GetFileExInfoStandard, &data));
   EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
@@ -99,15 +100,15 @@ TEST_F(Extraction, FilesGetTheirStoredAttributesAndTimes) {
 TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoError) {
   WriteTestFile(folder / L"folder\\a.txt", "old");
   SetFileAttributesW((folder / L"folder\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
-  for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
+  for (const Observed& o : sink.seen) EXPECT_NE(o.event, ProgressEvent::Error);
   EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
   EXPECT_GE(waited.load(), 100u);
 
   // Over an installation: every file exists, the folders too.
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
-  for (const Observed& o : sink.seen) EXPECT_NE(o.event, Error);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
+  for (const Observed& o : sink.seen) EXPECT_NE(o.event, ProgressEvent::Error);
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u);
 }
 
@@ -117,12 +118,11 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
   UniqueFileHandle holder(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(holder);
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
   ASSERT_EQ(sink.errorTexts.size(), 1u);
   EXPECT_EQ(sink.errorTexts[0], L"Couldn't create/open file; unzipping into: " + folder.Path() +
                                     L" (error deleting existing file: " +
                                     InstallJob::SystemErrorText(ERROR_SHARING_VIOLATION) + L")");
-  EXPECT_EQ(job.LastZipResult(), ZipCannotCreateFile);
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
 }
 
@@ -131,7 +131,7 @@ TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
   ASSERT_TRUE(IsBelowTrustedRoot(folder.Path()));
   WriteTestFile(folder / L"folder\\a.txt", "someone else's");
   ScopedLinkStandIns links({folder / L"folder"});
-  ASSERT_EQ(Extract(L"ORDERED"), 0);
+  ASSERT_EQ(Extract(L"ORDERED"), StepResult());
 
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "someone else's");
   EXPECT_FALSE(PathExists(folder / L"folder\\sub"));
@@ -144,21 +144,21 @@ TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
                         L" (a link on the way is not followed)");
   std::vector<std::wstring> refused;
   for (const Observed& o : sink.seen)
-    if (o.event == Error) refused.push_back(o.currentText);
+    if (o.event == ProgressEvent::Error) refused.push_back(o.currentText);
   EXPECT_EQ(refused, (std::vector<std::wstring>{L"folder/", L"folder/a.txt", L"folder/sub/c.dll"}));
 }
 
 TEST_F(Extraction, SettingsFilesBehindALinkAreNotRemoved) {
   WriteTestFile(folder / L"presets\\old.f1s", "someone else's");
   ScopedLinkStandIns links({folder / L"presets"});
-  ASSERT_EQ(Extract(L"SETTINGS"), 0);
+  ASSERT_EQ(Extract(L"SETTINGS"), StepResult());
   EXPECT_TRUE(PathExists(folder / L"presets\\old.f1s"));
   EXPECT_FALSE(PathExists(folder / L"presets\\new.f1s"));
   EXPECT_TRUE(PathExists(folder / L"other\\readme.txt"));
 }
 
 TEST_F(Extraction, EmptyArchiveRaisesNothing) {
-  ASSERT_EQ(Extract(L"EMPTY"), 0);
+  ASSERT_EQ(Extract(L"EMPTY"), StepResult());
   EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 0);
 }
@@ -170,10 +170,10 @@ TEST_F(Extraction, NamesThatClimbOutLandInsideOrAreRefused) {
   WriteTestFile(beside, "keep");
   const std::wstring destination = outside / L"destination";
   CreateDirectoryW(destination.c_str(), nullptr);
-  ASSERT_EQ(job.ExtractZipResource(L"ODD_NAMES", destination, nullptr, false), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"ODD_NAMES", destination, nullptr, false), StepResult());
   EXPECT_EQ(ReadTestFile(beside), "keep");
 
-  ASSERT_EQ(Extract(L"ODD_NAMES"), 0);
+  ASSERT_EQ(Extract(L"ODD_NAMES"), StepResult());
   EXPECT_EQ(ReadTestFile(folder / L"drive.txt"), "alpha\n");
   EXPECT_EQ(ReadTestFile(folder / L"lead.txt"), "alpha\n");
   EXPECT_EQ(ReadTestFile(folder / L"inside\\parent.txt"), "alpha\n");
@@ -191,55 +191,56 @@ TEST_F(Extraction, SupersededSettingsFilesGoOnlyWhereNewOnesArrive) {
   WriteTestFile(folder / L"presets\\old.f1s", "old");
   SetFileAttributesW((folder / L"presets\\old.f1s").c_str(), FILE_ATTRIBUTE_READONLY);
   WriteTestFile(folder / L"other\\kept.f1s", "kept");
-  ASSERT_EQ(Extract(L"SETTINGS"), 0);
+  ASSERT_EQ(Extract(L"SETTINGS"), StepResult());
   EXPECT_FALSE(PathExists(folder / L"presets\\old.f1s"));
   EXPECT_TRUE(PathExists(folder / L"presets\\new.f1s"));
   EXPECT_TRUE(PathExists(folder / L"other\\kept.f1s"));
 }
 
 TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
-  ASSERT_EQ(Extract(L"CORRUPT"), 0);
-  EXPECT_EQ(sink.Events(), (std::vector<int>{MemberStarting, MemberDone, MemberStarting, Error,
-                                             MemberDone, MemberStarting, MemberDone}));
+  ASSERT_EQ(Extract(L"CORRUPT"), StepResult());
+  EXPECT_EQ(sink.Events(),
+            (std::vector<ProgressEvent>{ProgressEvent::MemberStarting, ProgressEvent::MemberDone,
+                                        ProgressEvent::MemberStarting, ProgressEvent::Error,
+                                        ProgressEvent::MemberDone, ProgressEvent::MemberStarting,
+                                        ProgressEvent::MemberDone}));
   EXPECT_EQ(sink.seen[3].currentText, L"bad.txt");
   ASSERT_EQ(sink.errorTexts.size(), 1u);
   EXPECT_EQ(sink.errorTexts[0],
-            ZipResultText(job.LastZipResult()) + L"; unzipping into: " + folder.Path());
-  EXPECT_NE(job.LastZipResult(), 0);
+            ZipResultText(ZipResult::Corrupt) + L"; unzipping into: " + folder.Path());
   EXPECT_FALSE(PathExists(folder / L"bad.txt")) << "no damaged file is left behind";
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
 TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
-  ASSERT_EQ(Extract(L"CORRUPT", false), 0);
+  ASSERT_EQ(Extract(L"CORRUPT", false), StepResult());
   EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 3);
-  EXPECT_EQ(job.LastZipResult(), 0);
   EXPECT_EQ(job.ErrorText(), L"");
 }
 
 TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {
   struct StoppingSink : IInstallProgressEventSink {
     InstallJob* job;
-    void OnProgress(int event) override {
-      if (event == MemberDone) job->RequestStop();
+    void OnProgress(ProgressEvent event) override {
+      if (event == ProgressEvent::MemberDone) job->RequestStop();
     }
   } stopping;
   stopping.job = &job;
-  ASSERT_EQ(job.ExtractZipResource(L"ORDERED", folder.Path(), &stopping, true), 0);
+  ASSERT_EQ(job.ExtractZipResource(L"ORDERED", folder.Path(), &stopping, true), StepResult());
   EXPECT_EQ(job.ProgressPosition(), 1);
 }
 
 struct MissingCase {
   const wchar_t* resource;
-  int result;
+  StepResult result;
 };
 
 class ExtractionMissing : public Extraction, public testing::WithParamInterface<MissingCase> {};
 
 TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
   EXPECT_EQ(Extract(GetParam().resource), GetParam().result);
-  EXPECT_EQ(sink.Events(), std::vector<int>{Error});
+  EXPECT_EQ(sink.Events(), std::vector<ProgressEvent>{ProgressEvent::Error});
   EXPECT_EQ(sink.seen[0].currentText, GetParam().resource);
   EXPECT_EQ(Extract(GetParam().resource, false), GetParam().result);
   EXPECT_EQ(sink.seen.size(), 1u);
@@ -247,11 +248,13 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, ExtractionMissing,
-    testing::Values(MissingCase{L"NO_SUCH_ARCHIVE", ERROR_RESOURCE_NAME_NOT_FOUND},
-                    MissingCase{L"NOT_A_ZIP", 262144}, MissingCase{L"CUT_DIRECTORY", 262144}));
+    testing::Values(MissingCase{L"NO_SUCH_ARCHIVE",
+                                StepResult::FromWindowsError(ERROR_RESOURCE_NAME_NOT_FOUND)},
+                    MissingCase{L"NOT_A_ZIP", StepResult::ArchiveDoesNotOpen()},
+                    MissingCase{L"CUT_DIRECTORY", StepResult::ArchiveDoesNotOpen()}));
 
 TEST_F(Extraction, AnArchiveWhoseDirectoryEndsEarlyInstallsNothingOfIt) {
-  ASSERT_EQ(Extract(L"CUT_DIRECTORY"), 262144);
+  ASSERT_EQ(Extract(L"CUT_DIRECTORY"), StepResult::ArchiveDoesNotOpen());
   EXPECT_FALSE(PathExists(folder / L"folder"));
   EXPECT_TRUE(job.LogLines().empty());
   EXPECT_EQ(CountZipMembers(L"CUT_DIRECTORY"), 0);
@@ -266,10 +269,37 @@ TEST(ZipArchive, CountsMembersFoldersIncluded) {
 }
 
 TEST(ZipArchive, ResultTexts) {
-  EXPECT_EQ(ZipResultText(0), L"Success");
-  EXPECT_EQ(ZipResultText(256), L"Culdn't duplicate handle");
-  EXPECT_EQ(ZipResultText(83886080), L"Zip-bug: an internal error during flation");
-  EXPECT_EQ(ZipResultText(7), L"unknown zip result code");
+  EXPECT_EQ(ZipResultText(ZipResult::Success), L"Success");
+  EXPECT_EQ(ZipResultText(static_cast<ZipResult>(256)), L"Culdn't duplicate handle");
+  EXPECT_EQ(ZipResultText(static_cast<ZipResult>(83886080)),
+            L"Zip-bug: an internal error during flation");
+  EXPECT_EQ(ZipResultText(static_cast<ZipResult>(7)), L"unknown zip result code");
+}
+
+TEST(StepResult, SaysWhatItCarriesAndGivesItsText) {
+  struct Case {
+    StepResult result;
+    StepResult::Kind kind;
+    DWORD code;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {StepResult(), StepResult::Kind::WindowsError, 0, L""},
+      {StepResult::FromWindowsError(ERROR_ACCESS_DENIED), StepResult::Kind::WindowsError,
+       ERROR_ACCESS_DENIED, InstallJob::SystemErrorText(ERROR_ACCESS_DENIED)},
+      {StepResult::FromZipResult(ZipResult::Corrupt), StepResult::Kind::ZipResult, 0x700,
+       L"Zipfile is corrupt or not a zipfile"},
+      {StepResult::ArchiveDoesNotOpen(), StepResult::Kind::ArchiveDoesNotOpen, 262144,
+       L"Caller: there was a previous error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.GetKind(), c.kind) << c.code;
+    EXPECT_EQ(c.result.Code(), c.code);
+    EXPECT_EQ(c.result.Failed(), c.code != 0) << c.code;
+    EXPECT_EQ(c.result.Text(), c.text) << c.code;
+  }
+  EXPECT_NE(StepResult::FromZipResult(ZipResult::PreviousError), StepResult::ArchiveDoesNotOpen())
+      << "the same number, another kind";
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(ExternalEditorListTest, NamesOnlyTheNewestPhotoshopWhateverTheJobsHosts) 
   AddPhotoshop(L"130.0");
   HostStepsJob job(&Model());
   job.SetHosts({model->CopyDiscoveredHosts()[1]});
-  ASSERT_EQ(job.Hosts()[0]->GetInfo(Version), L"120");
+  ASSERT_EQ(job.Hosts()[0]->GetInfo(InfoKey::Version), L"120");
 
   job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), PhotoshopLine(L"130.0"));
@@ -113,7 +113,7 @@ TEST_F(ExternalEditorListTest, AListReachedOnlyThroughALinkIsLeftAloneAndReporte
   job.WriteExternalEditorList(&sink);
   EXPECT_EQ(ReadTestFile(list), "someone else's\n");
   EXPECT_TRUE(job.LogLines().empty());
-  EXPECT_EQ(sink.events, std::vector<int>{Error});
+  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::Error});
   EXPECT_EQ(job.CurrentText(), list);
   EXPECT_EQ(job.ErrorText(), L"Couldn't create/open file (a link on the way is not followed)");
 }
@@ -147,28 +147,24 @@ TEST_F(ExternalEditorListTest, LeftAsItIsWhenEditorsAreNotConfigured) {
 TEST_F(ExternalEditorListTest, AppendedLinesGoToTheEndInUtf8WithTheKindOfTheirHost) {
   WriteTestFile(list, "first\n");
   ExternalEditorInfo editor;
-  editor.SetPath(Executable,
+  editor.SetPath(HostPathKind::Executable,
                  L"C:\\Programme\\\x00DC"
                  L"ber\\e.exe");
-  editor.SetInfo(ApplicationName,
+  editor.SetInfo(InfoKey::ApplicationName,
                  L"\x00DC"
                  L"ber 1");
   CustomHost custom;
   HostStepsJob job(nullptr);
 
-  job.AppendExternalEditorLine(&editor, 2, false);
-  job.AppendExternalEditorLine(&editor, 5, true);
-  job.AppendExternalEditorLine(&custom, 2, true);
+  job.AppendExternalEditorLine(&editor);
+  job.AppendExternalEditorLine(&custom);
   EXPECT_EQ(ReadTestFile(list),
             "first\n"
             "C:\\Programme\\\xC3\x9C"
             "ber\\e.exe,\xC3\x9C"
-            "ber 1,3,2,1003,100,ORIGINAL,\n"
-            "C:\\Programme\\\xC3\x9C"
-            "ber\\e.exe,\xC3\x9C"
-            "ber 1,4,5,1003,100,ORIGINAL,\n"
+            "ber 1,4,2,1003,100,ORIGINAL,\n"
             "Photoshop.exe,Custom Install 32,4,2,1003,100,ORIGINAL,\n");
-  EXPECT_EQ(job.LogCount(list), 3);
+  EXPECT_EQ(job.LogCount(list), 2);
 }
 
 TEST_F(ExternalEditorListTest, ThePathCreatesTheListsFolders) {

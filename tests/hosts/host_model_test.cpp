@@ -46,22 +46,22 @@ TEST(CustomHost, KeepsTheChosenFoldersAndNamesItsBitness) {
   EXPECT_EQ(host.GetDisplayName(), L"Custom Install 64");
   EXPECT_TRUE(host.Is64Bit());
 
-  host.SetPath(PluginFolder, L"D:\\Plug-ins");
-  host.SetPath(PanelsFolder, L"D:\\Panels");
-  host.SetPath(ScriptsFolder, L"D:\\Scripts");
-  host.SetPath(ApplicationFolder, L"D:\\App");
-  host.SetPath(Executable, L"D:\\App\\x.exe");
-  host.SetInfo(ApplicationName, L"Other");
-  EXPECT_EQ(host.GetPath(PluginFolder), L"D:\\Plug-ins");
-  EXPECT_EQ(host.GetPath(PanelsFolder), L"D:\\Panels");
-  EXPECT_EQ(host.GetPath(ScriptsFolder), L"D:\\Scripts");
-  EXPECT_EQ(host.GetPath(ApplicationFolder), L"");
-  EXPECT_EQ(host.GetPath(Executable), L"Photoshop.exe");
+  host.SetPath(HostPathKind::PluginFolder, L"D:\\Plug-ins");
+  host.SetPath(HostPathKind::PanelsFolder, L"D:\\Panels");
+  host.SetPath(HostPathKind::ScriptsFolder, L"D:\\Scripts");
+  host.SetPath(HostPathKind::ApplicationFolder, L"D:\\App");
+  host.SetPath(HostPathKind::Executable, L"D:\\App\\x.exe");
+  host.SetInfo(InfoKey::ApplicationName, L"Other");
+  EXPECT_EQ(host.GetPath(HostPathKind::PluginFolder), L"D:\\Plug-ins");
+  EXPECT_EQ(host.GetPath(HostPathKind::PanelsFolder), L"D:\\Panels");
+  EXPECT_EQ(host.GetPath(HostPathKind::ScriptsFolder), L"D:\\Scripts");
+  EXPECT_EQ(host.GetPath(HostPathKind::ApplicationFolder), L"");
+  EXPECT_EQ(host.GetPath(HostPathKind::Executable), L"Photoshop.exe");
 
-  EXPECT_EQ(host.GetInfo(IsCustomFolder), L"1");
-  EXPECT_EQ(host.GetInfo(ApplicationName), L"Photoshop");
-  EXPECT_EQ(host.GetInfo(IsLightroom), L"");
-  EXPECT_EQ(host.GetInfo(Version), L"");
+  EXPECT_EQ(host.GetInfo(InfoKey::IsCustomFolder), L"1");
+  EXPECT_EQ(host.GetInfo(InfoKey::ApplicationName), L"Photoshop");
+  EXPECT_EQ(host.GetInfo(InfoKey::IsLightroom), L"");
+  EXPECT_EQ(host.GetInfo(InfoKey::Version), L"");
   EXPECT_TRUE(host.IsInstalled());
   EXPECT_FALSE(host.SupportsScripts());
   EXPECT_FALSE(host.SupportsPanels());
@@ -70,16 +70,17 @@ TEST(CustomHost, KeepsTheChosenFoldersAndNamesItsBitness) {
 TEST(ExternalEditorInfo, KeepsOnlyItsExecutableAndName) {
   ExternalEditorInfo editor;
   EXPECT_EQ(editor.GetDisplayName(), L"");
-  editor.SetPath(Executable, L"C:\\Program Files\\Quarnel\\Ostrel 3\\Quarnel Ostrel 3 x64.exe");
-  editor.SetPath(PluginFolder, L"C:\\Plug-ins");
-  editor.SetInfo(ApplicationName, L"Ostrel 3");
-  editor.SetInfo(Version, L"3");
-  EXPECT_EQ(editor.GetPath(Executable),
+  editor.SetPath(HostPathKind::Executable,
+                 L"C:\\Program Files\\Quarnel\\Ostrel 3\\Quarnel Ostrel 3 x64.exe");
+  editor.SetPath(HostPathKind::PluginFolder, L"C:\\Plug-ins");
+  editor.SetInfo(InfoKey::ApplicationName, L"Ostrel 3");
+  editor.SetInfo(InfoKey::Version, L"3");
+  EXPECT_EQ(editor.GetPath(HostPathKind::Executable),
             L"C:\\Program Files\\Quarnel\\Ostrel 3\\Quarnel Ostrel 3 x64.exe");
-  EXPECT_EQ(editor.GetPath(PluginFolder), L"");
+  EXPECT_EQ(editor.GetPath(HostPathKind::PluginFolder), L"");
   EXPECT_EQ(editor.GetDisplayName(), L"Ostrel 3");
-  EXPECT_EQ(editor.GetInfo(ApplicationName), L"Ostrel 3");
-  EXPECT_EQ(editor.GetInfo(Version), L"");
+  EXPECT_EQ(editor.GetInfo(InfoKey::ApplicationName), L"Ostrel 3");
+  EXPECT_EQ(editor.GetInfo(InfoKey::Version), L"");
   EXPECT_TRUE(editor.IsInstalled());
   EXPECT_FALSE(editor.Is64Bit());
 }
@@ -103,16 +104,16 @@ TEST_F(PhotoshopHostTest, WithoutApplicationFolderDerivesItsNameAndFindsFoldersB
   const PhotoshopHost host = Host(L"60.0", plugins + L"\\");
 
   EXPECT_EQ(host.GetDisplayName(), L"Adobe Photoshop CS6 (64 bit)");
-  EXPECT_EQ(host.GetInfo(Version), L"60");
-  EXPECT_EQ(host.GetInfo(ApplicationName), L"Photoshop");
-  EXPECT_EQ(host.GetInfo(IsLightroom), L"");
+  EXPECT_EQ(host.GetInfo(InfoKey::Version), L"60");
+  EXPECT_EQ(host.GetInfo(InfoKey::ApplicationName), L"Photoshop");
+  EXPECT_EQ(host.GetInfo(InfoKey::IsLightroom), L"");
   EXPECT_TRUE(host.IsInstalled());
   EXPECT_TRUE(host.Is64Bit());
-  EXPECT_EQ(host.GetPath(PluginFolder), plugins + L"\\");
-  EXPECT_EQ(host.GetPath(PanelsFolder), plugins + L"\\Panels");
-  EXPECT_EQ(host.GetPath(ScriptsFolder), scratch / L"Adobe\\Presets\\Scripts");
-  EXPECT_EQ(host.GetPath(ApplicationFolder), L"");
-  EXPECT_EQ(host.GetPath(Executable), L"PhotoShop.exe");
+  EXPECT_EQ(host.GetPath(HostPathKind::PluginFolder), plugins + L"\\");
+  EXPECT_EQ(host.GetPath(HostPathKind::PanelsFolder), plugins + L"\\Panels");
+  EXPECT_EQ(host.GetPath(HostPathKind::ScriptsFolder), scratch / L"Adobe\\Presets\\Scripts");
+  EXPECT_EQ(host.GetPath(HostPathKind::ApplicationFolder), L"");
+  EXPECT_EQ(host.GetPath(HostPathKind::Executable), L"PhotoShop.exe");
 }
 
 struct NameCase {
@@ -129,7 +130,7 @@ TEST_P(PhotoshopHostName, ComesFromTheApplicationFolderOrTheVersion) {
   const NameCase& c = GetParam();
   const PhotoshopHost host = Host(c.version, scratch.Path(), c.applicationPath, c.is64);
   EXPECT_EQ(host.GetDisplayName(), c.name);
-  EXPECT_EQ(host.GetInfo(Version), c.versionText);
+  EXPECT_EQ(host.GetInfo(InfoKey::Version), c.versionText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PhotoshopHostTest, ExecutableJoinsTheApplicationFolderWithoutDoubledSeparators) {
   const PhotoshopHost host =
       Host(L"130.0", scratch.Path(), L"C:\\Program Files\\Adobe\\Adobe Photoshop CC 2019\\");
-  EXPECT_EQ(host.GetPath(Executable),
+  EXPECT_EQ(host.GetPath(HostPathKind::Executable),
             L"C:\\Program Files\\Adobe\\Adobe Photoshop CC 2019\\PhotoShop.exe");
-  EXPECT_EQ(host.GetPath(ApplicationFolder),
+  EXPECT_EQ(host.GetPath(HostPathKind::ApplicationFolder),
             L"C:\\Program Files\\Adobe\\Adobe Photoshop CC 2019\\");
 }
 
@@ -156,12 +157,12 @@ TEST_F(PhotoshopHostTest, ScriptsFromVersionNinePanelsFromVersionEleven) {
   const PhotoshopHost ten = Host(L"10.0", scratch / L"plugins");
   EXPECT_TRUE(ten.SupportsScripts());
   EXPECT_FALSE(ten.SupportsPanels());
-  EXPECT_EQ(ten.GetPath(ScriptsFolder), scratch / L"Presets\\Scripts");
-  EXPECT_EQ(ten.GetPath(PanelsFolder), L"");
+  EXPECT_EQ(ten.GetPath(HostPathKind::ScriptsFolder), scratch / L"Presets\\Scripts");
+  EXPECT_EQ(ten.GetPath(HostPathKind::PanelsFolder), L"");
 
   const PhotoshopHost eight = Host(L"8.0", scratch / L"plugins");
   EXPECT_FALSE(eight.SupportsScripts());
-  EXPECT_EQ(eight.GetPath(ScriptsFolder), L"");
+  EXPECT_EQ(eight.GetPath(HostPathKind::ScriptsFolder), L"");
 
   const PhotoshopHost thirteen = Host(L"13.0", scratch / L"plugins");
   EXPECT_TRUE(thirteen.SupportsScripts());
@@ -188,7 +189,7 @@ TEST_P(PhotoshopSharedFolder, AppliesFromTheYear2015Point5) {
   const PhotoshopHost host = Host(
       L"100.0", own, L"C:\\Program Files\\Adobe\\" + std::wstring(GetParam().applicationFolder));
   EXPECT_EQ(
-      host.GetPath(PluginFolder),
+      host.GetPath(HostPathKind::PluginFolder),
       GetParam().shared ? scratch / L"Program Files\\Common Files\\Adobe\\Plug-Ins\\CC\\" : own);
 }
 
@@ -221,19 +222,19 @@ TEST_F(LightroomHostTest, FindsTheInstallingUsersFolderAndEveryProfilesFolder) {
   const LightroomHost host(a, profiles);
 
   EXPECT_TRUE(host.IsInstalled());
-  EXPECT_EQ(host.GetPath(LightroomFolder), a + L"\\Adobe\\Lightroom");
+  EXPECT_EQ(host.GetPath(HostPathKind::LightroomFolder), a + L"\\Adobe\\Lightroom");
   std::vector<std::wstring> found = host.ProfileFolders();
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found,
             (std::vector<std::wstring>{a + L"\\Adobe\\Lightroom", b + L"\\Adobe\\Lightroom"}));
 
   EXPECT_EQ(host.GetDisplayName(), L"Adobe Lightroom Classic");
-  EXPECT_EQ(host.GetInfo(IsLightroom), L"1");
-  EXPECT_EQ(host.GetInfo(ApplicationName), L"Lightroom");
-  EXPECT_EQ(host.GetInfo(IsCustomFolder), L"");
-  EXPECT_EQ(host.GetInfo(Version), L"");
-  EXPECT_EQ(host.GetPath(PluginFolder), L"");
-  EXPECT_EQ(host.GetPath(Executable), L"Lightroom.exe");
+  EXPECT_EQ(host.GetInfo(InfoKey::IsLightroom), L"1");
+  EXPECT_EQ(host.GetInfo(InfoKey::ApplicationName), L"Lightroom");
+  EXPECT_EQ(host.GetInfo(InfoKey::IsCustomFolder), L"");
+  EXPECT_EQ(host.GetInfo(InfoKey::Version), L"");
+  EXPECT_EQ(host.GetPath(HostPathKind::PluginFolder), L"");
+  EXPECT_EQ(host.GetPath(HostPathKind::Executable), L"Lightroom.exe");
   EXPECT_FALSE(host.SupportsScripts());
 }
 
@@ -251,7 +252,7 @@ TEST_F(LightroomHostTest, AnotherProfilesFolderAloneStillCountsAsInstalled) {
   Profile(L"B", true);
   const LightroomHost host(c, profiles);
   EXPECT_TRUE(host.IsInstalled());
-  EXPECT_EQ(host.GetPath(LightroomFolder), L"");
+  EXPECT_EQ(host.GetPath(HostPathKind::LightroomFolder), L"");
   EXPECT_EQ(host.ProfileFolders().size(), 1u);
 }
 
@@ -278,8 +279,10 @@ TEST(HostAnswers, UnknownKeysAndUnusedKindsAreEmpty) {
   ExternalEditorInfo editor;
   for (IQuarnelHost* host : std::vector<IQuarnelHost*>{&photoshop, &lightroom, &custom, &editor}) {
     SCOPED_TRACE(testing::Message() << "host " << host->GetDisplayName());
-    for (int key : {0, 1, 2, 3, 8, 99}) EXPECT_EQ(host->GetInfo(key), L"") << key;
-    for (int kind : {4, 5, 8, -1}) EXPECT_EQ(host->GetPath(kind), L"") << kind;
+    for (int key : {0, 1, 2, 3, 8, 99})
+      EXPECT_EQ(host->GetInfo(static_cast<InfoKey>(key)), L"") << key;
+    for (int kind : {4, 5, 8, -1})
+      EXPECT_EQ(host->GetPath(static_cast<HostPathKind>(kind)), L"") << kind;
   }
 }
 

@@ -47,10 +47,10 @@ TEST_F(HostPluginsTest, APhotoshopGetsThePluginsAndItsApplicationFolderThePerApp
   EXPECT_TRUE(PathExists(application + L"\\" + kApplicationFile));
   EXPECT_EQ(job.LogCount(plugins + L"\\" + kFilterPlugin), 1);
   EXPECT_EQ(job.LogCount(application + L"\\" + kApplicationFile), 1);
-  EXPECT_EQ(sink.Count(Error), 0);
+  EXPECT_EQ(sink.Count(ProgressEvent::Error), 0);
   ASSERT_FALSE(sink.events.empty());
-  EXPECT_EQ(sink.events.back(), Tick);
-  EXPECT_EQ(sink.Count(Tick), 1);
+  EXPECT_EQ(sink.events.back(), ProgressEvent::Tick);
+  EXPECT_EQ(sink.Count(ProgressEvent::Tick), 1);
 }
 
 TEST_F(HostPluginsTest, TheLightroomHostGetsOnlyThePreset) {
@@ -62,22 +62,22 @@ TEST_F(HostPluginsTest, TheLightroomHostGetsOnlyThePreset) {
   EXPECT_TRUE(PathExists(roaming + L"\\Adobe\\Lightroom\\" + kPreset));
   EXPECT_FALSE(PathExists(roaming + L"\\Adobe\\Lightroom\\Quarnel"));
   EXPECT_EQ(job.LogLines().size(), 1u);
-  EXPECT_EQ(sink.events.back(), Tick);
+  EXPECT_EQ(sink.events.back(), ProgressEvent::Tick);
 }
 
 TEST_F(HostPluginsTest, ACustomFolderGetsThePluginsButAThreeCharacterOneNothing) {
   CustomHost tooShort;
-  tooShort.SetPath(PluginFolder, L"C:\\");
+  tooShort.SetPath(HostPathKind::PluginFolder, L"C:\\");
   job.InstallIntoHost(&tooShort, &sink);
-  EXPECT_EQ(sink.events, std::vector<int>{Tick});
+  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::Tick});
   EXPECT_TRUE(job.LogLines().empty());
 
   CustomHost custom;
-  custom.SetPath(PluginFolder, scratch / L"Custom");
+  custom.SetPath(HostPathKind::PluginFolder, scratch / L"Custom");
   job.InstallIntoHost(&custom, &sink);
   EXPECT_TRUE(PathExists(scratch / (L"Custom\\" + std::wstring(kFilterPlugin))));
   EXPECT_EQ(job.LogLines().size(), 2u);
-  EXPECT_EQ(sink.Count(Error), 0);
+  EXPECT_EQ(sink.Count(ProgressEvent::Error), 0);
 }
 
 TEST_F(HostPluginsTest, TheModuleGoesIntoTheInstallingUsersLightroomFolder) {
@@ -106,7 +106,7 @@ TEST_F(HostPluginsTest, AModuleFolderReachedOnlyThroughALinkGetsNothingAndTheSte
   EXPECT_EQ(job.InstallLightroomModule(&sink), 0);
   EXPECT_FALSE(PathExists(roaming + L"\\Adobe\\Lightroom\\Modules"));
   EXPECT_TRUE(job.LogLines().empty());
-  EXPECT_GT(sink.Count(Error), 0);
+  EXPECT_GT(sink.Count(ProgressEvent::Error), 0);
 }
 
 TEST_F(HostPluginsTest, TheModuleStepIsContentWithoutTheInstallingUsersLightroomFolder) {
@@ -222,19 +222,12 @@ TEST(IsFolderToSearch, OnlyRealFoldersWithoutALeadingDot) {
         << c.name << " " << c.attributes;
 }
 
-TEST(DeleteMatchingFiles, CountsWhatItDeletesAndSaysWhenThereWasNothing) {
+TEST(DeleteManifestsBelow, DeletesAReadOnlyManifestToo) {
   ScratchFolder scratch;
-  WriteTestFile(scratch / L"manifest.xml", "m");
-  SetFileAttributesW((scratch / L"manifest.xml").c_str(), FILE_ATTRIBUTE_READONLY);
-  int count = 1;
-  EXPECT_EQ(DeleteMatchingFiles(scratch.Path(), L"manifest.xml", count), 0u);
-  EXPECT_EQ(count, 2);
-  EXPECT_FALSE(PathExists(scratch / L"manifest.xml"));
-  EXPECT_EQ(DeleteMatchingFiles(scratch.Path(), L"manifest.xml", count),
-            static_cast<DWORD>(ERROR_NOT_FOUND));
-  EXPECT_EQ(DeleteMatchingFiles(L"C:\\x", L"manifest.xml", count),
-            static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(count, 2);
+  WriteTestFile(scratch / L"cache\\manifest.xml", "m");
+  SetFileAttributesW((scratch / L"cache\\manifest.xml").c_str(), FILE_ATTRIBUTE_READONLY);
+  DeleteManifestsBelow(scratch.Path());
+  EXPECT_FALSE(PathExists(scratch / L"cache\\manifest.xml"));
 }
 
 bool UserKeyExists(const std::wstring& key) {

@@ -51,7 +51,7 @@ ScopedNoWaits::ScopedNoWaits() {
 
 ScopedNoWaits::~ScopedNoWaits() { SetWaitHookForTesting({}); }
 
-int RecordingSink::Count(int event) const {
+int RecordingSink::Count(ProgressEvent event) const {
   return static_cast<int>(std::count(events.begin(), events.end(), event));
 }
 

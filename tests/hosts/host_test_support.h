@@ -1,13 +1,19 @@
 #pragma once
 // What the host tests share: Photoshop version keys of their own, the host folders pointed at
-// scratch folders, and a sink that records the progress events.
+// scratch folders, a sink that records the progress events, and a job that runs the host steps.
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/install_context.h"
 #include "engine/install_job.h"
 #include "engine/progress_events.h"
+#include "hosts/external_editor_list.h"
 #include "hosts/host_folders.h"
+#include "hosts/host_plugins.h"
+#include "hosts/lightroom_presets.h"
 
 // Version keys below HKEY_LOCAL_MACHINE\SOFTWARE\LumivaneTests\<process id>\Photoshop in the
 // 64-bit view, deleted again with the object.
@@ -49,24 +55,47 @@ class ScopedNoWaits {
 
 class RecordingSink final : public IInstallProgressEventSink {
  public:
-  void OnProgress(int event) override { events.push_back(event); }
-  int Count(int event) const;
+  void OnProgress(ProgressEvent event) override { events.push_back(event); }
+  int Count(ProgressEvent event) const;
 
-  std::vector<int> events;
+  std::vector<ProgressEvent> events;
 };
 
-// A job whose host steps the tests call one at a time.
+// A job on which the tests run the host steps one at a time; each reports to the sink given, and
+// a step's result is given as its code.
 class HostStepsJob : public InstallJob {
  public:
-  using InstallJob::InstallIntoHost;
   using InstallJob::InstallJob;
-  using InstallJob::InstallLightroomModule;
-  using InstallJob::RemoveCachedManifests;
-  using InstallJob::WriteEntityResolverFile;
-  using InstallJob::WriteExternalEditorList;
+
+  void InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* sink) {
+    InstallContext context(*this, sink);
+    ::InstallIntoHost(context, host);
+  }
+  DWORD InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink) {
+    InstallContext context(*this, sink);
+    return ::InstallLightroomPresets(context, host).Code();
+  }
+  DWORD InstallLightroomModule(IInstallProgressEventSink* sink) {
+    return RunStep(::InstallLightroomModule, sink);
+  }
+  DWORD WriteEntityResolverFile() { return RunStep(::WriteEntityResolverFile, nullptr); }
+  void WriteExternalEditorList(IInstallProgressEventSink* sink) {
+    (void)RunStep(::WriteExternalEditorList, sink);
+  }
+  void RemoveCachedManifests() { (void)RunStep(::RemoveCachedManifests, nullptr); }
+  void AppendExternalEditorLine(IQuarnelHost* host) {
+    InstallContext context(*this, nullptr);
+    ::AppendExternalEditorLine(context, host);
+  }
 
   // How often the installation log would name |path|.
   int LogCount(const std::wstring& path) const;
+
+ private:
+  DWORD RunStep(StepResult (*step)(InstallContext&), IInstallProgressEventSink* sink) {
+    InstallContext context(*this, sink);
+    return step(context).Code();
+  }
 };
 
 // Creates |path| and the folders on the way to it.

@@ -59,7 +59,7 @@ class LightroomPresetsTest : public testing::Test {
     InstallJob unpacker(nullptr);
     EXPECT_EQ(
         unpacker.ExtractZipResource(L"ZIP_FILE_LIGHTROOM", scratch / L"pristine", nullptr, false),
-        0);
+        StepResult());
     const std::string text = ReadTestFile(scratch / L"pristine\\" + kPreset);
     EXPECT_NE(text.find(kPlaceholder), std::string::npos);
     return text;
@@ -84,7 +84,7 @@ TEST_F(LightroomPresetsTest, EveryProfileGetsThePresetAndTheInstallingUsersFolde
   EXPECT_EQ(ReadTestFile(PresetBelow(b)), filled);
   EXPECT_EQ(job.LogCount(PresetBelow(a)), 1);
   EXPECT_EQ(job.LogCount(PresetBelow(b)), 1);
-  EXPECT_EQ(sink.Count(Error), 0);
+  EXPECT_EQ(sink.Count(ProgressEvent::Error), 0);
 }
 
 TEST_F(LightroomPresetsTest, AProfileReachedOnlyThroughALinkGetsNothingAndEachItemIsReported) {
@@ -98,7 +98,7 @@ TEST_F(LightroomPresetsTest, AProfileReachedOnlyThroughALinkGetsNothingAndEachIt
   EXPECT_EQ(job.LogCount(PresetBelow(b)), 0);
   EXPECT_EQ(ReadTestFile(PresetBelow(a)),
             Replaced(PristinePreset(), kPlaceholder, "C:\\\\Program Files"));
-  EXPECT_EQ(sink.Count(Error), 2) << "the preset's folder and the preset itself";
+  EXPECT_EQ(sink.Count(ProgressEvent::Error), 2) << "the preset's folder and the preset itself";
   EXPECT_NE(job.ErrorText().find(L"a link on the way is not followed"), std::wstring::npos);
 }
 
@@ -127,7 +127,7 @@ TEST_F(LightroomPresetsTest, AnInstallingUserWithoutAFolderPutsNoPresetAnywhere)
 
 TEST_F(LightroomPresetsTest, OtherHostsHaveNoLightroomFolder) {
   CustomHost host;
-  host.SetPath(PluginFolder, scratch.Path());
+  host.SetPath(HostPathKind::PluginFolder, scratch.Path());
   EXPECT_EQ(job.InstallLightroomPresets(&host, &sink), ERROR_NOT_FOUND);
   EXPECT_TRUE(job.LogLines().empty());
 }

@@ -26,7 +26,8 @@ class PhotoshopDiscoveryTest : public testing::Test {
 
   static std::vector<std::wstring> Versions(const DiscoveredHosts& list) {
     std::vector<std::wstring> versions;
-    for (const IQuarnelHost* host : list.Hosts()) versions.push_back(host->GetInfo(Version));
+    for (const IQuarnelHost* host : list.Hosts())
+      versions.push_back(host->GetInfo(InfoKey::Version));
     return versions;
   }
 
@@ -53,9 +54,9 @@ TEST_F(PhotoshopDiscoveryTest, VersionsSharingTheCommonFolderKeepTheHostThatSort
   AddInstalled(L"130.0", L"C:\\Program Files\\Adobe\\Adobe Photoshop CC 2019\\");
   const DiscoveredHosts list = Discover();
   ASSERT_EQ(list.Hosts().size(), 1u);
-  EXPECT_EQ(list.Hosts()[0]->GetInfo(Version), L"130");
+  EXPECT_EQ(list.Hosts()[0]->GetInfo(InfoKey::Version), L"130");
   EXPECT_EQ(list.Hosts()[0]->GetDisplayName(), L"Adobe Photoshop CC 2019");
-  EXPECT_EQ(list.Hosts()[0]->GetPath(PluginFolder),
+  EXPECT_EQ(list.Hosts()[0]->GetPath(HostPathKind::PluginFolder),
             scratch / L"Program Files\\Common Files\\Adobe\\Plug-Ins\\CC\\");
 }
 
@@ -102,17 +103,19 @@ class FolderHost final : public IQuarnelHost {
  public:
   FolderHost(std::wstring plugins, std::wstring application)
       : plugins_(std::move(plugins)), application_(std::move(application)) {}
-  std::wstring GetInfo(int) const override { return {}; }
-  void SetInfo(int, const std::wstring&) override {}
+  std::wstring GetInfo(InfoKey) const override { return {}; }
+  void SetInfo(InfoKey, const std::wstring&) override {}
   bool IsInstalled() const override { return true; }
   bool SupportsScripts() const override { return true; }
   bool SupportsPanels() const override { return true; }
   bool Is64Bit() const override { return true; }
   std::wstring GetDisplayName() const override { return {}; }
-  std::wstring GetPath(int kind) const override {
-    return kind == PluginFolder ? plugins_ : kind == ApplicationFolder ? application_ : L"";
+  std::wstring GetPath(HostPathKind kind) const override {
+    return kind == HostPathKind::PluginFolder        ? plugins_
+           : kind == HostPathKind::ApplicationFolder ? application_
+                                                     : L"";
   }
-  void SetPath(int, const std::wstring&) override {}
+  void SetPath(HostPathKind, const std::wstring&) override {}
 
  private:
   std::wstring plugins_;

@@ -105,10 +105,10 @@ TEST_F(RuntimeStepTest, RunsThePackageQuietlyTicksWhileItRunsAndDeletesItsFolder
   // The stand-in exits with a failure code: the step does not care.
   EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
 
-  EXPECT_EQ(sink_.events, std::vector<int>(3, Tick));
+  EXPECT_EQ(sink_.events, std::vector<ProgressEvent>(3, ProgressEvent::Tick));
   // One unit per unpacked member, one per tick.
   EXPECT_EQ(job_.ProgressPosition(), CountZipMembers(L"ZIP_FILE_REDIST") + 3);
-  EXPECT_EQ(job_.CurrentText(), LoadString(254));
+  EXPECT_EQ(job_.CurrentText(), LoadResourceString(254));
   EXPECT_FALSE(job_.CurrentText().empty());
   EXPECT_TRUE(job_.LogLines().empty());
   const std::string log = ReadTestFile(temp_.Path() + L"package stand-in.log");

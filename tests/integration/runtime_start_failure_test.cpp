@@ -14,18 +14,21 @@
 
 namespace {
 
-// The whole chain, with the steps that would touch the machine replaced; notes whether the chain
-// went on past the run-time step.
+// The run-time step followed by a stand-in for the rest of the chain, which notes whether the
+// chain went on past the run-time step.
 class ChainJob : public RuntimeStepJob {
  public:
+  ChainJob()
+      : RuntimeStepJob({{::InstallRuntimeComponents, StepCondition::On64BitWindows,
+                         FailureRule::ReportedAndEndsChain},
+                        {[this](InstallContext&) {
+                           wentOn = true;
+                           return StepResult::FromWindowsError(1);
+                         },
+                         StepCondition::Always, FailureRule::EndsChain}}) {}
+
   bool wentOn = false;
 
- protected:
-  int CancelPendingFileOperations(const std::wstring&) override { return 0; }
-  int InstallProgramFiles(IInstallProgressEventSink*) override {
-    wentOn = true;
-    return 1;
-  }
   void WriteInstallationLog() const override {}
 };
 
@@ -42,16 +45,17 @@ TEST_F(UnstartablePackageTest, TheStepReturnsTheStartsErrorAndLeavesTheUnpackedF
   RuntimeStepJob job;
   EXPECT_EQ(job.InstallRuntimeComponents(&sink_), ERROR_BAD_EXE_FORMAT);
   EXPECT_TRUE(sink_.events.empty());
-  EXPECT_EQ(job.CurrentText(), LoadString(254));
+  EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
   EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017\\vcredist_x64.exe"));
 }
 
 TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents) {
   ChainJob job;
   job.Run(&sink_);
-  EXPECT_EQ(sink_.events, (std::vector<int>{PhaseStarted, Error}));
+  EXPECT_EQ(sink_.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_FALSE(job.wentOn);
-  EXPECT_EQ(job.CurrentText(), LoadString(254));
+  EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
   EXPECT_FALSE(job.Succeeded());
   EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017"));
 }

@@ -24,15 +24,17 @@ using Record = std::map<std::wstring, std::wstring>;
 class ChoiceTexts final : public InfoByKey {
  public:
   ChoiceTexts(std::wstring desktop, std::wstring quickLaunch, std::wstring startMenu)
-      : texts_{{1, std::move(desktop)}, {2, std::move(quickLaunch)}, {3, std::move(startMenu)}} {}
-  std::wstring GetInfo(int key) const override {
+      : texts_{{InfoKey::DesktopShortcut, std::move(desktop)},
+               {InfoKey::QuickLaunchShortcut, std::move(quickLaunch)},
+               {InfoKey::StartMenuShortcut, std::move(startMenu)}} {}
+  std::wstring GetInfo(InfoKey key) const override {
     const auto found = texts_.find(key);
     return found == texts_.end() ? std::wstring() : found->second;
   }
-  void SetInfo(int, const std::wstring&) override {}
+  void SetInfo(InfoKey, const std::wstring&) override {}
 
  private:
-  std::map<int, std::wstring> texts_;
+  std::map<InfoKey, std::wstring> texts_;
 };
 
 class ShortcutsTest : public ::testing::Test {

@@ -124,7 +124,7 @@ TEST_F(RegistryViews, EnumeratesSubkeysAndValueNames) {
 
   ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"one", L"", RegistryView::Default), 0);
   ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"two", L"", RegistryView::Default), 0);
-  std::vector<std::wstring> values = EnumValueNames(HKEY_LOCAL_MACHINE, key);
+  std::vector<std::wstring> values = EnumValueNames(HKEY_LOCAL_MACHINE, key, RegistryView::Default);
   std::sort(values.begin(), values.end());
   EXPECT_EQ(values, (std::vector<std::wstring>{L"one", L"two"}));
 }

@@ -23,7 +23,7 @@ class LoadStringIn : public LocalizedStrings, public testing::WithParamInterface
 
 TEST_P(LoadStringIn, FindsTheUsersLanguageOrFallsBack) {
   SetUserInterfaceLanguageForTesting(GetParam().ui);
-  EXPECT_EQ(LoadString(GetParam().id), GetParam().text);
+  EXPECT_EQ(LoadResourceString(GetParam().id), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,9 +54,9 @@ TEST_F(LocalizedStrings, TheChineseEditionSpeaksChineseOnAnEnglishSystem) {
   SetUserInterfaceLanguageForTesting(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   SetChineseEditionForTesting(true);
   EXPECT_EQ(ChooseLanguage(), 4);
-  EXPECT_EQ(LoadString(199), L"\x8FD4\x56DE");  // 返回
+  EXPECT_EQ(LoadResourceString(199), L"\x8FD4\x56DE");  // 返回
   SetChineseEditionForTesting(std::nullopt);
-  EXPECT_EQ(LoadString(199), L"Back");
+  EXPECT_EQ(LoadResourceString(199), L"Back");
 }
 
 TEST(FindResourceData, ReportsTheLookupError) {

@@ -14,18 +14,22 @@ class FakeHost final : public IQuarnelHost {
         pluginFolder_(std::move(pluginFolder)),
         is64_(is64) {}
 
-  std::wstring GetInfo(int key) const override { return key == ApplicationName ? name_ : L""; }
-  void SetInfo(int, const std::wstring&) override {}
+  std::wstring GetInfo(InfoKey key) const override {
+    return key == InfoKey::ApplicationName ? name_ : L"";
+  }
+  void SetInfo(InfoKey, const std::wstring&) override {}
   bool IsInstalled() const override { return true; }
   bool SupportsScripts() const override { return false; }
   bool SupportsPanels() const override { return false; }
   bool Is64Bit() const override { return is64_; }
   std::wstring GetDisplayName() const override { return name_; }
-  std::wstring GetPath(int kind) const override {
-    return kind == PluginFolder ? pluginFolder_ : kind == Executable ? executable_ : L"";
+  std::wstring GetPath(HostPathKind kind) const override {
+    return kind == HostPathKind::PluginFolder ? pluginFolder_
+           : kind == HostPathKind::Executable ? executable_
+                                              : L"";
   }
-  void SetPath(int kind, const std::wstring& text) override {
-    if (kind == PluginFolder) pluginFolder_ = text;
+  void SetPath(HostPathKind kind, const std::wstring& text) override {
+    if (kind == HostPathKind::PluginFolder) pluginFolder_ = text;
   }
 
  private:

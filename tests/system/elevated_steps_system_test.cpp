@@ -87,12 +87,12 @@ struct ProgramDataMembers {
   // The bytes of member |index|.
   std::string Content(int index) const {
     ZipReader reader(*archive);
-    EXPECT_EQ(reader.Open(index), 0);
+    EXPECT_EQ(reader.Open(index), ZipResult::Success);
     std::string content;
     char buffer[65536];
-    for (unsigned got = 0; reader.Read(buffer, sizeof buffer, &got) == 0 && got;)
+    for (unsigned got = 0; reader.Read(buffer, sizeof buffer, &got) == ZipResult::Success && got;)
       content.append(buffer, got);
-    EXPECT_EQ(reader.Close(), 0);
+    EXPECT_EQ(reader.Close(), ZipResult::Success);
     return content;
   }
 
@@ -170,7 +170,7 @@ TEST_F(ElevatedSteps, TheUninstallerDeletesNoRecordedFileButTheProductsOwnShortc
   ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
   const std::wstring record = Product().installationKey + L"\\shortcuts";
   std::vector<std::wstring> links;
-  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, record))
+  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, record, RegistryView::Default))
     links.push_back(ReadString(HKEY_CURRENT_USER, record, name, RegistryView::Default));
   ASSERT_FALSE(links.empty());
   // What another program of the user wrote into the record.
@@ -189,7 +189,7 @@ TEST_F(ElevatedSteps, TheUninstallerDeletesNoRecordedFileButTheProductsOwnShortc
   document.ExpectUnchanged();
   otherLink.ExpectUnchanged();
   for (const std::wstring& link : links) EXPECT_FALSE(PathExists(link)) << ToUtf8(link);
-  EXPECT_TRUE(EnumValueNames(HKEY_CURRENT_USER, record).empty());
+  EXPECT_TRUE(EnumValueNames(HKEY_CURRENT_USER, record, RegistryView::Default).empty());
 }
 
 TEST_F(ElevatedSteps, APackageFolderWithAFileHeldOpenDoesNotStopTheInstallation) {

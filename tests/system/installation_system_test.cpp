@@ -109,8 +109,8 @@ TEST(QuietInstallation, WritesTheServerPathRecords) {
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, L"Software\\Quarnel\\Lumivane X4", L"ServerPath",
                        RegistryView::Default),
             L"");
-  const std::vector<std::wstring> records =
-      EnumValueNames(HKEY_CURRENT_USER, product.installationKey + L"\\ServerPaths");
+  const std::vector<std::wstring> records = EnumValueNames(
+      HKEY_CURRENT_USER, product.installationKey + L"\\ServerPaths", RegistryView::Default);
   EXPECT_EQ(records, std::vector<std::wstring>{L"Lumivane X4"});
 }
 

@@ -27,7 +27,7 @@ TEST(QuietRun, AFailedInstallationExitsWithInstallFailureAndSaysWhereItFailed) {
   const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
   ASSERT_TRUE(report.wellFormed);
   EXPECT_EQ(report.Value(L"Exit code"), L"1603 (the installation failed)");
-  const std::wstring step = LoadString(254);
+  const std::wstring step = LoadResourceString(254);
   ASSERT_FALSE(step.empty());
   // This program carries no payload: the run-time package's archive is missing.
   std::wstring detail = InstallJob::SystemErrorText(ERROR_RESOURCE_TYPE_NOT_FOUND);

@@ -132,13 +132,14 @@ void InstallAndRemove(Removal& run) {
   const std::wstring arguments = command.substr(closingQuote + 2);
 
   const std::wstring shortcutsKey = product.installationKey + L"\\shortcuts";
-  for (const std::wstring& name : EnumValueNames(HKEY_CURRENT_USER, shortcutsKey)) {
+  for (const std::wstring& name :
+       EnumValueNames(HKEY_CURRENT_USER, shortcutsKey, RegistryView::Default)) {
     run.shortcutFiles.push_back(
         ReadString(HKEY_CURRENT_USER, shortcutsKey, name, RegistryView::Default));
     run.shortcutFilesExisted = run.shortcutFilesExisted && PathExists(run.shortcutFiles.back());
   }
-  run.serverPathNames =
-      EnumValueNames(HKEY_CURRENT_USER, product.installationKey + L"\\ServerPaths");
+  run.serverPathNames = EnumValueNames(
+      HKEY_CURRENT_USER, product.installationKey + L"\\ServerPaths", RegistryView::Default);
   for (const std::wstring& name : run.serverPathNames)
     run.serverPathKeysExisted = run.serverPathKeysExisted &&
                                 KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Quarnel\\" + name, k64);

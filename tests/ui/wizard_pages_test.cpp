@@ -15,6 +15,7 @@
 
 #include "app/message_loop.h"
 #include "engine/host_list.h"
+#include "engine/install_context.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "hosts/running_processes.h"
@@ -23,6 +24,7 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/recording_chain.h"
 #include "ui/choose_host_view.h"
 #include "ui/choose_shortcuts_view.h"
 #include "ui/custom_install_view.h"
@@ -93,8 +95,8 @@ class ModelRecorder final : public IInstallModelChangedNotify {
   void HostsChanged() override { ++hostsChanged; }
   void InstallFinishedChanged() override { ++finishedChanged; }
   void HostFoldersChanged() override { ++foldersChanged; }
-  void ModelEvent(int what) override {
-    if (what == RunningApplicationsChanged) ++runningChanged;
+  void ModelEvent(ModelEventCode what) override {
+    if (what == ModelEventCode::RunningApplicationsChanged) ++runningChanged;
   }
   int hostsChanged = 0, finishedChanged = 0, foldersChanged = 0, runningChanged = 0;
 };
@@ -193,7 +195,7 @@ TEST_F(HostPage, EveryDiscoveredHostStartsTickedAndSelected) {
   EXPECT_EQ(model.CopySelectedHosts(), Discovered({0, 1}));
 
   const HWND editors = GetDlgItem(page.GetHwnd(), ChooseHostView::kExternalEditorsId);
-  EXPECT_EQ(TextOf(editors), LoadString(279));
+  EXPECT_EQ(TextOf(editors), LoadResourceString(279));
   EXPECT_TRUE(GetWindowLongW(editors, GWL_STYLE) & WS_VISIBLE);
   EXPECT_TRUE(IsTicked(editors));
   SetBox(page, ChooseHostView::kExternalEditorsId, false);
@@ -286,8 +288,8 @@ class CustomPage : public PageTest {
 TEST_F(CustomPage, WithoutARememberedFolderNothingIsTickedOrSelected) {
   CustomInstallView page(mainWindow.get(), model);
   page.Show();
-  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kCheckBoxId)), LoadString(217));
-  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kBrowseId)), LoadString(219));
+  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kCheckBoxId)), LoadResourceString(217));
+  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kBrowseId)), LoadResourceString(219));
   EXPECT_FALSE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"");
   EXPECT_FALSE(IsWindowEnabled(Control(page, CustomInstallView::kBrowseId)));
@@ -302,7 +304,7 @@ TEST_F(CustomPage, ARememberedFolderIsTickedShownAndSelected) {
   EXPECT_TRUE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"C:\\Remembered\\Plug-ins");
   EXPECT_TRUE(IsWindowEnabled(Control(page, CustomInstallView::kBrowseId)));
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"C:\\Remembered\\Plug-ins");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"C:\\Remembered\\Plug-ins");
   EXPECT_EQ(model.CopySelectedHosts(), Only(page));
 }
 
@@ -314,14 +316,14 @@ TEST_F(CustomPage, ACancelledFolderDialogChangesNothingAndAChosenFolderIsTaken) 
   Press(page, CustomInstallView::kBrowseId);
   EXPECT_EQ(dialogOwner, mainWindow.get());
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"C:\\Remembered");
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"C:\\Remembered");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"C:\\Remembered");
   EXPECT_EQ(model.CopySelectedHosts(), Only(page));
   EXPECT_EQ(recorder.foldersChanged, 0);
 
   chosenFolder = L"D:\\Chosen %s Folder";
   Press(page, CustomInstallView::kBrowseId);
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"D:\\Chosen %s Folder");
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"D:\\Chosen %s Folder");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"D:\\Chosen %s Folder");
   EXPECT_EQ(recorder.foldersChanged, 1);
 }
 
@@ -347,30 +349,30 @@ TEST_F(CustomPage, TheBoxSelectsTheCustomHostAndAnOldTickDoesNotBringBackAnOldFo
   EXPECT_FALSE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
   EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"");
   SetBox(page, CustomInstallView::kCheckBoxId, true);
-  EXPECT_EQ(page.Host().GetPath(PluginFolder), L"");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"");
 }
 
 // ---- Shortcut page ----------------------------------------------------------------------------
 
 TEST_F(PageTest, ShortcutBoxesShowAndSetTheModelChoices) {
   InstallModel model;
-  model.SetInfo(DesktopShortcutKey, L"0");
+  model.SetInfo(InfoKey::DesktopShortcut, L"0");
   ChooseShortcutsView page(mainWindow.get(), model);
   const HWND desktop = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kDesktopId);
   const HWND startMenu = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kStartMenuId);
   ASSERT_TRUE(desktop && startMenu);
-  EXPECT_EQ(TextOf(desktop), LoadString(269));
-  EXPECT_EQ(TextOf(startMenu), LoadString(267));
+  EXPECT_EQ(TextOf(desktop), LoadResourceString(269));
+  EXPECT_EQ(TextOf(startMenu), LoadResourceString(267));
   EXPECT_FALSE(IsTicked(desktop));
   EXPECT_TRUE(IsTicked(startMenu));
   const HWND quickLaunch = GetDlgItem(page.GetHwnd(), ChooseShortcutsView::kQuickLaunchId);
   EXPECT_EQ(quickLaunch != nullptr, !QuarnelGui::IsWindows7OrLater());
 
   SetBox(page, ChooseShortcutsView::kDesktopId, true);
-  EXPECT_EQ(model.GetInfo(DesktopShortcutKey), L"1");
+  EXPECT_EQ(model.GetInfo(InfoKey::DesktopShortcut), L"1");
   SetBox(page, ChooseShortcutsView::kStartMenuId, false);
-  EXPECT_EQ(model.GetInfo(StartMenuShortcutKey), L"0");
-  EXPECT_EQ(model.GetInfo(QuickLaunchShortcutKey), L"1");
+  EXPECT_EQ(model.GetInfo(InfoKey::StartMenuShortcut), L"0");
+  EXPECT_EQ(model.GetInfo(InfoKey::QuickLaunchShortcut), L"1");
 }
 
 // ---- Progress page ----------------------------------------------------------------------------
@@ -401,10 +403,10 @@ INSTANTIATE_TEST_SUITE_P(
                      L"File: " + std::wstring(1017, L'y')}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
-// A job whose steps do nothing but what the test asks of them.
+// A job whose steps do nothing but what the test asks of them, in the installer's order.
 class ProbeJob final : public InstallJob {
  public:
-  using InstallJob::InstallJob;
+  explicit ProbeJob(InstallModel* model) : InstallJob(model, Chain(this)) {}
 
   std::vector<std::string> ran;
   std::string failIn;      // the step that returns a failure
@@ -412,38 +414,29 @@ class ProbeJob final : public InstallJob {
   std::wstring errorFile;  // the file named by that error
   std::string closeIn;     // the step during which the window is closed
   std::function<void()> close;
-  IInstallProgressEventSink* sink = nullptr;
   int logsWritten = 0;
 
   void WriteInstallationLog() const override { ++const_cast<ProbeJob*>(this)->logsWritten; }
 
- protected:
-  int Step(const std::string& name, IInstallProgressEventSink* s) {
-    ran.push_back(name);
-    if (name == errorIn) {
-      SetCurrentText(errorFile);
-      Raise(s, Error);
-    }
-    if (name == closeIn && close) close();
-    return name == failIn ? ERROR_ACCESS_DENIED : 0;
+ private:
+  // The steps the page's tests watch; the others only run.
+  static bool IsWatched(const std::string& name) {
+    for (const char* quiet : {"cancel", "identifier", "editors", "manifests", "shortcuts"})
+      if (name == quiet) return false;
+    return true;
   }
-  int CancelPendingFileOperations(const std::wstring&) override { return 0; }
-  int InstallRuntimeComponents(IInstallProgressEventSink* s) override { return Step("runtime", s); }
-  int InstallProgramFiles(IInstallProgressEventSink* s) override { return Step("programfiles", s); }
-  int InstallLightroomModule(IInstallProgressEventSink* s) override { return Step("lightroom", s); }
-  int RegisterSettingsComponent(IInstallProgressEventSink* s) override {
-    return Step("settings", s);
-  }
-  void RegisterFileAssociations(IInstallProgressEventSink* s) override { Step("associations", s); }
-  int InstallProgramData(IInstallProgressEventSink* s) override { return Step("programdata", s); }
-  int WriteEntityResolverFile() override { return 0; }
-  void WriteExternalEditorList(IInstallProgressEventSink*) override {}
-  void RemoveCachedManifests() override {}
-  void CreateShortcuts() override {}
-  void RegisterUninstallEntry() override { Step("uninstall", nullptr); }
-  void InstallIntoHost(IQuarnelHost*, IInstallProgressEventSink* s) override {
-    Step("host", s);
-    Raise(s, Tick);
+  // The chain of |job|, which is not constructed yet: the steps reach it only when they run.
+  static InstallChain Chain(ProbeJob* job) {
+    return RecordingChain([job](const std::string& name, InstallContext& context) {
+      if (!IsWatched(name)) return StepResult();
+      job->ran.push_back(name);
+      if (name == job->errorIn) {
+        context.SetCurrentText(job->errorFile);
+        context.Raise(ProgressEvent::Error);
+      }
+      if (name == job->closeIn && job->close) job->close();
+      return StepResult::FromWindowsError(name == job->failIn ? ERROR_ACCESS_DENIED : 0);
+    });
   }
 };
 
@@ -522,9 +515,9 @@ TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
   page->Show();
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].owner, mainWindow.get());
-  EXPECT_EQ(questions[0].caption, LoadString(231));
-  EXPECT_EQ(questions[0].text,
-            FileErrorQuestion(LoadString(234), job->errorFile, job->ErrorText(), LoadString(259)));
+  EXPECT_EQ(questions[0].caption, LoadResourceString(231));
+  EXPECT_EQ(questions[0].text, FileErrorQuestion(LoadResourceString(234), job->errorFile,
+                                                 job->ErrorText(), LoadResourceString(259)));
   EXPECT_EQ(questions[0].text.find(L"File operation error with file: " + job->errorFile + L"\n"),
             0u);
   EXPECT_EQ(job->ran.back(), "programfiles");
@@ -615,7 +608,7 @@ const wchar_t kProductProcess[] = L"Quarnel Lumivane X4 x64.exe";
 struct Step {
   std::vector<std::wstring> processes;
   std::wstring shown;  // the beginning of the text shown after the step
-  int runningChanged;  // model events 1 so far
+  int runningChanged;  // RunningApplicationsChanged events so far
 };
 
 TEST_F(HostRunningPage, FollowsTheTableOfTextChanges) {

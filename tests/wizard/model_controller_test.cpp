@@ -82,19 +82,21 @@ TEST_F(ModelController, FinishedInstallationMovesTheWizardOn) {
     SCOPED_TRACE(failed ? "failed" : "succeeded");
     const auto wizard = MakeWizard(failed ? fact::Failed : fact::None);
     for (int i = 0; i < 3; ++i) wizard->controller.Next(*wizard->model);
-    ASSERT_EQ(wizard->controller.State(), Progress);
+    ASSERT_EQ(wizard->controller.State(), WizardState::Progress);
     wizard->model->SetInstallFinished(true);
-    EXPECT_EQ(wizard->controller.State(), failed ? InstallError : Complete);
+    EXPECT_EQ(wizard->controller.State(),
+              failed ? WizardState::InstallError : WizardState::Complete);
   }
 }
 
 TEST_F(ModelController, LeavingCustomInstallForwardsRemembersTheFolders) {
-  for (const int target : {Progress, ChooseShortcuts, HostRunning}) {
+  for (const WizardState target :
+       {WizardState::Progress, WizardState::ChooseShortcuts, WizardState::HostRunning}) {
     SCOPED_TRACE(testing::Message() << "to " << target);
     SavedCustomFolders clean;
     const auto wizard = MakeWizard(fact::Custom);
     SelectCustomHosts(*wizard->model);
-    wizard->modelController.StateChanging(CustomInstall, target);
+    wizard->modelController.StateChanging(WizardState::CustomInstall, target);
     EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"C:\\Custom\\Plug-ins 64");
     EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"C:\\Custom\\Plug-ins 32");
     EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
@@ -103,11 +105,12 @@ TEST_F(ModelController, LeavingCustomInstallForwardsRemembersTheFolders) {
 }
 
 TEST_F(ModelController, LeavingCustomInstallElsewhereDropsTheCustomChoice) {
-  for (const int target : {ChooseHost, License, Complete, Quit}) {
+  for (const WizardState target :
+       {WizardState::ChooseHost, WizardState::License, WizardState::Complete, WizardState::Quit}) {
     SCOPED_TRACE(testing::Message() << "to " << target);
     const auto wizard = MakeWizard(fact::Custom);
     SelectCustomHosts(*wizard->model);
-    wizard->modelController.StateChanging(CustomInstall, target);
+    wizard->modelController.StateChanging(WizardState::CustomInstall, target);
     EXPECT_EQ(wizard->model->SelectedHostCount(), 0u);
     EXPECT_FALSE(wizard->model->IsCustomInstall());
     EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
@@ -120,15 +123,16 @@ TEST_F(ModelController, LeavingCompleteStartsAFreshPass) {
     SCOPED_TRACE(custom ? "custom install" : "discovered hosts");
     const auto wizard = MakeWizard(custom ? fact::Custom : fact::Hosts, true);
     SelectCustomHosts(*wizard->model);
-    wizard->modelController.StateChanging(Complete, custom ? CustomInstall : ChooseHost);
+    wizard->modelController.StateChanging(
+        WizardState::Complete, custom ? WizardState::CustomInstall : WizardState::ChooseHost);
     EXPECT_EQ(wizard->model->SelectedHostCount(), custom ? 0u : 2u);
     ExpectFlags(*wizard->model, false, false, false);
-    EXPECT_EQ(wizard->controller.State(), Start);
+    EXPECT_EQ(wizard->controller.State(), WizardState::Start);
   }
 }
 
 struct EnterHostPageRow {
-  int from;
+  WizardState from;
   unsigned facts;
   size_t selectedAfter;
   bool customAfter;
@@ -136,28 +140,31 @@ struct EnterHostPageRow {
 
 TEST_F(ModelController, EnteringTheHostPageResetsThePass) {
   const EnterHostPageRow rows[] = {
-      {Complete, fact::Hosts | fact::Custom, 0, false},
-      {InstallError, fact::Hosts | fact::Failed | fact::Custom, 0, false},
-      {License, fact::Hosts, 2, false},
-      {HostRunning, fact::Hosts | fact::Custom, 0, false},
+      {WizardState::Complete, fact::Hosts | fact::Custom, 0, false},
+      {WizardState::InstallError, fact::Hosts | fact::Failed | fact::Custom, 0, false},
+      {WizardState::License, fact::Hosts, 2, false},
+      {WizardState::HostRunning, fact::Hosts | fact::Custom, 0, false},
       // Back from the shortcut page keeps the custom choice.
-      {ChooseShortcuts, fact::Hosts | fact::Custom, 0, true},
-      {ChooseShortcuts, fact::Hosts, 2, false},
+      {WizardState::ChooseShortcuts, fact::Hosts | fact::Custom, 0, true},
+      {WizardState::ChooseShortcuts, fact::Hosts, 2, false},
   };
   for (const EnterHostPageRow& row : rows) {
     SCOPED_TRACE(testing::Message() << "from " << row.from << ", facts " << row.facts);
     const auto wizard = MakeWizard(row.facts, true);
     SelectCustomHosts(*wizard->model);
-    wizard->modelController.StateChanged(row.from, ChooseHost);
+    wizard->modelController.StateChanged(row.from, WizardState::ChooseHost);
     EXPECT_EQ(wizard->model->SelectedHostCount(), row.selectedAfter);
     ExpectFlags(*wizard->model, false, false, row.customAfter);
   }
 }
 
 TEST_F(ModelController, OtherMovesLeaveTheModelAlone) {
-  const int moves[][2] = {{License, ChooseShortcuts},  {ChooseShortcuts, Progress},
-                          {ChooseHost, CustomInstall}, {Progress, InstallError},
-                          {HostRunning, Progress},     {Start, License}};
+  const WizardState moves[][2] = {{WizardState::License, WizardState::ChooseShortcuts},
+                                  {WizardState::ChooseShortcuts, WizardState::Progress},
+                                  {WizardState::ChooseHost, WizardState::CustomInstall},
+                                  {WizardState::Progress, WizardState::InstallError},
+                                  {WizardState::HostRunning, WizardState::Progress},
+                                  {WizardState::Start, WizardState::License}};
   for (const auto& move : moves) {
     SCOPED_TRACE(testing::Message() << move[0] << " to " << move[1]);
     const auto wizard = MakeWizard(fact::Hosts | fact::Custom | fact::Failed, true);
@@ -175,17 +182,17 @@ TEST_F(ModelController, ASecondInstallationRunsAfterComplete) {
   const auto wizard = MakeWizard(fact::Hosts | fact::Unlicensed);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
-  ASSERT_EQ(controller.Next(model), License);
+  ASSERT_EQ(controller.Next(model), WizardState::License);
   model.SetLicenseAccepted(true);
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(testing::Message() << "pass " << pass);
-    ASSERT_EQ(pass == 1 ? controller.Next(model) : controller.Back(model), ChooseHost);
+    ASSERT_EQ(pass == 1 ? controller.Next(model) : controller.Back(model), WizardState::ChooseHost);
     ExpectFlags(model, false, false, false);
     model.AddSelectedHost(model.CopyDiscoveredHosts().front());
-    ASSERT_EQ(controller.Next(model), ChooseShortcuts);
-    ASSERT_EQ(controller.Next(model), Progress);
+    ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
+    ASSERT_EQ(controller.Next(model), WizardState::Progress);
     model.SetInstallFinished(true);
-    ASSERT_EQ(controller.State(), Complete);
+    ASSERT_EQ(controller.State(), WizardState::Complete);
   }
 }
 
@@ -194,16 +201,16 @@ TEST_F(ModelController, ACustomInstallationRemembersItsFoldersOnTheWayForward) {
   const auto wizard = MakeWizard(fact::Hosts | fact::Offered);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
-  ASSERT_EQ(controller.Next(model), License);
-  ASSERT_EQ(controller.Next(model), ChooseHost);
+  ASSERT_EQ(controller.Next(model), WizardState::License);
+  ASSERT_EQ(controller.Next(model), WizardState::ChooseHost);
   model.SetCustomInstall(true);
-  ASSERT_EQ(controller.Next(model), CustomInstall);
+  ASSERT_EQ(controller.Next(model), WizardState::CustomInstall);
   SelectCustomHosts(model);
-  ASSERT_EQ(controller.Next(model), ChooseShortcuts);
+  ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
   EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"C:\\Custom\\Plug-ins 64");
   EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"C:\\Custom\\Plug-ins 32");
-  ASSERT_EQ(controller.Back(model), CustomInstall);
-  ASSERT_EQ(controller.Back(model), ChooseHost);
+  ASSERT_EQ(controller.Back(model), WizardState::CustomInstall);
+  ASSERT_EQ(controller.Back(model), WizardState::ChooseHost);
   EXPECT_EQ(model.SelectedHostCount(), 0u);
   EXPECT_FALSE(model.IsCustomInstall());
 }
@@ -215,21 +222,21 @@ TEST_F(ModelController, ASecondPassAfterAFailureWithoutHostsReachesTheEnd) {
   const auto wizard = MakeWizard(fact::Offered);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
-  ASSERT_EQ(controller.Next(model), License);
-  ASSERT_EQ(controller.Next(model), CustomInstall);
+  ASSERT_EQ(controller.Next(model), WizardState::License);
+  ASSERT_EQ(controller.Next(model), WizardState::CustomInstall);
   SelectCustomHosts(model);
-  ASSERT_EQ(controller.Next(model), ChooseShortcuts);
-  ASSERT_EQ(controller.Next(model), Progress);
+  ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
+  ASSERT_EQ(controller.Next(model), WizardState::Progress);
   model.SetInstallFailed(true);
   model.SetInstallFinished(true);
-  ASSERT_EQ(controller.State(), InstallError);
+  ASSERT_EQ(controller.State(), WizardState::InstallError);
 
-  ASSERT_EQ(controller.Back(model), CustomInstall);
+  ASSERT_EQ(controller.Back(model), WizardState::CustomInstall);
   ExpectFlags(model, false, false, false);
-  ASSERT_EQ(controller.Next(model), ChooseShortcuts);
-  ASSERT_EQ(controller.Next(model), Progress);
+  ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
+  ASSERT_EQ(controller.Next(model), WizardState::Progress);
   model.SetInstallFinished(true);
-  EXPECT_EQ(controller.State(), Complete);
+  EXPECT_EQ(controller.State(), WizardState::Complete);
 }
 
 }  // namespace

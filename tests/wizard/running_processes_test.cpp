@@ -135,7 +135,7 @@ TEST_P(HostProcess, CountsAsTheRunningHostWhateverItsFolder) {
   const RunningApplicationList running = RunningApplications(model);
   ASSERT_FALSE(running.entries.empty());
   EXPECT_EQ(running.entries.front(), static_cast<InfoByKey*>(&host));
-  EXPECT_EQ(running.entries.front()->GetInfo(ApplicationName), L"Photoshop");
+  EXPECT_EQ(running.entries.front()->GetInfo(InfoKey::ApplicationName), L"Photoshop");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +151,7 @@ TEST(ProductProcess, TheProductsApplicationInCapitalsCountsAsRunning) {
   ASSERT_TRUE(copy.Ready());
   const RunningApplicationList running = FindRunningApplications({}, kApplicationList);
   ASSERT_EQ(running.entries.size(), 1u);
-  EXPECT_EQ(running.entries[0]->GetInfo(ApplicationName), L"Lumivane X4");
+  EXPECT_EQ(running.entries[0]->GetInfo(InfoKey::ApplicationName), L"Lumivane X4");
   EXPECT_EQ(running.owned.size(), 1u);
 }
 
@@ -201,7 +201,7 @@ TEST_F(ActedOutProcesses, RunningHostsComeFirstThenTheProductsApplication) {
   ASSERT_EQ(running.entries.size(), 3u);
   EXPECT_EQ(running.entries[0], static_cast<InfoByKey*>(&lightroom));
   EXPECT_EQ(running.entries[1], static_cast<InfoByKey*>(&photoshop));
-  EXPECT_EQ(running.entries[2]->GetInfo(ApplicationName), L"Lumivane X4");
+  EXPECT_EQ(running.entries[2]->GetInfo(InfoKey::ApplicationName), L"Lumivane X4");
 }
 
 TEST_F(ActedOutProcesses, TheProductsApplicationNeedsItsExactName) {
@@ -234,8 +234,8 @@ TEST_F(ActedOutProcesses, EveryApplicationOfTheListIsLookedFor) {
   Run({L"Quarnel Second x64.exe", L"quarnel lumivane x4 x64.exe"});
   const RunningApplicationList running = FindRunningApplications({}, L"Lumivane X4;Missing;Second");
   ASSERT_EQ(running.entries.size(), 2u);
-  EXPECT_EQ(running.entries[0]->GetInfo(ApplicationName), L"Lumivane X4");
-  EXPECT_EQ(running.entries[1]->GetInfo(ApplicationName), L"Second");
+  EXPECT_EQ(running.entries[0]->GetInfo(InfoKey::ApplicationName), L"Lumivane X4");
+  EXPECT_EQ(running.entries[1]->GetInfo(InfoKey::ApplicationName), L"Second");
 }
 
 }  // namespace

@@ -13,37 +13,37 @@
 namespace {
 
 struct MoveRow {
-  int from;
+  WizardState from;
   unsigned facts;
-  int to;
+  WizardState to;
 };
 
 using StatePolicies = WizardFixture;
 
 TEST_F(StatePolicies, NextStateFollowsEveryRow) {
   const MoveRow rows[] = {
-      {License, fact::Hosts, ChooseHost},
-      {License, fact::Hosts | fact::Offered, ChooseHost},
-      {License, fact::Offered, CustomInstall},
-      {License, fact::None, ChooseShortcuts},
-      {License, fact::Running, ChooseShortcuts},
-      {ChooseHost, fact::Hosts | fact::Custom, CustomInstall},
-      {ChooseHost, fact::Hosts, ChooseShortcuts},
-      {CustomInstall, fact::Custom, ChooseShortcuts},
-      {CustomInstall, fact::Running, ChooseShortcuts},
-      {ChooseShortcuts, fact::Running, HostRunning},
-      {ChooseShortcuts, fact::None, Progress},
-      {HostRunning, fact::Running, Progress},
-      {HostRunning, fact::None, Progress},
-      {Progress, fact::Failed, InstallError},
-      {Progress, fact::None, Complete},
-      {Complete, fact::None, Quit},
-      {InstallError, fact::Failed, Quit},
-      {NotAdmin, fact::Unlicensed, Quit},
-      {Unsupported, fact::Unlicensed, Quit},
-      {Quit, fact::None, Quit},
-      {1, fact::None, 1},
-      {3, fact::Hosts, 3},
+      {WizardState::License, fact::Hosts, WizardState::ChooseHost},
+      {WizardState::License, fact::Hosts | fact::Offered, WizardState::ChooseHost},
+      {WizardState::License, fact::Offered, WizardState::CustomInstall},
+      {WizardState::License, fact::None, WizardState::ChooseShortcuts},
+      {WizardState::License, fact::Running, WizardState::ChooseShortcuts},
+      {WizardState::ChooseHost, fact::Hosts | fact::Custom, WizardState::CustomInstall},
+      {WizardState::ChooseHost, fact::Hosts, WizardState::ChooseShortcuts},
+      {WizardState::CustomInstall, fact::Custom, WizardState::ChooseShortcuts},
+      {WizardState::CustomInstall, fact::Running, WizardState::ChooseShortcuts},
+      {WizardState::ChooseShortcuts, fact::Running, WizardState::HostRunning},
+      {WizardState::ChooseShortcuts, fact::None, WizardState::Progress},
+      {WizardState::HostRunning, fact::Running, WizardState::Progress},
+      {WizardState::HostRunning, fact::None, WizardState::Progress},
+      {WizardState::Progress, fact::Failed, WizardState::InstallError},
+      {WizardState::Progress, fact::None, WizardState::Complete},
+      {WizardState::Complete, fact::None, WizardState::Quit},
+      {WizardState::InstallError, fact::Failed, WizardState::Quit},
+      {WizardState::NotAdmin, fact::Unlicensed, WizardState::Quit},
+      {WizardState::Unsupported, fact::Unlicensed, WizardState::Quit},
+      {WizardState::Quit, fact::None, WizardState::Quit},
+      {Unused(1), fact::None, Unused(1)},
+      {Unused(3), fact::Hosts, Unused(3)},
   };
   const InstallPerformStateChangePolicyFull policy;
   for (const MoveRow& row : rows) {
@@ -55,33 +55,34 @@ TEST_F(StatePolicies, NextStateFollowsEveryRow) {
 TEST_F(StatePolicies, NextStateFromStartDependsOnTheMachine) {
   const InstallPerformStateChangePolicyFull policy;
   const auto model = ModelWith(fact::Unlicensed);
-  EXPECT_EQ(policy.NextState(Start, *model), model->IsUserAdministrator() ? License : NotAdmin);
+  EXPECT_EQ(policy.NextState(WizardState::Start, *model),
+            model->IsUserAdministrator() ? WizardState::License : WizardState::NotAdmin);
   SetWow64OverrideForTesting(false);
-  EXPECT_EQ(policy.NextState(Start, *model), Unsupported);
+  EXPECT_EQ(policy.NextState(WizardState::Start, *model), WizardState::Unsupported);
 }
 
 TEST_F(StatePolicies, PreviousStateFollowsEveryRow) {
   const MoveRow rows[] = {
-      {License, fact::Hosts, Quit},
-      {NotAdmin, fact::Unlicensed, Quit},
-      {Unsupported, fact::Unlicensed, Quit},
-      {ChooseHost, fact::Hosts, License},
-      {CustomInstall, fact::Hosts | fact::Custom, ChooseHost},
-      {CustomInstall, fact::Custom, License},
-      {ChooseShortcuts, fact::Custom, License},
-      {ChooseShortcuts, fact::Hosts | fact::Custom, CustomInstall},
-      {ChooseShortcuts, fact::Hosts, ChooseHost},
-      {HostRunning, fact::Hosts | fact::Running, ChooseHost},
-      {HostRunning, fact::Running, ChooseHost},
-      {Complete, fact::Hosts, ChooseHost},
-      {Complete, fact::None, CustomInstall},
-      {InstallError, fact::Hosts | fact::Failed, ChooseHost},
-      {InstallError, fact::Failed, CustomInstall},
-      {Start, fact::Hosts, Start},
-      {Progress, fact::Hosts, Progress},
-      {Quit, fact::Hosts, Quit},
-      {1, fact::None, 1},
-      {3, fact::None, 3},
+      {WizardState::License, fact::Hosts, WizardState::Quit},
+      {WizardState::NotAdmin, fact::Unlicensed, WizardState::Quit},
+      {WizardState::Unsupported, fact::Unlicensed, WizardState::Quit},
+      {WizardState::ChooseHost, fact::Hosts, WizardState::License},
+      {WizardState::CustomInstall, fact::Hosts | fact::Custom, WizardState::ChooseHost},
+      {WizardState::CustomInstall, fact::Custom, WizardState::License},
+      {WizardState::ChooseShortcuts, fact::Custom, WizardState::License},
+      {WizardState::ChooseShortcuts, fact::Hosts | fact::Custom, WizardState::CustomInstall},
+      {WizardState::ChooseShortcuts, fact::Hosts, WizardState::ChooseHost},
+      {WizardState::HostRunning, fact::Hosts | fact::Running, WizardState::ChooseHost},
+      {WizardState::HostRunning, fact::Running, WizardState::ChooseHost},
+      {WizardState::Complete, fact::Hosts, WizardState::ChooseHost},
+      {WizardState::Complete, fact::None, WizardState::CustomInstall},
+      {WizardState::InstallError, fact::Hosts | fact::Failed, WizardState::ChooseHost},
+      {WizardState::InstallError, fact::Failed, WizardState::CustomInstall},
+      {WizardState::Start, fact::Hosts, WizardState::Start},
+      {WizardState::Progress, fact::Hosts, WizardState::Progress},
+      {WizardState::Quit, fact::Hosts, WizardState::Quit},
+      {Unused(1), fact::None, Unused(1)},
+      {Unused(3), fact::None, Unused(3)},
   };
   const InstallPerformStateChangePolicyFull policy;
   for (const MoveRow& row : rows) {
@@ -91,8 +92,8 @@ TEST_F(StatePolicies, PreviousStateFollowsEveryRow) {
 }
 
 struct AllowRow {
-  int from;
-  int to;
+  WizardState from;
+  WizardState to;
   unsigned facts;
   bool allowed;
 };
@@ -100,31 +101,31 @@ struct AllowRow {
 TEST_F(StatePolicies, AllowRules) {
   const AllowRow rows[] = {
       // Without the license only the first pages and the way out are open.
-      {Start, License, fact::Unlicensed, true},
-      {Start, NotAdmin, fact::Unlicensed, true},
-      {Start, Unsupported, fact::Unlicensed, true},
-      {License, Quit, fact::Unlicensed, true},
-      {License, ChooseHost, fact::Unlicensed | fact::Hosts, false},
-      {License, ChooseShortcuts, fact::Unlicensed, false},
-      {License, CustomInstall, fact::Unlicensed | fact::Offered, false},
-      {License, ChooseHost, fact::Hosts, true},
-      {License, ChooseShortcuts, fact::None, true},
+      {WizardState::Start, WizardState::License, fact::Unlicensed, true},
+      {WizardState::Start, WizardState::NotAdmin, fact::Unlicensed, true},
+      {WizardState::Start, WizardState::Unsupported, fact::Unlicensed, true},
+      {WizardState::License, WizardState::Quit, fact::Unlicensed, true},
+      {WizardState::License, WizardState::ChooseHost, fact::Unlicensed | fact::Hosts, false},
+      {WizardState::License, WizardState::ChooseShortcuts, fact::Unlicensed, false},
+      {WizardState::License, WizardState::CustomInstall, fact::Unlicensed | fact::Offered, false},
+      {WizardState::License, WizardState::ChooseHost, fact::Hosts, true},
+      {WizardState::License, WizardState::ChooseShortcuts, fact::None, true},
       // The custom install page needs the choice when there are hosts to choose from.
-      {ChooseHost, CustomInstall, fact::Hosts, false},
-      {ChooseHost, CustomInstall, fact::Hosts | fact::Custom, true},
-      {License, CustomInstall, fact::Offered, true},
-      {Complete, CustomInstall, fact::None, true},
+      {WizardState::ChooseHost, WizardState::CustomInstall, fact::Hosts, false},
+      {WizardState::ChooseHost, WizardState::CustomInstall, fact::Hosts | fact::Custom, true},
+      {WizardState::License, WizardState::CustomInstall, fact::Offered, true},
+      {WizardState::Complete, WizardState::CustomInstall, fact::None, true},
       // Start is never entered again.
-      {License, Start, fact::None, false},
-      {Quit, Start, fact::Unlicensed, false},
-      {Start, Start, fact::None, false},
+      {WizardState::License, WizardState::Start, fact::None, false},
+      {WizardState::Quit, WizardState::Start, fact::Unlicensed, false},
+      {WizardState::Start, WizardState::Start, fact::None, false},
       // The installation starts from the host-running page exactly when nothing runs.
-      {HostRunning, Progress, fact::Running, false},
-      {HostRunning, Progress, fact::None, true},
-      {HostRunning, Progress, fact::Unlicensed, true},
-      {ChooseShortcuts, Progress, fact::Running, true},
-      {ChooseShortcuts, HostRunning, fact::Running, true},
-      {HostRunning, ChooseHost, fact::Running | fact::Hosts, true},
+      {WizardState::HostRunning, WizardState::Progress, fact::Running, false},
+      {WizardState::HostRunning, WizardState::Progress, fact::None, true},
+      {WizardState::HostRunning, WizardState::Progress, fact::Unlicensed, true},
+      {WizardState::ChooseShortcuts, WizardState::Progress, fact::Running, true},
+      {WizardState::ChooseShortcuts, WizardState::HostRunning, fact::Running, true},
+      {WizardState::HostRunning, WizardState::ChooseHost, fact::Running | fact::Hosts, true},
   };
   const InstallAllowStateChangePolicy policy;
   for (const AllowRow& row : rows) {
@@ -147,45 +148,47 @@ TEST_F(StateController, TellsObserversInOrderBeforeAndAfterTheMove) {
   controller_.AddObserver(&second);
   controller_.AddObserver(&first);
 
-  const int reached = controller_.Next(*model);
+  const WizardState reached = controller_.Next(*model);
   EXPECT_EQ(reached, controller_.State());
-  EXPECT_NE(reached, Start);
+  EXPECT_NE(reached, WizardState::Start);
   const std::vector<StateRecorder::Call> expected = {
-      {"first changing", Start, reached, Start},
-      {"second changing", Start, reached, Start},
-      {"first changed", Start, reached, reached},
-      {"second changed", Start, reached, reached},
+      {"first changing", WizardState::Start, reached, WizardState::Start},
+      {"second changing", WizardState::Start, reached, WizardState::Start},
+      {"first changed", WizardState::Start, reached, reached},
+      {"second changed", WizardState::Start, reached, reached},
   };
   EXPECT_EQ(calls_, expected);
 }
 
 TEST_F(StateController, RefusedAndSameStateMovesTellNobody) {
   const auto model = ModelWith(fact::Unlicensed);
-  ASSERT_EQ(controller_.Next(*model), model->IsUserAdministrator() ? License : NotAdmin);
-  if (controller_.State() != License) GTEST_SKIP() << "the test does not run as an administrator";
+  ASSERT_EQ(controller_.Next(*model),
+            model->IsUserAdministrator() ? WizardState::License : WizardState::NotAdmin);
+  if (controller_.State() != WizardState::License)
+    GTEST_SKIP() << "the test does not run as an administrator";
   StateRecorder recorder(controller_, "observer", &calls_);
   controller_.AddObserver(&recorder);
 
-  EXPECT_EQ(controller_.Next(*model), License);
+  EXPECT_EQ(controller_.Next(*model), WizardState::License);
   EXPECT_TRUE(calls_.empty());
-  EXPECT_EQ(controller_.Back(*model), Quit);
+  EXPECT_EQ(controller_.Back(*model), WizardState::Quit);
   EXPECT_EQ(calls_.size(), 2u);
-  EXPECT_EQ(controller_.Next(*model), Quit);
-  EXPECT_EQ(controller_.Back(*model), Quit);
+  EXPECT_EQ(controller_.Next(*model), WizardState::Quit);
+  EXPECT_EQ(controller_.Back(*model), WizardState::Quit);
   EXPECT_EQ(calls_.size(), 2u);
 }
 
 TEST_F(StateController, ThirtyTwoBitWindowsEndsInUnsupported) {
   SetWow64OverrideForTesting(false);
   const auto model = ModelWith(fact::Unlicensed | fact::Hosts);
-  EXPECT_EQ(controller_.Next(*model), Unsupported);
-  EXPECT_EQ(controller_.Back(*model), Quit);
+  EXPECT_EQ(controller_.Next(*model), WizardState::Unsupported);
+  EXPECT_EQ(controller_.Back(*model), WizardState::Quit);
 }
 
 // A wizard pass, step by step: the move asked for and the state it must reach.
 struct Step {
   enum Move { NextMove, BackMove } move;
-  int reached;
+  WizardState reached;
 };
 
 class WizardWalk : public StateController {
@@ -198,7 +201,7 @@ class WizardWalk : public StateController {
   void Walk(InstallModel& model, const std::vector<Step>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "step " << i);
-      const int reached =
+      const WizardState reached =
           steps[i].move == Step::NextMove ? controller_.Next(model) : controller_.Back(model);
       ASSERT_EQ(reached, steps[i].reached);
     }
@@ -207,38 +210,39 @@ class WizardWalk : public StateController {
 
 TEST_F(WizardWalk, WithoutHostsTheShortcutPageFollowsTheLicense) {
   const auto model = ModelWith(fact::Unlicensed);
-  Walk(*model, {{Step::NextMove, License}});
+  Walk(*model, {{Step::NextMove, WizardState::License}});
   model->SetLicenseAccepted(true);
-  Walk(*model, {{Step::NextMove, ChooseShortcuts},
-                {Step::BackMove, License},
-                {Step::NextMove, ChooseShortcuts},
-                {Step::NextMove, Progress},
-                {Step::BackMove, Progress}});
+  Walk(*model, {{Step::NextMove, WizardState::ChooseShortcuts},
+                {Step::BackMove, WizardState::License},
+                {Step::NextMove, WizardState::ChooseShortcuts},
+                {Step::NextMove, WizardState::Progress},
+                {Step::BackMove, WizardState::Progress}});
 }
 
 TEST_F(WizardWalk, TheHostRunningPageHoldsTheWizardUntilTheApplicationStops) {
   const auto model = ModelWith(fact::Hosts | fact::Running);
-  Walk(*model, {{Step::NextMove, License},
-                {Step::NextMove, ChooseHost},
-                {Step::NextMove, ChooseShortcuts},
-                {Step::NextMove, HostRunning},
-                {Step::NextMove, HostRunning}});
+  Walk(*model, {{Step::NextMove, WizardState::License},
+                {Step::NextMove, WizardState::ChooseHost},
+                {Step::NextMove, WizardState::ChooseShortcuts},
+                {Step::NextMove, WizardState::HostRunning},
+                {Step::NextMove, WizardState::HostRunning}});
   SetProductRunning(false);
-  Walk(*model, {{Step::NextMove, Progress}});
+  Walk(*model, {{Step::NextMove, WizardState::Progress}});
   model->SetInstallFinished(true);
-  Walk(*model, {{Step::NextMove, Complete}, {Step::NextMove, Quit}});
+  Walk(*model, {{Step::NextMove, WizardState::Complete}, {Step::NextMove, WizardState::Quit}});
 }
 
 TEST_F(WizardWalk, TheCustomInstallPageNeedsTheChoiceWhenHostsWereFound) {
   const auto model = ModelWith(fact::Hosts | fact::Offered);
-  Walk(*model, {{Step::NextMove, License}, {Step::NextMove, ChooseHost}});
+  Walk(*model, {{Step::NextMove, WizardState::License}, {Step::NextMove, WizardState::ChooseHost}});
   model->SetCustomInstall(true);
-  Walk(*model, {{Step::NextMove, CustomInstall},
-                {Step::NextMove, ChooseShortcuts},
-                {Step::BackMove, CustomInstall},
-                {Step::BackMove, ChooseHost}});
+  Walk(*model, {{Step::NextMove, WizardState::CustomInstall},
+                {Step::NextMove, WizardState::ChooseShortcuts},
+                {Step::BackMove, WizardState::CustomInstall},
+                {Step::BackMove, WizardState::ChooseHost}});
   model->SetCustomInstall(false);
-  Walk(*model, {{Step::NextMove, ChooseShortcuts}, {Step::BackMove, ChooseHost}});
+  Walk(*model,
+       {{Step::NextMove, WizardState::ChooseShortcuts}, {Step::BackMove, WizardState::ChooseHost}});
 }
 
 // The end of the wizard: the standard edition starts nothing, the Chinese edition opens the
@@ -257,13 +261,13 @@ class WizardEnd : public WizardWalk {
   }
   void WalkToTheEnd() {
     const auto model = ModelWith(fact::None);
-    Walk(
-        *model,
-        {{Step::NextMove, License}, {Step::NextMove, ChooseShortcuts}, {Step::NextMove, Progress}});
+    Walk(*model, {{Step::NextMove, WizardState::License},
+                  {Step::NextMove, WizardState::ChooseShortcuts},
+                  {Step::NextMove, WizardState::Progress}});
     model->SetInstallFinished(true);
-    Walk(*model, {{Step::NextMove, Complete}});
+    Walk(*model, {{Step::NextMove, WizardState::Complete}});
     EXPECT_TRUE(started_.empty());
-    Walk(*model, {{Step::NextMove, Quit}});
+    Walk(*model, {{Step::NextMove, WizardState::Quit}});
   }
 
   std::vector<std::wstring> started_;
@@ -274,7 +278,7 @@ TEST_F(WizardEnd, ChineseEditionOpensTheRedirectPage) {
   if (!browser.Active()) GTEST_SKIP() << "the user's http choice is protected";
   SetChineseEditionForTesting(true);
   WalkToTheEnd();
-  const std::wstring address = LoadString(278);
+  const std::wstring address = LoadResourceString(278);
   ASSERT_FALSE(address.empty());
   EXPECT_EQ(started_,
             std::vector<std::wstring>{L"\"C:\\Browser\\browser.exe\" \"" + address + L"\""});

@@ -81,9 +81,9 @@ class StateRecorder final : public IStateChangeNotify {
  public:
   struct Call {
     std::string what;
-    int oldState;
-    int newState;
-    int stateSeen;
+    WizardState oldState;
+    WizardState newState;
+    WizardState stateSeen;
     bool operator==(const Call& o) const {
       return what == o.what && oldState == o.oldState && newState == o.newState &&
              stateSeen == o.stateSeen;
@@ -94,10 +94,10 @@ class StateRecorder final : public IStateChangeNotify {
                 std::vector<Call>* calls)
       : controller_(controller), name_(std::move(name)), calls_(calls) {}
 
-  void StateChanging(int oldState, int newState) override {
+  void StateChanging(WizardState oldState, WizardState newState) override {
     calls_->push_back({name_ + " changing", oldState, newState, controller_.State()});
   }
-  void StateChanged(int oldState, int newState) override {
+  void StateChanged(WizardState oldState, WizardState newState) override {
     calls_->push_back({name_ + " changed", oldState, newState, controller_.State()});
   }
 
@@ -106,6 +106,13 @@ class StateRecorder final : public IStateChangeNotify {
   std::string name_;
   std::vector<Call>* calls_;
 };
+
+// The states 1 and 3, which the wizard does not use.
+inline WizardState Unused(int number) { return static_cast<WizardState>(number); }
+
+inline std::ostream& operator<<(std::ostream& out, WizardState state) {
+  return out << static_cast<int>(state);
+}
 
 inline std::ostream& operator<<(std::ostream& out, const StateRecorder::Call& call) {
   return out << call.what << "(" << call.oldState << ", " << call.newState << ") in "

@@ -1,5 +1,5 @@
 #pragma once
-// The wizard run of the installer; the wizard window's code provides it.
+// The wizard run of the installer, which the wizard window provides.
 
 class InstallModel;
 

@@ -1,0 +1,45 @@
+#include "engine/install_context.h"
+
+#include "engine/install_job.h"
+#include "engine/zip_archive.h"
+#include "platform/destination_folder.h"
+
+InstallModel* InstallContext::Model() const { return job_.Model(); }
+
+const std::vector<IQuarnelHost*>& InstallContext::Hosts() const { return job_.Hosts(); }
+
+void InstallContext::SetCurrentText(const std::wstring& text) { job_.currentText_ = text; }
+
+void InstallContext::AdvanceProgress(int units) { job_.progressPosition_ += units; }
+
+void InstallContext::Raise(ProgressEvent event) { job_.Raise(sink_, event); }
+
+void InstallContext::ReportRefusedLink(const std::wstring& item) {
+  job_.ReportRefusedLink(sink_, item);
+}
+
+bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
+
+void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }
+
+StepResult InstallContext::ExtractZipResource(const std::wstring& resourceName,
+                                              const std::wstring& folder) {
+  return job_.ExtractZipResource(resourceName, folder, sink_, true);
+}
+
+StepResult InstallContext::ExtractZipResourceAndReopen(const std::wstring& resourceName,
+                                                       const std::wstring& folder,
+                                                       std::unique_ptr<ZipArchive>* archive) {
+  archive->reset();
+  if (const StepResult result = ExtractZipResource(resourceName, folder); result.Failed())
+    return result;
+  if (const DWORD error = OpenZipResource(resourceName, archive))
+    return StepResult::FromWindowsError(error);
+  if (!*archive) return StepResult::ArchiveDoesNotOpen();
+  return {};
+}
+
+StepResult InstallContext::ExtractUnrecordedZipResource(const std::wstring& resourceName,
+                                                        DestinationFolder& destination) {
+  return job_.ExtractZipResource(resourceName, destination, nullptr, false);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What an installation step may use of the job that runs it: the model and the hosts, the texts
+// and the progress that the sink shows, the progress events, the stop request, the installation
+// log and the extraction of archive resources. Nothing else of the job is within a step's reach.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/progress_events.h"
+#include "engine/step_result.h"
+
+class DestinationFolder;
+class InstallJob;
+class InstallModel;
+class IQuarnelHost;
+class ZipArchive;
+
+class InstallContext {
+ public:
+  // The steps' view of |job| while it reports to |sink|; without a sink nothing is reported.
+  InstallContext(InstallJob& job, IInstallProgressEventSink* sink) : job_(job), sink_(sink) {}
+
+  // The choices; may be absent.
+  InstallModel* Model() const;
+  // The hosts that receive plug-ins, in order.
+  const std::vector<IQuarnelHost*>& Hosts() const;
+
+  // The item being worked on, as the sink shows it.
+  void SetCurrentText(const std::wstring& text);
+  void AdvanceProgress(int units = 1);
+  void Raise(ProgressEvent event);
+  // Raises Error for |item|, which was not written because a link lies on its way.
+  void ReportRefusedLink(const std::wstring& item);
+
+  bool IsStopRequested() const;
+
+  // Appends the UTF-8 form of an absolute path to the lines of the installation log.
+  void AddLogLine(const std::wstring& path);
+
+  // Unpacks the archive resource |resourceName| into |folder|, reporting to the sink and
+  // recording its files in the installation log (see InstallJob::ExtractZipResource).
+  [[nodiscard]] StepResult ExtractZipResource(const std::wstring& resourceName,
+                                              const std::wstring& folder);
+  // The same, and then opens the archive again for the names of its members: fails as the
+  // extraction does, or as the second opening does.
+  [[nodiscard]] StepResult ExtractZipResourceAndReopen(const std::wstring& resourceName,
+                                                       const std::wstring& folder,
+                                                       std::unique_ptr<ZipArchive>* archive);
+  // Unpacks into |destination| without a word to the sink and without recording anything in the
+  // installation log, for files that go again right after the step.
+  [[nodiscard]] StepResult ExtractUnrecordedZipResource(const std::wstring& resourceName,
+                                                        DestinationFolder& destination);
+
+ private:
+  InstallJob& job_;
+  IInstallProgressEventSink* sink_;
+};

@@ -1,0 +1,49 @@
+#include "engine/payload_steps.h"
+
+#include <memory>
+#include <optional>
+
+#include "engine/install_context.h"
+#include "engine/server_paths.h"
+#include "engine/zip_archive.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/product_identity.h"
+#include "platform/registry.h"
+
+StepResult InstallProgramFiles(InstallContext& context) {
+  const std::wstring programFiles = NormalizePath(ProgramFiles64());
+  // Without a Program Files folder the files would land relative to the current folder.
+  if (programFiles.size() < kShortestFolderPath)
+    return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  std::unique_ptr<ZipArchive> archive;
+  if (const StepResult result =
+          context.ExtractZipResourceAndReopen(L"ZIP_FILE_PROGRAMFILES", programFiles, &archive);
+      result.Failed())
+    return result;
+  if (context.IsStopRequested()) return {};
+
+  const ProductIdentity& product = Product();
+  const std::wstring serverPathsKey = product.installationKey + L"\\ServerPaths";
+  (void)DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
+                   RegistryView::Default);
+  for (int i = 0; i < archive->MemberCount(); ++i) {
+    const std::optional<ServerPathRecord> record =
+        ServerPathRecordFor(archive->Member(i), programFiles);
+    if (!record) continue;
+    (void)WriteString(HKEY_LOCAL_MACHINE,
+                      L"Software\\" + product.company + L"\\" + record->application,
+                      product.serverPathValue, record->serverPath, RegistryView::Bits64);
+    (void)WriteString(HKEY_CURRENT_USER, serverPathsKey, record->application, L"",
+                      RegistryView::Default);
+  }
+  return {};
+}
+
+StepResult InstallProgramData(InstallContext& context) {
+  const std::wstring programData = NormalizePath(CommonAppData());
+  // Ends the chain without a word.
+  if (programData.size() < kShortestAppDataFolderPath)
+    return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  return context.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData);
+}
