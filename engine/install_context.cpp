@@ -18,6 +18,10 @@ void InstallContext::ReportRefusedLink(const std::wstring& item) {
   job_.ReportRefusedLink(sink_, item);
 }
 
+void InstallContext::ReportError(const std::wstring& item, DWORD error) {
+  job_.ReportError(sink_, item, InstallJob::SystemErrorText(error));
+}
+
 bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }

@@ -32,6 +32,8 @@ class InstallContext {
   void Raise(ProgressEvent event);
   // Raises Error for |item|, which was not written because a link lies on its way.
   void ReportRefusedLink(const std::wstring& item);
+  // Raises Error for |item| with the system's message for |error| as the reason.
+  void ReportError(const std::wstring& item, DWORD error);
 
   bool IsStopRequested() const;
 

@@ -82,9 +82,15 @@ void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {
 void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }
 
 void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item) {
+  ReportError(sink, item,
+              ZipResultText(ZipResult::CannotCreateFile) + L" (" + kRefusedLinkText + L")");
+}
+
+void InstallJob::ReportError(IInstallProgressEventSink* sink, const std::wstring& item,
+                             const std::wstring& reason) {
   if (!sink) return;
   currentText_ = item;
-  errorText_ = ZipResultText(ZipResult::CannotCreateFile) + L" (" + kRefusedLinkText + L")";
+  errorText_ = reason;
   Raise(sink, ProgressEvent::Error);
 }
 

@@ -88,6 +88,8 @@ class InstallJob {
   void Raise(IInstallProgressEventSink* sink, ProgressEvent event);
   // Raises Error for |item|, which was not written because a link lies on its way.
   void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
+  void ReportError(IInstallProgressEventSink* sink, const std::wstring& item,
+                   const std::wstring& reason);
 
   std::wstring currentText_;
   std::vector<IQuarnelHost*> hosts_;

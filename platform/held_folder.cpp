@@ -403,6 +403,44 @@ DWORD HeldFolder::DeleteEntry(const std::wstring& name) const {
   return error;
 }
 
+DWORD HeldFolder::SetFolderSecurity(const std::wstring& name, const wchar_t* security) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueLocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
+                                                            descriptor.put(), nullptr))
+    return GetLastError();
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) ||
+      !GetSecurityDescriptorControl(descriptor.get(), &control, &revision))
+    return GetLastError();
+  UniqueFileHandle folder;
+  if (DWORD error = OpenRelative(Handle(), name,
+                                 READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES, 0,
+                                 kAnySharing, FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &folder))
+    return error;
+  Facts facts;
+  if (DWORD error = FactsOf(folder.get(), PathOf(name), &facts)) return error;
+  if (IsLink(facts)) return kRefusedLinkError;
+  // An empty DACL that is not protected takes what the parent passes on.
+  ACL empty{};
+  if (!present || !dacl) {
+    if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return GetLastError();
+    dacl = &empty;
+  }
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (owner ? OWNER_SECURITY_INFORMATION : 0) |
+      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  return SetSecurityInfo(folder.get(), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr);
+}
+
 DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;

@@ -89,6 +89,10 @@ class HeldFolder {
   // folder is not deleted (ERROR_ACCESS_DENIED). Returns 0, ERROR_FILE_NOT_FOUND or another
   // Windows error.
   [[nodiscard]] DWORD DeleteEntry(const std::wstring& name) const;
+  // Gives the folder |name| (never a link in its place) the owner and the DACL of |security|
+  // (SDDL); a DACL protected from inheritance there is passed on to the folder's entries, one that
+  // is not takes what the folder inherits. Returns 0 or the Windows error.
+  [[nodiscard]] DWORD SetFolderSecurity(const std::wstring& name, const wchar_t* security) const;
   // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
   // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
   [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;

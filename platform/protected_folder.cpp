@@ -8,6 +8,33 @@
 #include "platform/unique_handles.h"
 
 const wchar_t kInstallerOnlySecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+const wchar_t kInstallerOwnedSecurity[] =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+namespace {
+
+// Owned by the administrators, with what the folder above passes on.
+const wchar_t kInheritingSecurity[] = L"O:BAD:";
+
+}  // namespace
+
+DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::wstring>& names,
+                               HeldFolder* folder) {
+  *folder = HeldFolder();
+  HeldFolder current;
+  if (DWORD error = HeldFolder::Open(root, FolderCreation::OpenExisting, &current)) return error;
+  for (size_t i = 0; i < names.size(); ++i) {
+    HeldFolder next;
+    if (DWORD error = current.OpenFolder(names[i], FolderCreation::CreateMissing, &next))
+      return error;
+    if (DWORD error = current.SetFolderSecurity(
+            names[i], i == 0 ? kInstallerOwnedSecurity : kInheritingSecurity))
+      return error;
+    current = std::move(next);
+  }
+  *folder = std::move(current);
+  return 0;
+}
 
 namespace {
 
