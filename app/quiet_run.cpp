@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <functional>
+#include <memory>
 
 #include "app/install_chain.h"
 #include "app/quiet_run_report.h"
 #include "engine/install_job.h"
 #include "engine/install_model.h"
+#include "platform/fault_text.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -25,6 +28,26 @@ int InstallQuietly(InstallModel& model, QuietRunReport& report) {
   return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
 }
 
+// Runs |install| between the report's start and end.
+int RunReported(const std::function<int(QuietRunReport&)>& install) {
+  QuietRunReport report;
+  const std::wstring reportPath = QuietRunReportPath();
+  // The file says from the start that a run is under way, so that a run that never ends leaves
+  // no earlier run's outcome behind. The report is the user's only; failing to write it changes
+  // nothing of the installation.
+  (void)report.WriteTo(reportPath);
+  int exitCode = ERROR_INSTALL_FAILURE;
+  try {
+    exitCode = install(report);
+  } catch (...) {
+    // Whatever the job itself could not report still ends the run with its report.
+    report.AddError(L"", CurrentExceptionText());
+  }
+  report.Finish(exitCode);
+  (void)report.WriteTo(reportPath);
+  return exitCode;
+}
+
 }  // namespace
 
 void HeadlessInstallProgressEventSink::OnProgress(ProgressEvent event) {
@@ -37,14 +60,12 @@ bool IsQuietCommandLine(const wchar_t* commandLine) {
 }
 
 int RunQuietInstallation(InstallModel& model) {
-  QuietRunReport report;
-  const std::wstring reportPath = QuietRunReportPath();
-  // The file says from the start that a run is under way, so that a run that never ends leaves
-  // no earlier run's outcome behind. The report is the user's only; failing to write it changes
-  // nothing of the installation.
-  (void)report.WriteTo(reportPath);
-  const int exitCode = InstallQuietly(model, report);
-  report.Finish(exitCode);
-  (void)report.WriteTo(reportPath);
-  return exitCode;
+  return RunReported([&model](QuietRunReport& report) { return InstallQuietly(model, report); });
+}
+
+int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& makeModel) {
+  return RunReported([&makeModel](QuietRunReport& report) {
+    const std::unique_ptr<InstallModel> model = makeModel();
+    return InstallQuietly(*model, report);
+  });
 }

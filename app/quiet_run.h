@@ -1,6 +1,9 @@
 #pragma once
 // The two run modes of the installer, chosen once from the command line.
 
+#include <functional>
+#include <memory>
+
 #include "engine/progress_events.h"
 
 class InstallJob;
@@ -28,4 +31,8 @@ bool IsQuietCommandLine(const wchar_t* commandLine);
 // Returns 0 when the installation finished without an error, ERROR_INSTALL_FAILURE (1603) when it
 // failed, and ERROR_INSTALL_PLATFORM_UNSUPPORTED (1633) on 32-bit Windows, where nothing is done.
 // Each run replaces the diagnostic file at QuietRunReportPath(), at its start and at its end.
+// An exception that ends the run early is an error of the report, and the exit code 1603.
 int RunQuietInstallation(InstallModel& model);
+// The same with the model that |makeModel| makes (and the host discovery that this does) inside
+// the run, so that a fault there is reported too.
+int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& makeModel);

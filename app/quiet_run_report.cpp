@@ -114,14 +114,19 @@ std::wstring QuietRunReportPath() {
 std::wstring ReportTimeText(const FILETIME& utc) {
   SYSTEMTIME universal{};
   SYSTEMTIME local{};
+  // Both moments at the millisecond resolution of SYSTEMTIME: against the exact |utc|, a local
+  // time that lost its sub-millisecond ticks would make every positive offset a minute short.
+  FILETIME universalTime{};
   FILETIME localTime{};
-  if (!FileTimeToSystemTime(&utc, &universal)) return L"(unknown time)";
+  if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToFileTime(&universal, &universalTime))
+    return L"(unknown time)";
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
       !SystemTimeToFileTime(&local, &localTime)) {
     local = universal;
-    localTime = utc;
+    localTime = universalTime;
   }
-  const int offsetMinutes = static_cast<int>((Ticks(localTime) - Ticks(utc)) / (10'000'000LL * 60));
+  const int offsetMinutes =
+      static_cast<int>((Ticks(localTime) - Ticks(universalTime)) / (10'000'000LL * 60));
   const int distance = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   wchar_t text[40] = {};
   std::swprintf(text, 40, L"%04d-%02d-%02d %02d:%02d:%02d %ls%02d:%02d", local.wYear, local.wMonth,

@@ -1,11 +1,17 @@
 // The product's uninstaller, carried in the payload and registered as the uninstall command:
 // "<Program Files>\Lumivane Software\Lumivane X4 Uninstaller.exe" "Lumivane X4" [/quiet].
-// Its exit codes are those of RunUninstaller.
+// Its exit codes are those of RunUninstaller, and ERROR_INSTALL_FAILURE (1603) when an exception
+// ended the removal.
 
 #include <windows.h>
 
 #include "integration/removal_program.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  return static_cast<int>(RunUninstaller(GetCommandLineW()));
+  try {
+    return static_cast<int>(RunUninstaller(GetCommandLineW()));
+  } catch (...) {
+    // The removal reports no failure but by its exit code.
+    return ERROR_INSTALL_FAILURE;
+  }
 }

@@ -18,8 +18,8 @@ void InstallContext::ReportRefusedLink(const std::wstring& item) {
   job_.ReportRefusedLink(sink_, item);
 }
 
-void InstallContext::ReportError(const std::wstring& item, DWORD error) {
-  job_.ReportError(sink_, item, InstallJob::SystemErrorText(error));
+void InstallContext::ReportItemError(const std::wstring& item, const std::wstring& detail) {
+  job_.ReportItemError(sink_, item, detail);
 }
 
 bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }

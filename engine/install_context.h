@@ -32,8 +32,8 @@ class InstallContext {
   void Raise(ProgressEvent event);
   // Raises Error for |item|, which was not written because a link lies on its way.
   void ReportRefusedLink(const std::wstring& item);
-  // Raises Error for |item| with the system's message for |error| as the reason.
-  void ReportError(const std::wstring& item, DWORD error);
+  // Raises Error for |item| with |detail| as the error text.
+  void ReportItemError(const std::wstring& item, const std::wstring& detail);
 
   bool IsStopRequested() const;
 

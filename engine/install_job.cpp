@@ -2,6 +2,7 @@
 
 #include "engine/install_context.h"
 #include "engine/zip_archive.h"
+#include "platform/fault_text.h"
 #include "platform/held_folder.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
@@ -30,9 +31,29 @@ void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
 }
 
 void InstallJob::Run(IInstallProgressEventSink* sink) {
-  InstallContext context(*this, sink);
-  RunSteps(context, sink);
-  WriteInstallationLog();
+  ranToTheEnd_ = false;
+  try {
+    InstallContext context(*this, sink);
+    RunSteps(context, sink);
+    ranToTheEnd_ = finished_ && !stopRequested_;
+  } catch (...) {
+    ReportFault(sink);
+  }
+  try {
+    WriteInstallationLog();
+  } catch (...) {
+    ReportFault(sink);
+  }
+}
+
+void InstallJob::ReportFault(IInstallProgressEventSink* sink) noexcept {
+  errorRaised_ = true;
+  try {
+    errorText_ = CurrentExceptionText();
+    Raise(sink, ProgressEvent::Error);
+  } catch (...) {
+    // The sink failed on the fault's own event: the outcome is a failure already.
+  }
 }
 
 void InstallJob::StartPhase(IInstallProgressEventSink* sink) {
@@ -82,15 +103,15 @@ void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {
 void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }
 
 void InstallJob::ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item) {
-  ReportError(sink, item,
-              ZipResultText(ZipResult::CannotCreateFile) + L" (" + kRefusedLinkText + L")");
+  ReportItemError(sink, item,
+                  ZipResultText(ZipResult::CannotCreateFile) + L" (" + kRefusedLinkText + L")");
 }
 
-void InstallJob::ReportError(IInstallProgressEventSink* sink, const std::wstring& item,
-                             const std::wstring& reason) {
+void InstallJob::ReportItemError(IInstallProgressEventSink* sink, const std::wstring& item,
+                                 const std::wstring& detail) {
   if (!sink) return;
   currentText_ = item;
-  errorText_ = reason;
+  errorText_ = detail;
   Raise(sink, ProgressEvent::Error);
 }
 

@@ -28,7 +28,8 @@ class InstallJob {
   // Takes a copy of |hosts| as the hosts that receive plug-ins and computes the progress total.
   void SetHosts(const std::vector<IQuarnelHost*>& hosts);
 
-  // Performs the whole installation and writes the installation log, whatever happened.
+  // Performs the whole installation and writes the installation log, whatever happened. An
+  // exception out of a step ends the chain as a failure: an Error event says what it was.
   void Run(IInstallProgressEventSink* sink);
 
   void RequestStop() { stopRequested_ = true; }
@@ -69,6 +70,8 @@ class InstallJob {
   void AddLogLine(const std::wstring& path);
 
   // Writes the installation log from the collected lines; nothing happens when it cannot be made.
+  // After a run that ended before its last step, the earlier log's files that still exist stay
+  // in it too.
   virtual void WriteInstallationLog() const;
 
   // The system's message for a Windows error code, as the system formats it; empty when none.
@@ -88,8 +91,12 @@ class InstallJob {
   void Raise(IInstallProgressEventSink* sink, ProgressEvent event);
   // Raises Error for |item|, which was not written because a link lies on its way.
   void ReportRefusedLink(IInstallProgressEventSink* sink, const std::wstring& item);
-  void ReportError(IInstallProgressEventSink* sink, const std::wstring& item,
-                   const std::wstring& reason);
+  // Raises Error for |item| with |detail| as the error text; without a sink nothing happens.
+  void ReportItemError(IInstallProgressEventSink* sink, const std::wstring& item,
+                       const std::wstring& detail);
+  // Inside a catch handler: raises Error for the exception being handled, keeping currentText
+  // (the item worked on). A sink that throws in turn hears nothing more.
+  void ReportFault(IInstallProgressEventSink* sink) noexcept;
 
   std::wstring currentText_;
   std::vector<IQuarnelHost*> hosts_;
@@ -103,5 +110,6 @@ class InstallJob {
   InstallChain chain_;
   bool finished_ = false;
   bool errorRaised_ = false;
+  bool ranToTheEnd_ = false;  // every step ran and no stop was asked for
   std::function<void()> pump_;
 };

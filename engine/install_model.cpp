@@ -43,7 +43,18 @@ std::vector<IQuarnelHost*> InstallModel::CopyDiscoveredHosts() const {
 
 bool InstallModel::HasApplications() const { return !Split(kApplicationList, L";").empty(); }
 
+namespace {
+
+std::optional<bool> administratorOverride;
+
+}  // namespace
+
+void InstallModel::SetAdministratorOverrideForTesting(std::optional<bool> administrator) {
+  administratorOverride = administrator;
+}
+
 bool InstallModel::IsUserAdministrator() const {
+  if (administratorOverride) return *administratorOverride;
   SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
   UniqueSid administrators;
   if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,

@@ -4,6 +4,7 @@
 // IInstallModelChangedNotify.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ class InstallModel : public InfoByKey {
   bool HasApplications() const;
   // True when the process token is a member of the Administrators group.
   bool IsUserAdministrator() const;
+  // Lets tests act out a user who is (true) or is not (false) an administrator, or restore the
+  // real answer (std::nullopt).
+  static void SetAdministratorOverrideForTesting(std::optional<bool> administrator);
 
   void SetLicenseAccepted(bool accepted);
   void SetInstallFinished(bool finished);

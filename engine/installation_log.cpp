@@ -2,12 +2,29 @@
 
 #include <windows.h>
 
+#include <set>
+
 #include "engine/install_job.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
+
+namespace {
+
+// |path| as the file system compares names: without regard to letter case.
+std::wstring ComparablePath(const std::wstring& path) {
+  std::wstring upper(path.size(), L'\0');
+  if (path.empty() ||
+      LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()),
+                   &upper[0], static_cast<int>(upper.size())) != static_cast<int>(path.size()))
+    return path;
+  return upper;
+}
+
+}  // namespace
 
 std::wstring InstallationLogPath() {
   return PublisherFolderPath(Product().product + L" Uninstaller.log");
@@ -28,7 +45,26 @@ void WriteLogFile(const std::wstring& path, const std::vector<std::string>& line
     (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-void InstallJob::WriteInstallationLog() const { WriteLogFile(InstallationLogPath(), logLines_); }
+std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
+                                                  const std::vector<std::wstring>& earlier) {
+  std::vector<std::string> kept = lines;
+  std::set<std::wstring> named;
+  for (const std::string& line : lines) named.insert(ComparablePath(FromUtf8(line)));
+  for (const std::wstring& path : earlier)
+    if (IsExistingFile(path) && named.insert(ComparablePath(path)).second)
+      kept.push_back(ToUtf8(path));
+  return kept;
+}
+
+void InstallJob::WriteInstallationLog() const {
+  const std::wstring path = InstallationLogPath();
+  if (ranToTheEnd_) {
+    WriteLogFile(path, logLines_);
+    return;
+  }
+  // The uninstaller still removes what the earlier installation left and this run did not replace.
+  WriteLogFile(path, LinesKeepingEarlierFiles(logLines_, ReadInstallationLog(path)));
+}
 
 std::vector<std::wstring> ReadInstallationLog(const std::wstring& path) {
   std::vector<std::wstring> paths;

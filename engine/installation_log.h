@@ -10,6 +10,12 @@
 // Program Files folder.
 std::wstring InstallationLogPath();
 
+// The lines of the log of a run that ended before its last step, which may have left files of the
+// earlier installation in place: |lines| as they are, then each path of |earlier| (the earlier
+// log's) in its order that names an existing file and is not named yet, letter case aside.
+std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
+                                                  const std::vector<std::wstring>& earlier);
+
 // Writes |lines| to |path|, replacing the file; nothing happens when it cannot be created.
 void WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines);
 

@@ -4,6 +4,7 @@
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/protected_folder.h"
+#include "platform/system_message.h"
 
 StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
                              HeldFolder* folder, const std::wstring& item) {
@@ -18,6 +19,6 @@ StepResult SecureMakerFolder(InstallContext& context, const std::wstring& progra
   if (error == kRefusedLinkError)
     context.ReportRefusedLink(path);
   else
-    context.ReportError(path, error);
+    context.ReportItemError(path, SystemMessage(error));
   return StepResult::FromWindowsError(error);
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <map>
+
+#include "platform/fault_text.h"
 
 namespace {
 
@@ -97,38 +100,72 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
                       const std::function<void()>& pump) {
   if (count <= 0) return;
   std::atomic<int> next{0};
+  // The first exception of any thread is carried over to this one; after it no index starts.
+  SRWLOCK faultLock = SRWLOCK_INIT;
+  std::exception_ptr fault;
+  const auto noteFault = [&] {
+    next = count;
+    ExclusiveLock held(&faultLock);
+    if (!fault) fault = std::current_exception();
+  };
   const auto run = [&] {
-    for (int index = next++; index < count; index = next++) work(index);
+    try {
+      for (int index = next++; index < count; index = next++) work(index);
+    } catch (...) {
+      noteFault();
+    }
   };
   std::vector<std::thread> helpers;
+  // A helper that cannot be started leaves its share to the others, or to this thread.
+  const auto startHelper = [&helpers](auto body) {
+    try {
+      helpers.emplace_back(body);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  };
   if (!pump) {
-    for (int helper = 1; helper < std::min(workers, count); ++helper) helpers.emplace_back(run);
+    for (int helper = 1; helper < std::min(workers, count); ++helper)
+      if (!startHelper(run)) break;
     run();
   } else {
     // This thread only waits, pumping, until every helper has run out of indices.
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE finished = CONDITION_VARIABLE_INIT;
     const int helperCount = std::clamp(workers, 1, count);
-    int running = helperCount;
+    int running = 0;
     for (int helper = 0; helper < helperCount; ++helper) {
-      helpers.emplace_back([&] {
+      ExclusiveLock starting(&lock);
+      const bool started = startHelper([&] {
         run();
         ExclusiveLock held(&lock);
         --running;
         WakeAllConditionVariable(&finished);
       });
+      if (!started) break;
+      ++running;
     }
+    if (helpers.empty()) run();
     ExclusiveLock held(&lock);
+    bool pumping = true;
     while (running > 0) {
       held.WaitUntil(&finished, static_cast<DWORD>(kPumpEveryMilliseconds),
                      [&] { return running == 0; });
-      if (running == 0) break;
+      if (running == 0 || !pumping) continue;
       held.Unlock();
-      pump();
+      // The helpers use this frame: they are waited for even when the pump fails.
+      try {
+        pump();
+      } catch (...) {
+        noteFault();
+        pumping = false;
+      }
       held.Lock();
     }
   }
   for (std::thread& helper : helpers) helper.join();
+  if (fault) std::rethrow_exception(fault);
 }
 
 std::vector<int> CollidingPredecessors(const std::vector<std::wstring>& names,
@@ -178,12 +215,20 @@ MemberPipeline::MemberPipeline(std::vector<PlannedMember> members, const Pipelin
       count_(static_cast<int>(members_.size())),
       end_(count_) {
   const int workers = std::clamp(limits_.workers, 1, std::max(count_, 1));
-  threads_.reserve(static_cast<size_t>(workers));
-  for (int worker = 0; worker < workers; ++worker)
-    threads_.emplace_back([this, worker] { RunWorker(worker); });
+  try {
+    threads_.reserve(static_cast<size_t>(workers));
+    for (int worker = 0; worker < workers; ++worker)
+      threads_.emplace_back([this, worker] { RunWorker(worker); });
+  } catch (...) {
+    // No destructor runs for a pipeline that was not made: the started workers end here.
+    StopWorkers();
+    throw;
+  }
 }
 
-MemberPipeline::~MemberPipeline() {
+MemberPipeline::~MemberPipeline() { StopWorkers(); }
+
+void MemberPipeline::StopWorkers() {
   {
     ExclusiveLock lock(&lock_);
     end_ = std::min(end_, nextToStart_);
@@ -213,12 +258,26 @@ void MemberPipeline::RunWorker(int worker) {
     lock.WaitUntil(&changed_, [this, &member] { return donePrefix_ > member.after; });
 
     lock.Unlock();
-    const MemberOutcome outcome = work_(worker, index, written);
+    MemberOutcome outcome = GuardedWork(worker, index, written);
     lock.Lock();
 
-    outcomes_[static_cast<size_t>(index)] = outcome;
+    outcomes_[static_cast<size_t>(index)] = std::move(outcome);
     while (donePrefix_ < count_ && outcomes_[static_cast<size_t>(donePrefix_)]) ++donePrefix_;
     WakeAllConditionVariable(&changed_);
+  }
+}
+
+MemberOutcome MemberPipeline::GuardedWork(int worker, int index,
+                                          const std::function<void(DWORD)>& written) {
+  // An exception would end the program here, at the start of the thread: it becomes the
+  // member's failure instead, like a write that failed.
+  try {
+    return work_(worker, index, written);
+  } catch (...) {
+    MemberOutcome outcome;
+    outcome.result = ZipResult::WriteError;
+    outcome.fault = CurrentExceptionText();
+    return outcome;
   }
 }
 

@@ -30,6 +30,8 @@ void SetExtractionLimitsForTesting(std::optional<PipelineLimits> limits);
 // Calls |work| for every index from 0 to |count| - 1 on up to |workers| threads and returns when
 // every call has returned; the calls come in no particular order. Without |pump| this thread is
 // one of the workers; with it, this thread only waits and calls |pump| every 100 ms meanwhile.
+// The first exception of a call ends the starting of others and is thrown again here, on this
+// thread, once every thread has returned.
 void ForEachOnWorkers(int count, int workers, const std::function<void(int index)>& work,
                       const std::function<void()>& pump = {});
 
@@ -48,7 +50,8 @@ std::vector<int> CollidingPredecessors(const std::vector<std::wstring>& names,
 class MemberPipeline {
  public:
   // Does the work of member |index| on worker thread |worker| (0 to workers - 1), telling
-  // |written| the size of every piece it writes (for the pump).
+  // |written| the size of every piece it writes (for the pump). An exception out of it becomes
+  // the member's outcome: a write error with the exception's text as its fault.
   using Work = std::function<MemberOutcome(int worker, int index,
                                            const std::function<void(DWORD)>& written)>;
 
@@ -75,6 +78,8 @@ class MemberPipeline {
 
  private:
   void RunWorker(int worker);
+  MemberOutcome GuardedWork(int worker, int index, const std::function<void(DWORD)>& written);
+  void StopWorkers();
   void Written(unsigned long long bytes);
   bool MayStart(int index) const;
 

@@ -16,11 +16,13 @@ class DestinationFolder;
 
 // What the work of one member gave: its result; when an existing file at the target could not
 // be deleted first, the Windows error of that deletion; when the file or folder could not be
-// made, the Windows error of that (kRefusedLinkError for a link on the way).
+// made, the Windows error of that (kRefusedLinkError for a link on the way); when the work
+// ended in an exception, what that was (the result is then a write error).
 struct MemberOutcome {
   ZipResult result = ZipResult::Success;
   DWORD deleteError = 0;
   DWORD createError = 0;
+  std::wstring fault{};
 };
 
 // Writes members of one archive. A writer has its own reader of the archive: one writer per

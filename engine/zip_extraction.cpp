@@ -89,12 +89,15 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
   std::unique_ptr<ZipArchive> archive;
   const DWORD lookupError = OpenZipResource(resourceName, &archive);
   if (lookupError || !archive) {
+    const StepResult result =
+        lookupError ? StepResult::FromWindowsError(lookupError) : StepResult::ArchiveDoesNotOpen();
     if (sink) {
+      // The question and the quiet run's report say why the archive gave nothing.
       currentText_ = resourceName;
+      errorText_ = result.Text();
       Raise(sink, ProgressEvent::Error);
     }
-    return lookupError ? StepResult::FromWindowsError(lookupError)
-                       : StepResult::ArchiveDoesNotOpen();
+    return result;
   }
 
   const std::wstring& folder = destination.Path();
@@ -189,6 +192,7 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
             L" (error deleting existing file: " + SystemErrorText(outcome.deleteError) + L")";
       if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
+      if (!outcome.fault.empty()) errorText_ += L" (" + outcome.fault + L")";
       raise(ProgressEvent::Error);
     }
     if (sink) raise(ProgressEvent::MemberDone);

@@ -15,6 +15,7 @@
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
+#include "platform/system_message.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -93,7 +94,7 @@ StepResult WriteExternalEditorList(InstallContext& context) {
     // itself).
     if (const DWORD error = folder.DeleteEntry(kListFileName);
         error && error != ERROR_FILE_NOT_FOUND) {
-      context.ReportError(ListPath(), error);
+      context.ReportItemError(ListPath(), SystemMessage(error));
       return StepResult::FromWindowsError(error);
     }
   }

@@ -13,6 +13,7 @@
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
 #include "platform/held_folder.h"
+#include "platform/limited_read.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -41,17 +42,6 @@ std::vector<std::wstring> PresetMembers(const ZipArchive& archive) {
   return names;
 }
 
-// The whole content of |file|; false when it cannot be read.
-bool ReadWhole(HANDLE file, std::string* bytes) {
-  char buffer[16384];
-  DWORD read = 0;
-  for (;;) {
-    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
-    if (read == 0) return true;
-    bytes->append(buffer, read);
-  }
-}
-
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -65,7 +55,7 @@ std::string PresetProgramFilesText(const std::wstring& programFiles) {
   return text;
 }
 
-void FillPresetPlaceholder(const std::wstring& path, const std::string& replacement) {
+DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement) {
   PathParts folderPath(path);
   const std::wstring name = folderPath.Last();
   folderPath.RemoveLast();
@@ -75,18 +65,22 @@ void FillPresetPlaceholder(const std::wstring& path, const std::string& replacem
   UniqueFileHandle file;
   if (HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder) ||
       folder.OpenFile(name, GENERIC_READ | GENERIC_WRITE, 0, false, &file))
-    return;
+    return 0;
   std::string text;
-  if (!ReadWhole(file.get(), &text) || text.empty()) return;
+  // The user may have made the file huge since it was unpacked.
+  if (const DWORD error = ReadFileUpTo(file.get(), kMostReadBackBytes, &text))
+    return error == ERROR_FILE_TOO_LARGE ? error : 0;
+  if (text.empty()) return 0;
   text.resize(std::min(text.size(), text.find('\0')));
   ReplaceAll(text, kPlaceholder, replacement);
 
   DWORD written = 0;
   if (SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
       !SetEndOfFile(file.get()))
-    return;
+    return 0;
   if (!text.empty())
     (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return 0;
 }
 
 StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) {
@@ -109,8 +103,11 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
       return result;
     const std::vector<std::wstring> presets = PresetMembers(*archive);
     if (presets.empty()) return {};
-    for (const std::wstring& name : presets)
-      FillPresetPlaceholder(target + L"\\" + name, replacement);
+    for (const std::wstring& name : presets) {
+      const std::wstring preset = PathParts(target).Append(name).Join();
+      if (FillPresetPlaceholder(preset, replacement) == ERROR_FILE_TOO_LARGE)
+        context.ReportItemError(preset, kTooLargeToReadBackText);
+    }
   }
   return {};
 }

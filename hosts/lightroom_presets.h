@@ -1,6 +1,8 @@
 #pragma once
 // The Lightroom external-editor presets: their "%PROGRAMFILES%" placeholder and its filling.
 
+#include <windows.h>
+
 #include <string>
 
 #include "engine/step_result.h"
@@ -20,5 +22,6 @@ std::string PresetProgramFilesText(const std::wstring& programFiles);
 // Replaces every "%PROGRAMFILES%" of the preset file at |path| by |replacement|. The file's text
 // ends at its first zero byte. The file is reached without following a link (see held_folder.h);
 // a file that cannot be opened exclusively, that is a link or has other names too, or is empty,
-// stays as it is; a failing rewrite is ignored.
-void FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);
+// stays as it is; a failing rewrite is ignored. Returns 0, or ERROR_FILE_TOO_LARGE for a file
+// larger than kMostReadBackBytes, which also stays as it is.
+[[nodiscard]] DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);

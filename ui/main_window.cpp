@@ -25,6 +25,7 @@
 #include "ui/progress_view.h"
 #include "ui/register_view.h"
 #include "ui/support_link_page.h"
+#include "ui/window_fault.h"
 #include "ui/wizard_run.h"
 #include "ui/work_area.h"
 
@@ -125,7 +126,11 @@ LRESULT CALLBACK CMainWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
     RemovePropW(hwnd, QuarnelGui::kObjectProperty);
     object->window_ = nullptr;
   }
-  return object->HandleMessage(hwnd, message, wParam, lParam);
+  try {
+    return object->HandleMessage(hwnd, message, wParam, lParam);
+  } catch (...) {
+    return QuarnelGui::AnswerAfterFault(hwnd, message);
+  }
 }
 
 LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

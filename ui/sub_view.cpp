@@ -1,5 +1,7 @@
 #include "ui/sub_view.h"
 
+#include "ui/window_fault.h"
+
 namespace QuarnelGui {
 
 namespace {
@@ -101,24 +103,32 @@ LRESULT CustomControl::DefaultWindowProc(HWND hwnd, UINT message, WPARAM wParam,
 bool CustomControl::OnCreate(CREATESTRUCTW*) { return true; }
 
 INT_PTR CALLBACK SubViewDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* page = reinterpret_cast<ISubView*>(lParam);
-    if (!BindObject(hwnd, page)) return FALSE;
-    return page->HandleMessage(hwnd, message, wParam, lParam);
+  try {
+    if (message == WM_INITDIALOG) {
+      auto* page = reinterpret_cast<ISubView*>(lParam);
+      if (!BindObject(hwnd, page)) return FALSE;
+      return page->HandleMessage(hwnd, message, wParam, lParam);
+    }
+    ISubView* page = BoundObject<ISubView>(hwnd);
+    return page ? page->HandleMessage(hwnd, message, wParam, lParam) : FALSE;
+  } catch (...) {
+    return AnswerAfterFault(hwnd, message);
   }
-  ISubView* page = BoundObject<ISubView>(hwnd);
-  return page ? page->HandleMessage(hwnd, message, wParam, lParam) : FALSE;
 }
 
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* control =
-        static_cast<CustomControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    if (!BindObject(hwnd, control)) return 0;
-    return control->WindowProc(hwnd, message, wParam, lParam);
+  try {
+    if (message == WM_NCCREATE) {
+      auto* control =
+          static_cast<CustomControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+      if (!BindObject(hwnd, control)) return 0;
+      return control->WindowProc(hwnd, message, wParam, lParam);
+    }
+    CustomControl* control = BoundObject<CustomControl>(hwnd);
+    return control ? control->WindowProc(hwnd, message, wParam, lParam) : 0;
+  } catch (...) {
+    return AnswerAfterFault(hwnd, message);
   }
-  CustomControl* control = BoundObject<CustomControl>(hwnd);
-  return control ? control->WindowProc(hwnd, message, wParam, lParam) : 0;
 }
 
 HWND CreateChildWindow(const wchar_t* className, int id, HWND parent, DWORD style, DWORD exStyle) {

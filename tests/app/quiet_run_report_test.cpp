@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "app/quiet_run.h"
 #include "engine/install_job.h"
 #include "platform/file_system.h"
@@ -34,6 +36,38 @@ FILETIME FileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute, WOR
 long long Ticks(const FILETIME& time) {
   return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
                                 time.dwLowDateTime);
+}
+
+FILETIME FileTimeOfTicks(long long ticks) {
+  FILETIME file{};
+  file.dwLowDateTime = static_cast<DWORD>(ticks);
+  file.dwHighDateTime = static_cast<DWORD>(static_cast<unsigned long long>(ticks) >> 32);
+  return file;
+}
+
+// A moment 0.4321 ms after a whole second, as clocks give them: below the millisecond that
+// SYSTEMTIME keeps.
+constexpr long long kSubMillisecondTicks = 4321;
+
+// The current distance of the system's zone from UTC as the report writes it, "+05:30".
+std::wstring ZoneOffsetText() {
+  TIME_ZONE_INFORMATION zone{};
+  const DWORD state = GetTimeZoneInformation(&zone);
+  long bias = zone.Bias;
+  if (state == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+  if (state == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+  const long distance = bias < 0 ? -bias : bias;
+  wchar_t text[16] = {};
+  std::swprintf(text, 16, L"%ls%02ld:%02ld", bias > 0 ? L"-" : L"+", distance / 60, distance % 60);
+  return text;
+}
+
+// The offset the test run asked for ("TEST_UTC_OFFSET", set beside TZ by CTest); empty when the
+// program runs in whatever zone its system has.
+std::wstring RequestedZoneOffset() {
+  wchar_t value[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"TEST_UTC_OFFSET", value, 16);
+  return length > 0 && length < 16 ? value : L"";
 }
 
 TEST(QuietRunReport, NamesEveryErrorInOrderWithItsItemAndDetail) {
@@ -125,12 +159,28 @@ TEST(QuietRunReport, TimesAreTheStartAndTheEndOfTheRun) {
 }
 
 TEST(ReportTime, IsTheLocalTimeWithItsDistanceFromUtc) {
-  for (const FILETIME& moment :
+  for (const FILETIME& second :
        {FileTimeOf(2019, 11, 12, 9, 0, 0), FileTimeOf(2024, 7, 1, 23, 59, 58),
         FileTimeOf(2030, 1, 1, 0, 0, 1)}) {
-    const std::wstring text = ReportTimeText(moment);
-    EXPECT_EQ(ReportTimeTicks(text), Ticks(moment)) << text;
+    const std::wstring text = ReportTimeText(FileTimeOfTicks(Ticks(second) + kSubMillisecondTicks));
+    EXPECT_EQ(ReportTimeTicks(text), Ticks(second)) << text;
   }
+}
+
+TEST(ReportTime, WritesTheOffsetOfTheSystemsZone) {
+  const std::wstring zoneOffset = ZoneOffsetText();
+  const std::wstring requested = RequestedZoneOffset();
+  if (!requested.empty()) {
+    ASSERT_EQ(zoneOffset, requested) << "the test run's zone is not in force";
+  }
+
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const long long second = Ticks(now) / 10'000'000 * 10'000'000;
+  const std::wstring text = ReportTimeText(FileTimeOfTicks(second + kSubMillisecondTicks));
+  ASSERT_EQ(text.size(), 26u) << text;
+  EXPECT_EQ(text.substr(20), zoneOffset) << text;
+  EXPECT_EQ(ReportTimeTicks(text), second) << text;
 }
 
 TEST(QuietRunReport, ReplacesTheFileEvenAReadOnlyOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/payload_steps.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "platform/system_message.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_chain.h"
 
@@ -24,6 +26,7 @@ class ChainProbe {
   std::map<std::string, StepResult> results;
   std::string stopDuring;     // the step during which the sink's stop request arrives
   std::string errorDuring;    // the step that raises an error event itself
+  std::string throwDuring;    // the step that runs out of memory
   InstallJob* job = nullptr;  // the job that runs the chain, which the sink asks to stop
 
   InstallChain Chain() {
@@ -31,6 +34,7 @@ class ChainProbe {
       ran.push_back(name);
       if (name == stopDuring) job->RequestStop();
       if (name == errorDuring) context.Raise(ProgressEvent::Error);
+      if (name == throwDuring) throw std::bad_alloc();
       return results.count(name) ? results[name] : StepResult();
     });
   }
@@ -185,6 +189,17 @@ TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error,
                                         ProgressEvent::Finished}));
+  EXPECT_FALSE(job.Succeeded());
+}
+
+TEST_F(InstallJobChain, AnExceptionOutOfAStepEndsTheChainAsAFailureThatSaysWhatHappened) {
+  probe.throwDuring = "lightroom";
+  job.SetHosts({&first});
+  RunJob();
+  EXPECT_EQ(probe.ran, With(ChainUpTo("lightroom"), {"log"}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
+  EXPECT_EQ(job.ErrorText(), L"Unexpected fault: " + SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_FALSE(job.Succeeded());
 }
 

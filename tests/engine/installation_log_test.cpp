@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -43,6 +44,22 @@ TEST(InstallationLog, MissingFileGivesNoPathsAndAMissingFolderWritesNothing) {
   EXPECT_TRUE(ReadInstallationLog(folder / L"none.log").empty());
   WriteLogFile(folder / L"missing\\test.log", {"C:\\x"});
   EXPECT_FALSE(PathExists(folder / L"missing\\test.log"));
+}
+
+TEST(InstallationLog, AStoppedRunKeepsTheEarlierFilesThatStillExistOnceAfterItsOwnLines) {
+  ScratchFolder folder;
+  const std::wstring kept = folder / L"kept.f1s";
+  const std::wstring again = folder / L"again.dll";
+  WriteTestFile(kept, "x");
+  WriteTestFile(again, "x");
+  CreateDirectoryW((folder / L"now a folder").c_str(), nullptr);
+  const std::vector<std::string> thisRun = {ToUtf8(again), ToUtf8(again), "C:\\new.txt"};
+  std::wstring againInOtherCase = again;
+  CharUpperBuffW(&againInOtherCase[0], static_cast<DWORD>(againInOtherCase.size()));
+
+  EXPECT_EQ(LinesKeepingEarlierFiles(thisRun, {folder / L"gone.txt", againInOtherCase, kept,
+                                               folder / L"now a folder", kept}),
+            (std::vector<std::string>{ToUtf8(again), ToUtf8(again), "C:\\new.txt", ToUtf8(kept)}));
 }
 
 TEST(InstallationLog, LivesBesideTheUninstaller) {

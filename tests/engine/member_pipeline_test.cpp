@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,74 @@ TEST(ForEachOnWorkers, CallsEveryIndexOnce) {
     }
   }
   ForEachOnWorkers(0, 4, [](int) { ADD_FAILURE() << "no index"; });
+}
+
+// An exception of a call reaches the caller once every thread has returned, and no index starts
+// after it.
+TEST(ForEachOnWorkers, ThrowsTheFirstFaultOfACallOnTheCallersThread) {
+  for (bool pumping : {false, true}) {
+    std::atomic<int> running{0};
+    std::atomic<int> started{0};
+    std::function<void()> pump;
+    if (pumping) pump = [] {};
+    try {
+      ForEachOnWorkers(
+          400, 4,
+          [&](int index) {
+            ++started;
+            ++running;
+            if (index == 7) throw std::runtime_error("work");
+            Sleep(1);
+            --running;
+          },
+          pump);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "work");
+    }
+    EXPECT_EQ(running.load(), 1) << "every other call had returned";
+    EXPECT_LT(started.load(), 400);
+  }
+}
+
+// A pump that throws is not called again; the exception reaches the caller after the helpers.
+TEST(ForEachOnWorkers, ThrowsAFaultOfThePumpOnceTheHelpersAreDone) {
+  std::atomic<bool> pumped{false};
+  std::atomic<int> running{0};
+  int pumps = 0;
+  try {
+    ForEachOnWorkers(
+        8, 4,
+        [&](int) {
+          ++running;
+          while (!pumped) Sleep(1);
+          --running;
+        },
+        [&] {
+          ++pumps;
+          pumped = true;
+          throw std::runtime_error("pump");
+        });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "pump");
+  }
+  EXPECT_EQ(pumps, 1);
+  EXPECT_EQ(running.load(), 0);
+}
+
+// A member whose work throws has a write error with the exception's text as its outcome.
+TEST(MemberPipeline, AnExceptionOfTheWorkIsThatMembersFailure) {
+  MemberPipeline pipeline(std::vector<PlannedMember>(5), {3, 5, 1 << 20},
+                          [](int, int index, const std::function<void(DWORD)>&) {
+                            if (index == 2) throw std::runtime_error("broken");
+                            return MemberOutcome{};
+                          });
+  for (int i = 0; i < 5; ++i) {
+    const MemberOutcome outcome = pipeline.Take(i);
+    EXPECT_EQ(outcome.result, i == 2 ? ZipResult::WriteError : ZipResult::Success) << i;
+    EXPECT_EQ(outcome.fault, i == 2 ? L"Unexpected fault: broken" : L"") << i;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,11 +213,36 @@ TEST_F(Extraction, CorruptMemberIsReportedAndTheRestStillArrives) {
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
+TEST_F(Extraction, AWorkerWhoseWorkThrowsFailsThatMemberOnlyAndSaysWhy) {
+  // The layer asks the stand-in about every folder a worker makes on its way: the one on the way
+  // to c.dll throws, as a fault deep down in a member's file work would.
+  SetLinkStandInForTesting([](const std::wstring& path) -> bool {
+    if (EndsWith(path, L"\\folder\\sub")) throw std::runtime_error("no room for the folder");
+    return false;
+  });
+  const StepResult result = Extract(L"ORDERED");
+  SetLinkStandInForTesting({});
+  ASSERT_EQ(result, StepResult());
+
+  std::vector<std::wstring> failed;
+  for (const Observed& o : sink.seen)
+    if (o.event == ProgressEvent::Error) failed.push_back(o.currentText);
+  EXPECT_EQ(failed, std::vector<std::wstring>{L"folder/sub/c.dll"});
+  ASSERT_EQ(sink.errorTexts.size(), 1u);
+  EXPECT_EQ(sink.errorTexts[0], L"Error writing to file; unzipping into: " + folder.Path() +
+                                    L" (Unexpected fault: no room for the folder)");
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt"}));
+  EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
+  EXPECT_FALSE(PathExists(folder / L"folder\\sub\\c.dll"));
+}
+
 TEST_F(Extraction, WithoutASinkNothingIsReportedButProgressAdvances) {
   ASSERT_EQ(Extract(L"CORRUPT", false), StepResult());
-  EXPECT_TRUE(sink.seen.empty());
   EXPECT_EQ(job.ProgressPosition(), 3);
   EXPECT_EQ(job.ErrorText(), L"");
+  // The damaged member is still refused and the rest still arrives.
+  EXPECT_FALSE(PathExists(folder / L"bad.txt"));
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
 TEST_F(Extraction, StopRequestTakesEffectBeforeTheNextMember) {
@@ -242,6 +268,9 @@ TEST_P(ExtractionMissing, RaisesErrorNamingTheResource) {
   EXPECT_EQ(Extract(GetParam().resource), GetParam().result);
   EXPECT_EQ(sink.Events(), std::vector<ProgressEvent>{ProgressEvent::Error});
   EXPECT_EQ(sink.seen[0].currentText, GetParam().resource);
+  ASSERT_EQ(sink.errorTexts.size(), 1u);
+  EXPECT_EQ(sink.errorTexts[0], GetParam().result.Text()) << "the question says why";
+  EXPECT_FALSE(sink.errorTexts[0].empty());
   EXPECT_EQ(Extract(GetParam().resource, false), GetParam().result);
   EXPECT_EQ(sink.seen.size(), 1u);
 }

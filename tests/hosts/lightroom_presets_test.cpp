@@ -110,7 +110,7 @@ TEST_F(LightroomPresetsTest, APresetWithAnotherNameElsewhereKeepsItsPlaceholder)
   WriteTestFile(PresetBelow(a), "%PROGRAMFILES%");
   const std::wstring elsewhere = scratch / L"elsewhere.lrtemplate";
   ASSERT_TRUE(CreateHardLinkW(elsewhere.c_str(), PresetBelow(a).c_str(), nullptr));
-  FillPresetPlaceholder(PresetBelow(a), "C:");
+  EXPECT_EQ(FillPresetPlaceholder(PresetBelow(a), "C:"), 0u);
   EXPECT_EQ(ReadTestFile(elsewhere), "%PROGRAMFILES%");
 }
 
@@ -152,7 +152,7 @@ TEST(FillPresetPlaceholder, ReplacesEveryOccurrenceAndEndsTheTextAtAZeroByte) {
   const std::wstring path = scratch / L"x.lrtemplate";
   WriteTestFile(path,
                 std::string("a=\"%PROGRAMFILES%\\\\x\", b=\"%PROGRAMFILES%\"") + '\0' + "tail");
-  FillPresetPlaceholder(path, "C:\\\\P");
+  EXPECT_EQ(FillPresetPlaceholder(path, "C:\\\\P"), 0u);
   EXPECT_EQ(ReadTestFile(path), "a=\"C:\\\\P\\\\x\", b=\"C:\\\\P\"");
 }
 
@@ -160,7 +160,7 @@ TEST(FillPresetPlaceholder, LeavesEmptyLockedAndMissingFilesAlone) {
   ScratchFolder scratch;
   const std::wstring empty = scratch / L"empty.lrtemplate";
   WriteTestFile(empty, "");
-  FillPresetPlaceholder(empty, "C:");
+  EXPECT_EQ(FillPresetPlaceholder(empty, "C:"), 0u);
   EXPECT_EQ(ReadTestFile(empty), "");
 
   const std::wstring locked = scratch / L"locked.lrtemplate";
@@ -169,11 +169,11 @@ TEST(FillPresetPlaceholder, LeavesEmptyLockedAndMissingFilesAlone) {
     UniqueFileHandle reader(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(reader);
-    FillPresetPlaceholder(locked, "C:");
+    EXPECT_EQ(FillPresetPlaceholder(locked, "C:"), 0u);
   }
   EXPECT_EQ(ReadTestFile(locked), "%PROGRAMFILES%");
 
-  FillPresetPlaceholder(scratch / L"missing.lrtemplate", "C:");
+  EXPECT_EQ(FillPresetPlaceholder(scratch / L"missing.lrtemplate", "C:"), 0u);
   EXPECT_FALSE(PathExists(scratch / L"missing.lrtemplate"));
 }
 

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <set>
 
 #include "engine/installation_log.h"
-#include "engine/zip_archive.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -17,19 +15,17 @@
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
+// Made by the build from the payload tree.
+#include "payload_files.h"
 
 namespace {
 
-// The files an archive of the payload (carried by this test program too) puts below |folder|,
-// in archive order.
+// The files an archive of the payload puts below |folder|, in archive order, as the build took
+// them from the payload tree.
 std::vector<std::wstring> ArchiveFiles(const std::wstring& resource, const std::wstring& folder) {
-  std::unique_ptr<ZipArchive> archive;
-  EXPECT_EQ(OpenZipResource(resource, &archive), 0u);
   std::vector<std::wstring> files;
-  if (!archive) return files;
-  for (int i = 0; i < archive->MemberCount(); ++i)
-    if (!archive->Member(i).IsFolder())
-      files.push_back(PathParts(folder).Append(archive->Member(i).name).Join());
+  for (const std::wstring& name : PayloadFiles().at(resource))
+    files.push_back(PathParts(folder).Append(name).Join());
   return files;
 }
 

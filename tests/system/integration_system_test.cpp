@@ -219,7 +219,7 @@ TEST_F(QuietInstallationEntries, TheSettingsComponentIsRecordedIn32BitViewAndOwn
             program + L"\"%1\"");
 }
 
-TEST_F(QuietInstallationEntries, ThreeShortcutsStartTheProductAndAreRecorded) {
+TEST_F(QuietInstallationEntries, TheShortcutsStartTheProductAndAreRecorded) {
   ScopedComInitialization com;
   ASSERT_TRUE(com.succeeded());
   Values expectedRecord;
@@ -231,6 +231,18 @@ TEST_F(QuietInstallationEntries, ThreeShortcutsStartTheProductAndAreRecorded) {
     EXPECT_EQ(link->description, L"Lumivane X4");
   }
   EXPECT_EQ(ProbeTexts(HKEY_CURRENT_USER, kShortcutRecord), expectedRecord);
+}
+
+TEST_F(QuietInstallationEntries, TheThirdShortcutIsInTheQuickLaunchFolder) {
+  const std::wstring quickLaunch = QuickLaunchFolder();
+  if (quickLaunch.empty()) {
+    GTEST_SKIP() << "the system knows no Quick Launch folder (Wine's shell does not): the "
+                    "installer makes two shortcuts, and only those are checked";
+  }
+  const std::vector<Shortcut> shortcuts = ExpectedShortcuts();
+  ASSERT_EQ(shortcuts.size(), 3u);
+  EXPECT_EQ(shortcuts.back().link, quickLaunch + L"\\Lumivane X4.lnk");
+  EXPECT_TRUE(PathExists(shortcuts.back().link));
 }
 
 TEST_F(QuietInstallationEntries, TheRunTimePackageRanQuietlyOncePerInstallationAndIsGone) {

@@ -15,7 +15,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
-#include "tests/removal/registry_access.h"
+#include "tests/integration/registry_access.h"
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"
 

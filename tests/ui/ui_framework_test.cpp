@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <richedit.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/anchor.h"
 #include "ui/bill_of_materials.h"
 #include "ui/png_control.h"
 #include "ui/rich_edit.h"
 #include "ui/sub_view.h"
+#include "ui/window_fault.h"
 #include "ui/work_area.h"
 
 namespace {
@@ -88,10 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
 class TestPage : public QuarnelGui::SubViewImpl {
  public:
   int initialised = 0;
+  int commands = 0;
   int OnInitDialog() override {
     ++initialised;
     return 0;
   }
+  int OnControlCommand(HWND, int id, int) override {
+    ++commands;
+    if (id == kBrokenId) throw std::runtime_error("the page broke");
+    return 0;
+  }
+  static constexpr int kBrokenId = 13;
   void Make(HWND parent) {
     // An empty child dialog template in memory.
     struct {
@@ -118,7 +129,15 @@ TEST(SubView, SizeWithoutAnchoredControlsMovesNothingAndAnswersOne) {
   ParentWindow parent(400, 300);
   TestPage page;
   page.Make(parent.get());
+  // A control of the page that was never anchored.
+  const HWND control = Child(page.GetHwnd(), 42, 80, 24);
+  ASSERT_TRUE(SetWindowPos(control, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
   EXPECT_EQ(page.OnSize(page.GetHwnd(), SIZE_RESTORED, 300, 200), 1);
+  const RECT placed = ChildRect(control);
+  EXPECT_EQ(placed.left, 20);
+  EXPECT_EQ(placed.top, 30);
+  EXPECT_EQ(placed.right, 100);
+  EXPECT_EQ(placed.bottom, 54);
 }
 
 TEST(SubView, ControlRegisteredTwiceLandsAtTheSamePlace) {
@@ -137,6 +156,28 @@ TEST(SubView, ControlRegisteredTwiceLandsAtTheSamePlace) {
 TEST(SubView, AcceleratorCommandsAreNotForPages) {
   TestPage page;
   EXPECT_EQ(page.OnCommand(nullptr, 7, nullptr, 1), 1);
+}
+
+TEST(SubView, AnExceptionOfAPageIsShownAsAnErrorAndThePageGoesOn) {
+  ParentWindow parent(400, 300);
+  TestPage page;
+  page.Make(parent.get());
+  std::vector<std::pair<HWND, std::wstring>> shown;
+  QuarnelGui::SetFaultBoxForTesting(
+      [&](HWND owner, const std::wstring& text) { shown.emplace_back(owner, text); });
+  const HWND button = Child(page.GetHwnd(), TestPage::kBrokenId, 80, 24);
+  const LRESULT answer =
+      SendMessageW(page.GetHwnd(), WM_COMMAND, MAKEWPARAM(TestPage::kBrokenId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+  SendMessageW(page.GetHwnd(), WM_COMMAND, MAKEWPARAM(14, BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+  QuarnelGui::SetFaultBoxForTesting({});
+
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(page.commands, 2);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, parent.get());
+  EXPECT_EQ(shown[0].second, L"Unexpected fault: the page broke");
 }
 
 TEST(SubView, DialogWithoutObjectIsRefused) {

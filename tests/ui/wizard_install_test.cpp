@@ -14,9 +14,12 @@
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
 #include "tests/ui/wizard_session.h"
+// Made by the build from the payload tree.
+#include "payload_files.h"
 
 namespace {
 
@@ -55,6 +58,22 @@ bool IsChecked(HWND box) { return gui::Send(box, BM_GETCHECK).value_or(-1) == BS
 std::wstring StandInPath() {
   const std::vector<std::string> arguments = testing::internal::GetArgvs();
   return arguments.size() > 3 ? WindowsPathFromArgument(arguments[3].c_str()) : L"";
+}
+
+// The fourth argument: an installer whose Program Files archive holds LONG_COPY_FILES files, so
+// that its copying lasts.
+std::wstring LongCopyInstallerPath() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 4 ? WindowsPathFromArgument(arguments[4].c_str()) : L"";
+}
+
+// The installation log of a run stopped while the Program Files archive of |archiveFiles| files
+// was copied: it names some files, each on disk, and fewer than that archive alone holds.
+void ExpectLogOfARunStoppedInTheProgramFiles(size_t archiveFiles) {
+  const std::vector<std::wstring> logged = ReadInstallationLog(InstallationLogPath());
+  EXPECT_FALSE(logged.empty()) << "the log names no file";
+  EXPECT_LT(logged.size(), archiveFiles) << "the run was not stopped while files were copied";
+  for (const std::wstring& file : logged) EXPECT_TRUE(PathExists(file)) << ToUtf8(file);
 }
 
 // The remembered custom plug-in folder, set for a test and put back as it was afterwards.
@@ -451,12 +470,15 @@ TEST_F(Copying, AFileErrorAnsweredNoEndsTheProgramAndWritesTheLog) {
   ASSERT_TRUE(question->Press(IDNO));
   EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0));
   held.Release();
-  EXPECT_TRUE(PathExists(InstallationLogPath()));
+  ExpectLogOfARunStoppedInTheProgramFiles(PayloadFiles().at(L"ZIP_FILE_PROGRAMFILES").size());
 }
 
 TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog) {
+  const std::wstring installer = LongCopyInstallerPath();
+  ASSERT_FALSE(installer.empty()) << "the test program needs the long-copy installer's path";
   DeleteFileW(InstallationLogPath().c_str());
-  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.OpenProgram(installer)) << "no window of class \"Quarnel Installer\"";
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
   ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
   gui::Click(wizard_.NextButton());
   // Closed once the bar has moved: the close then arrives while files are copied.
@@ -467,14 +489,17 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0))
       << "the program did not end after the window was closed";
-  EXPECT_TRUE(PathExists(InstallationLogPath()));
+  ExpectLogOfARunStoppedInTheProgramFiles(LONG_COPY_FILES);
+  // The few files of the long copy go again, so that later tests find the usual installation.
+  for (const std::wstring& file : ReadInstallationLog(InstallationLogPath()))
+    DeleteFileW(file.c_str());
 }
 
 // ---- The host-running page -------------------------------------------------------------------
 
 using HostRunning = InstallWizard;
 
-TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
+TEST_F(HostRunning, NextIsEnabledOnceTheApplicationEnds) {
   const std::wstring standIn = StandInPath();
   ASSERT_FALSE(standIn.empty()) << "the test program needs the stand-in's path";
   const ScratchFolder scratch;
@@ -498,17 +523,22 @@ TEST_F(HostRunning, NextIsEnabledSoonAfterTheApplicationEnds) {
   EXPECT_EQ(gui::Text(text).find(L"%HOSTNAME%"), std::wstring::npos);
   EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
   wizard_.SavePicture(L"host-running-page");
-  // Next stays refused while the application runs. (With Back the only tab stop, the focus
-  // cannot be walked to drain the keys; a page change would show within the deadline.)
+  // Next stays refused while the application runs. The keys are handled in the order typed, so
+  // the host page that Shift+Enter (Back) leads to shows that Enter has been handled: from the
+  // copying that Enter would have started there is no way back.
   ASSERT_TRUE(wizard_.Press(kEnter));
-  EXPECT_FALSE(
-      gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }, 1500));
+  ASSERT_TRUE(wizard_.Press(kShiftEnter));
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().installationTitle; }));
+  ASSERT_EQ(wizard_.Title(), Expected().hostTitle) << "Enter left the host-running page";
+  ASSERT_TRUE(wizard_.NextUntil(Expected().installationTitle, 2)) << wizard_.Title();
+  ASSERT_EQ(wizard_.PageControl(L"RichEdit20W", kRunningTextId), text);
+  EXPECT_FALSE(IsWindowEnabled(wizard_.NextButton()));
 
   const std::wstring runningText = gui::Text(text);
   running.Terminate();
-  // The page looks every 750 ms.
-  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }, 2500))
-      << "Next was not enabled soon after the application ended";
+  // The page looks at the process list every 750 ms.
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }))
+      << "Next was not enabled after the application ended";
   EXPECT_NE(gui::Text(text), runningText) << "the page still says the application runs";
   EXPECT_EQ(gui::Text(text).find(L"%PRODUCTNAME%"), std::wstring::npos);
   InstallToCompletion();

@@ -115,7 +115,12 @@ std::wstring PictureFolder() {
 }
 
 bool Session::Open(const std::wstring& arguments, HANDLE token) {
-  if (!process_.Start(InstallerPath(), arguments, token)) return false;
+  return OpenProgram(InstallerPath(), arguments, token);
+}
+
+bool Session::OpenProgram(const std::wstring& program, const std::wstring& arguments,
+                          HANDLE token) {
+  if (!process_.Start(program, arguments, token)) return false;
   window_ = process_.WaitForWindow(kWindowClass);
   // The first page is shown before the window's creation returns; wait for its title all the
   // same, so that every test starts from a drawn window.

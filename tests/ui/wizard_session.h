@@ -69,6 +69,9 @@ class Session {
   // Starts the installer with |arguments|, as |token| says when given, and waits for its main
   // window and its first page title. False when no window appeared.
   bool Open(const std::wstring& arguments = L"", HANDLE token = nullptr);
+  // The same for |program|, an installer built like the shipped one.
+  bool OpenProgram(const std::wstring& program, const std::wstring& arguments = L"",
+                   HANDLE token = nullptr);
 
   gui::DrivenProcess& Process() { return process_; }
   const gui::DrivenProcess& Process() const { return process_; }

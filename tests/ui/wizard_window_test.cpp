@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/installation_log.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/unique_handles.h"
 #include "tests/support/installer_process.h"
 #include "tests/ui/gui_driver.h"
 #include "tests/ui/wizard_session.h"
@@ -44,9 +48,28 @@ std::wstring ProductProgram() {
       .Join();
 }
 
+// True when the CTest entry that runs this program under a changed system names |condition|
+// ("german", "without-rich-edit") after the installer and the picture folder: the condition must
+// then be in force, so that the entry fails rather than passing on the unchanged system.
+bool EntryRequires(const std::string& condition) {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 3 &&
+         std::find(arguments.begin() + 3, arguments.end(), condition) != arguments.end();
+}
+
 // ---- Texts, in English and in German -------------------------------------------------------
 
-using WizardTexts = WizardTest;
+class WizardTexts : public WizardTest {
+ protected:
+  void SetUp() override {
+    if (EntryRequires("german")) {
+      ASSERT_EQ(PRIMARYLANGID(GetThreadUILanguage()), LANG_GERMAN)
+          << "the German session is not in force";
+      ASSERT_EQ(PRIMARYLANGID(Expected().language), LANG_GERMAN);
+    }
+    WizardTest::SetUp();
+  }
+};
 
 TEST_F(WizardTexts, TheLicensePageIsTheFirstPage) {
   const Texts& t = Expected();
@@ -533,16 +556,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A system without the license page's rich edit library ---------------------------------
 
-// True when Wine was told to leave "Msftedit.DLL" out for the programs of this run (a CTest
-// entry of its own does so); Windows has no such switch.
+// True when "Msftedit.DLL" does not load for the programs of this run (a CTest entry of its own
+// tells Wine to leave it out; Windows has no such switch).
 bool RichEditIsLeftOut() {
-  wchar_t overrides[256] = {};
-  GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
-  return std::wstring(overrides).find(L"msftedit=d") != std::wstring::npos;
+  UniqueModule library(LoadLibraryExW(L"Msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  return !library;
 }
 
 TEST(MissingRichEdit, SaysWhyAndEndsWithTheLoadError) {
-  if (!RichEditIsLeftOut()) GTEST_SKIP() << "runs where Wine leaves out Msftedit.DLL";
+  if (EntryRequires("without-rich-edit")) {
+    ASSERT_TRUE(RichEditIsLeftOut()) << "Msftedit.DLL still loads";
+  } else if (!RichEditIsLeftOut()) {
+    GTEST_SKIP() << "runs where Msftedit.DLL does not load (Wine told to leave it out)";
+  }
   gui::DrivenProcess installer;
   ASSERT_TRUE(installer.Start(InstallerPath()));
   const std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(installer);

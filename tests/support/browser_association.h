@@ -13,8 +13,11 @@ class ScopedBrowserAssociation {
   ScopedBrowserAssociation& operator=(const ScopedBrowserAssociation&) = delete;
   ~ScopedBrowserAssociation();
 
-  // False when the association could not be written.
+  // False when the association could not be written; a test then skips with kNotWritten.
   bool Active() const { return active_; }
+  static constexpr char kNotWritten[] =
+      "the tests' browser association (their ProgID and their http choice) could not be written "
+      "to the registry";
 
  private:
   bool active_ = false;

@@ -8,7 +8,7 @@
 #include "platform/registry.h"
 #include "platform/system_facts.h"
 #include "platform/text.h"
-#include "tests/removal/registry_access.h"
+#include "tests/integration/registry_access.h"
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 

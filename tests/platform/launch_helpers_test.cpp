@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/unique_handles.h"
-#include "tests/wizard/browser_association.h"
+#include "tests/support/browser_association.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST_F(BrowserCommand, TheRulesOfTheRegisteredCommand) {
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(row.registered)));
     const std::vector<std::wstring> started = Open(row.registered, row.address);
-    if (skipped_) GTEST_SKIP() << "the user's http choice is protected";
+    if (skipped_) GTEST_SKIP() << ScopedBrowserAssociation::kNotWritten;
     if (row.started)
       EXPECT_EQ(started, std::vector<std::wstring>{row.started});
     else
@@ -171,7 +171,7 @@ TEST_F(BrowserCommand, TheAddressReachesTheBrowserAsOneArgument) {
     for (const wchar_t* address : addresses) {
       SCOPED_TRACE(testing::PrintToString(std::wstring(command) + L" with " + address));
       const std::vector<std::wstring> started = Open(command, address);
-      if (skipped_) GTEST_SKIP() << "the user's http choice is protected";
+      if (skipped_) GTEST_SKIP() << ScopedBrowserAssociation::kNotWritten;
       if (started.size() != 1) {
         ADD_FAILURE() << "started " << started.size() << " times";
         continue;
@@ -188,7 +188,7 @@ TEST_F(BrowserCommand, TheAddressReachesTheBrowserAsOneArgument) {
 
 TEST_F(BrowserCommand, NoRegisteredCommandStartsNothing) {
   const std::vector<std::wstring> started = Open(L"", kAddress);
-  if (skipped_) GTEST_SKIP() << "the user's http choice is protected";
+  if (skipped_) GTEST_SKIP() << ScopedBrowserAssociation::kNotWritten;
   EXPECT_TRUE(started.empty());
 }
 

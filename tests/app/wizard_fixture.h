@@ -33,12 +33,15 @@ inline const wchar_t kProductProcess[] = L"Quarnel Lumivane X4 x64.exe";
 
 class WizardFixture : public testing::Test {
  protected:
+  // 64-bit Windows and an administrator, whoever runs the tests; a test changes either.
   void SetUp() override {
     SetWow64OverrideForTesting(true);
+    InstallModel::SetAdministratorOverrideForTesting(true);
     SetProcessListHookForTesting([this] { return runningProcesses_; });
   }
   void TearDown() override {
     SetProcessListHookForTesting({});
+    InstallModel::SetAdministratorOverrideForTesting(std::nullopt);
     SetWow64OverrideForTesting(std::nullopt);
   }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/registry.h"
-#include "tests/removal/registry_access.h"
+#include "tests/integration/registry_access.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources.h"
+#include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_host.h"
-#include "tests/wizard/wizard_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/wizard/browser_association.h"
+#include "tests/support/browser_association.h"
 
 #include <windows.h>
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/install_model.h"
+#include "engine/installation_log.h"
 #include "integration/removal.h"
+#include "platform/file_system.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -213,7 +215,27 @@ TEST_F(UninstallerProgramTest, CarriesTheTextsAndAskForAdministratorRights) {
 }
 
 TEST_F(UninstallerProgramTest, RefusesAnotherProductWithoutChangingAnything) {
+  // An installation log that names one file: a removal would delete both.
+  const std::wstring log = InstallationLogPath();
+  ASSERT_FALSE(log.empty());
+  ASSERT_TRUE(CreateFolderPath(log.substr(0, log.find_last_of(L'\\'))));
+  const bool hadLog = PathExists(log);
+  const std::string previousLog = hadLog ? ReadTestFile(log) : std::string();
+  ScratchFolder folder;
+  const std::wstring logged = folder / L"installed.txt";
+  WriteTestFile(logged, "installed");
+  const std::string seeded = ToUtf8(logged) + "\r\n";
+  WriteTestFile(log, seeded);
+
   EXPECT_EQ(RunProgram(path_, L"\"Corvalen\" /quiet"), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  EXPECT_EQ(ReadTestFile(log), seeded);
+  EXPECT_EQ(ReadTestFile(logged), "installed");
+  if (hadLog) {
+    WriteTestFile(log, previousLog);
+  } else {
+    DeleteFileW(log.c_str());
+  }
 }
 
 }  // namespace

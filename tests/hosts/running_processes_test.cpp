@@ -114,6 +114,9 @@ TEST(ProcessTable, AStartedCopyIsFoundUntilItEnds) {
     EXPECT_TRUE(ContainsIgnoringCase(ListRunningProcessNames(), name));
     EXPECT_TRUE(IsProcessRunning(L"D:\\Somewhere\\" + name));
   }
+  // The copy has ended: its owner waited for it.
+  EXPECT_FALSE(ContainsIgnoringCase(ListRunningProcessNames(), name));
+  EXPECT_FALSE(IsProcessRunning(L"D:\\Somewhere\\" + name));
 }
 
 struct HostProcessCase {

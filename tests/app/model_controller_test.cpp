@@ -6,8 +6,8 @@
 #include "app/install_model_controller.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_host.h"
-#include "tests/wizard/wizard_fixture.h"
 
 namespace {
 
@@ -69,7 +69,6 @@ class ModelController : public WizardFixture {
     EXPECT_EQ(model.IsInstallFailed(), failed);
     EXPECT_EQ(model.IsCustomInstall(), custom);
   }
-  static bool RunningAsAdministrator() { return MakeModel(false)->IsUserAdministrator(); }
 
   FakeHost host64_{L"Custom 64", L"Photoshop.exe", true, L"C:\\Custom\\Plug-ins 64"};
   FakeHost host32_{L"Custom 32", L"Photoshop.exe", false, L"C:\\Custom\\Plug-ins 32"};
@@ -77,7 +76,6 @@ class ModelController : public WizardFixture {
 };
 
 TEST_F(ModelController, FinishedInstallationMovesTheWizardOn) {
-  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
   for (const bool failed : {false, true}) {
     SCOPED_TRACE(failed ? "failed" : "succeeded");
     const auto wizard = MakeWizard(failed ? fact::Failed : fact::None);
@@ -178,7 +176,6 @@ TEST_F(ModelController, OtherMovesLeaveTheModelAlone) {
 }
 
 TEST_F(ModelController, ASecondInstallationRunsAfterComplete) {
-  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
   const auto wizard = MakeWizard(fact::Hosts | fact::Unlicensed);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
@@ -197,7 +194,6 @@ TEST_F(ModelController, ASecondInstallationRunsAfterComplete) {
 }
 
 TEST_F(ModelController, ACustomInstallationRemembersItsFoldersOnTheWayForward) {
-  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
   const auto wizard = MakeWizard(fact::Hosts | fact::Offered);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
@@ -218,7 +214,6 @@ TEST_F(ModelController, ACustomInstallationRemembersItsFoldersOnTheWayForward) {
 // Without discovered hosts the way back from a failed installation leads to the custom install
 // page; the next pass must still reach its end.
 TEST_F(ModelController, ASecondPassAfterAFailureWithoutHostsReachesTheEnd) {
-  if (!RunningAsAdministrator()) GTEST_SKIP() << "not run as an administrator";
   const auto wizard = MakeWizard(fact::Offered);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;

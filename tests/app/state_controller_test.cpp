@@ -7,8 +7,8 @@
 #include "platform/edition.h"
 #include "platform/launch_helpers.h"
 #include "platform/resources.h"
-#include "tests/wizard/browser_association.h"
-#include "tests/wizard/wizard_fixture.h"
+#include "tests/app/wizard_fixture.h"
+#include "tests/support/browser_association.h"
 
 namespace {
 
@@ -53,12 +53,26 @@ TEST_F(StatePolicies, NextStateFollowsEveryRow) {
 }
 
 TEST_F(StatePolicies, NextStateFromStartDependsOnTheMachine) {
+  const struct {
+    bool wow64;
+    bool administrator;
+    WizardState to;
+  } rows[] = {
+      {true, true, WizardState::License},
+      {true, false, WizardState::NotAdmin},
+      {false, true, WizardState::Unsupported},
+      {false, false, WizardState::Unsupported},
+  };
   const InstallPerformStateChangePolicyFull policy;
   const auto model = ModelWith(fact::Unlicensed);
-  EXPECT_EQ(policy.NextState(WizardState::Start, *model),
-            model->IsUserAdministrator() ? WizardState::License : WizardState::NotAdmin);
-  SetWow64OverrideForTesting(false);
-  EXPECT_EQ(policy.NextState(WizardState::Start, *model), WizardState::Unsupported);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << "64-bit " << row.wow64 << ", administrator " << row.administrator);
+    SetWow64OverrideForTesting(row.wow64);
+    InstallModel::SetAdministratorOverrideForTesting(row.administrator);
+    EXPECT_EQ(model->IsUserAdministrator(), row.administrator);
+    EXPECT_EQ(policy.NextState(WizardState::Start, *model), row.to);
+  }
 }
 
 TEST_F(StatePolicies, PreviousStateFollowsEveryRow) {
@@ -162,10 +176,7 @@ TEST_F(StateController, TellsObserversInOrderBeforeAndAfterTheMove) {
 
 TEST_F(StateController, RefusedAndSameStateMovesTellNobody) {
   const auto model = ModelWith(fact::Unlicensed);
-  ASSERT_EQ(controller_.Next(*model),
-            model->IsUserAdministrator() ? WizardState::License : WizardState::NotAdmin);
-  if (controller_.State() != WizardState::License)
-    GTEST_SKIP() << "the test does not run as an administrator";
+  ASSERT_EQ(controller_.Next(*model), WizardState::License);
   StateRecorder recorder(controller_, "observer", &calls_);
   controller_.AddObserver(&recorder);
 
@@ -176,6 +187,13 @@ TEST_F(StateController, RefusedAndSameStateMovesTellNobody) {
   EXPECT_EQ(controller_.Next(*model), WizardState::Quit);
   EXPECT_EQ(controller_.Back(*model), WizardState::Quit);
   EXPECT_EQ(calls_.size(), 2u);
+}
+
+TEST_F(StateController, AUserWhoIsNotAnAdministratorCanOnlyQuit) {
+  InstallModel::SetAdministratorOverrideForTesting(false);
+  const auto model = ModelWith(fact::Hosts);
+  EXPECT_EQ(controller_.Next(*model), WizardState::NotAdmin);
+  EXPECT_EQ(controller_.Next(*model), WizardState::Quit);
 }
 
 TEST_F(StateController, ThirtyTwoBitWindowsEndsInUnsupported) {
@@ -193,11 +211,6 @@ struct Step {
 
 class WizardWalk : public StateController {
  protected:
-  void SetUp() override {
-    StateController::SetUp();
-    if (!MakeModel(false)->IsUserAdministrator())
-      GTEST_SKIP() << "the test does not run as an administrator";
-  }
   void Walk(InstallModel& model, const std::vector<Step>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "step " << i);
@@ -275,7 +288,7 @@ class WizardEnd : public WizardWalk {
 
 TEST_F(WizardEnd, ChineseEditionOpensTheRedirectPage) {
   ScopedBrowserAssociation browser(L"\"C:\\Browser\\browser.exe\" \"%1\"");
-  if (!browser.Active()) GTEST_SKIP() << "the user's http choice is protected";
+  if (!browser.Active()) GTEST_SKIP() << ScopedBrowserAssociation::kNotWritten;
   SetChineseEditionForTesting(true);
   WalkToTheEnd();
   const std::wstring address = LoadResourceString(278);
