@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -85,14 +86,18 @@ std::wstring QuietRunReport::Text() const {
 
 DWORD QuietRunReport::WriteTo(const std::wstring& path) const {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
-  // A new file each time, so that a link left under the name leads nowhere.
-  if (!DeleteFileEvenIfReadOnly(path)) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return error;
-  }
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return GetLastError();
+  // The temporary folder is others' to change: the file is reached as every file there is (see
+  // held_folder.h), and made new each time, so that nothing left under the name is written
+  // through, whether a link or another name of someone else's file.
+  PathParts folderPath(path);
+  const std::wstring name = folderPath.Last();
+  folderPath.RemoveLast();
+  HeldFolder folder;
+  if (DWORD error = HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder))
+    return error;
+  if (DWORD error = folder.DeleteEntry(name); error && error != ERROR_FILE_NOT_FOUND) return error;
+  UniqueFileHandle file;
+  if (DWORD error = folder.CreateNewFile(name, FILE_ATTRIBUTE_NORMAL, 0, &file)) return error;
   const std::string bytes = "\xEF\xBB\xBF" + ToUtf8(Text());
   DWORD written = 0;
   if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))

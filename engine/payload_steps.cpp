@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/install_context.h"
+#include "engine/maker_folder.h"
 #include "engine/server_paths.h"
 #include "engine/zip_archive.h"
 #include "platform/known_folders.h"
@@ -45,5 +46,8 @@ StepResult InstallProgramData(InstallContext& context) {
   // Ends the chain without a word.
   if (programData.size() < kShortestAppDataFolderPath)
     return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  // The maker's folder may have been made by a standard user before the installation.
+  if (const StepResult secured = SecureMakerFolder(context, programData); secured.Failed())
+    return secured;
   return context.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData);
 }

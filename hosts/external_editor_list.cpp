@@ -6,6 +6,7 @@
 
 #include "engine/install_context.h"
 #include "engine/install_model.h"
+#include "engine/maker_folder.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/host_folders.h"
 #include "hosts/photoshop_host.h"
@@ -14,6 +15,7 @@
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
+#include "platform/system_message.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -62,6 +64,8 @@ std::wstring ListFolderPath() {
   return PathParts(HostCommonAppData()).Append(product.company).Append(product.product).Join();
 }
 
+std::wstring ListPath() { return PathParts(ListFolderPath()).Append(kListFileName).Join(); }
+
 DWORD OpenListFolder(HeldFolder* folder) {
   return HeldFolder::Open(ListFolderPath(), FolderCreation::CreateMissing, folder);
 }
@@ -71,22 +75,28 @@ DWORD OpenListFolder(HeldFolder* folder) {
 std::wstring ExternalEditorListPath() {
   HeldFolder folder;
   (void)OpenListFolder(&folder);
-  return PathParts(ListFolderPath()).Append(kListFileName).Join();
+  return ListPath();
 }
 
 StepResult WriteExternalEditorList(InstallContext& context) {
   InstallModel* model = context.Model();
   if (!model || !model->IsConfigureExternalEditors()) return {};
   {
+    // Reached only through a link, or in a folder that cannot be made the installer's, the list
+    // is neither deleted nor written nor recorded.
     HeldFolder folder;
-    const DWORD error = OpenListFolder(&folder);
-    // Reached only through a link, the list is neither deleted nor written nor recorded.
-    if (error == kRefusedLinkError) {
-      context.ReportRefusedLink(PathParts(ListFolderPath()).Append(kListFileName).Join());
-      return {};
+    if (const StepResult secured =
+            SecureMakerFolder(context, HostCommonAppData(), &folder, ListPath());
+        secured.Failed())
+      return secured;
+    // The product starts the programs the list names, for every user: the list is always a file
+    // the installer has just made, never one it finds (a link in its place goes as the link
+    // itself).
+    if (const DWORD error = folder.DeleteEntry(kListFileName);
+        error && error != ERROR_FILE_NOT_FOUND) {
+      context.ReportItemError(ListPath(), SystemMessage(error));
+      return StepResult::FromWindowsError(error);
     }
-    // A link in the list's place goes as the link itself.
-    if (!error) (void)folder.DeleteEntry(kListFileName);
   }
 
   if (IQuarnelHost* newest = NewestPhotoshop(model->CopyDiscoveredHosts(), context))
@@ -107,9 +117,11 @@ void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
   const std::wstring list = ExternalEditorListPath();
   HeldFolder folder;
   UniqueFileHandle file;
-  // Neither a link nor a file with another name somewhere else is written to.
-  if (OpenListFolder(&folder) == 0)
-    (void)folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, true, &file);
+  // The step's first line makes the list anew; neither a link nor a file with another name
+  // somewhere else is written to.
+  if (OpenListFolder(&folder) == 0 && folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ,
+                                                      false, &file) == ERROR_FILE_NOT_FOUND)
+    (void)folder.CreateNewFile(kListFileName, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, &file);
   if (file) {
     const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
     const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +

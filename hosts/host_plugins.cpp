@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/install_context.h"
+#include "engine/maker_folder.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/lightroom_presets.h"
@@ -92,11 +93,14 @@ StepResult InstallLightroomModule(InstallContext& context) {
   return context.ExtractZipResource(kLightroomModuleArchive, modules);
 }
 
-StepResult WriteEntityResolverFile(InstallContext&) {
+StepResult WriteEntityResolverFile(InstallContext& context) {
   const std::wstring base = NormalizePath(HostCommonAppData());
   if (base.size() <= kShortestFolderPath) return {};
   const ProductIdentity& product = Product();
   // The maker's folder may have been made by a standard user before the installation.
+  HeldFolder productFolder;
+  if (const StepResult secured = SecureMakerFolder(context, base, &productFolder); secured.Failed())
+    return secured;
   HeldFolder folder;
   if (HeldFolder::Open(PathParts(base).Append(product.company).Join(), FolderCreation::OpenExisting,
                        &folder))

@@ -60,11 +60,11 @@ void CollectFoldersBelowMaker(const std::wstring& filePath, std::set<std::wstrin
   }
 }
 
-// Deletes the files of the installation log. Below a trusted root (the product's ProgramData
-// folder, which a standard user may have made, the Lightroom folders of the profiles) each file is
-// reached without following a link and a link in its place goes as the link itself; elsewhere
-// (Program Files, the hosts' own folders) by its path. Files of one folder follow each other in
-// the log, so the folder stays held from one to the next.
+// Deletes the files of the installation log, each reached without following a link (see
+// held_folder.h) and a link in its place deleted as the link itself: the product's ProgramData
+// folder, the Lightroom folders of the profiles and a host's plug-in folder outside Program Files
+// are others' to change. Files of one folder follow each other in the log, so the folder stays
+// held from one to the next.
 class LoggedFileDeletion {
  public:
   void Delete(const std::wstring& path) {
@@ -75,27 +75,18 @@ class LoggedFileDeletion {
     if (folder != heldPath_) {
       held_.Release();
       heldPath_ = folder;
-      below_ = IsBelowTrustedRoot(folder);
-      if (below_) (void)HeldFolder::Open(folder, FolderCreation::OpenExisting, &held_);
+      (void)HeldFolder::Open(folder, FolderCreation::OpenExisting, &held_);
     }
-    if (!below_)
-      (void)DeleteFileEvenIfReadOnly(path);
-    else if (held_.IsHeld())
-      (void)held_.DeleteEntry(name);
+    if (held_.IsHeld()) (void)held_.DeleteEntry(name);
   }
 
  private:
   std::wstring heldPath_;
-  bool below_ = false;
   HeldFolder held_;
 };
 
 // Removes |folder| when it is empty, reached as the logged files are.
 void RemoveLoggedFolder(const std::wstring& folder) {
-  if (!IsBelowTrustedRoot(folder)) {
-    RemoveDirectoryW(folder.c_str());
-    return;
-  }
   PathParts parentPath(folder);
   const std::wstring name = parentPath.Last();
   parentPath.RemoveLast();

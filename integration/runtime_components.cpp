@@ -1,9 +1,5 @@
 #include "integration/runtime_components.h"
 
-#include <rpc.h>
-#include <sddl.h>
-
-#include <cwchar>
 #include <vector>
 
 #include "engine/install_context.h"
@@ -11,6 +7,8 @@
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/product_identity.h"
+#include "platform/protected_folder.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -23,13 +21,8 @@ const wchar_t kRedistributableList[] = L"vs2017";
 const wchar_t kRedistributableResource[] = L"ZIP_FILE_REDIST";
 const wchar_t kPackageProgram[] = L"vcredist_x64.exe";
 const wchar_t kQuietSwitch[] = L" /q";
-// Full control for the administrators and the system, and for nobody else: the package runs with
-// the installer's rights, so the user's other programs must not change what it is made of.
-const wchar_t kPackageFolderSecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 // The progress bar moves one unit per slice while the package runs.
 constexpr DWORD kWaitSlice = 125;
-// Names tried beside a package folder that an earlier run could not delete.
-constexpr int kUniqueNameAttempts = 16;
 
 std::function<DWORD(HANDLE, DWORD)>& PackageWaitHook() {
   static std::function<DWORD(HANDLE, DWORD)> hook;
@@ -43,30 +36,6 @@ DWORD WaitForPackage(HANDLE process, DWORD milliseconds) {
 
 void ScheduleDeletionAtRestart(const std::wstring& path) {
   MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
-
-// Eight hexadecimal digits that nobody can foresee, for a folder name of the package's own.
-std::wstring UniqueSuffix() {
-  UUID uuid{};
-  if (UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
-  wchar_t text[9] = {};
-  swprintf(text, 9, L"%08lx", static_cast<unsigned long>(uuid.Data1));
-  return text;
-}
-
-// Makes the package folder |name| below |unpack| afresh, with the package folder's protection,
-// and holds it. Where an earlier folder of that name is still there (another program holds a file
-// of it open, or its entries wait for the restart), a new folder of a unique name is made beside
-// it; the earlier one is left alone.
-DWORD MakePackageFolder(const HeldFolder& unpack, const std::wstring& name, HeldFolder* folder) {
-  UniqueLocalMemory security;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPackageFolderSecurity, SDDL_REVISION_1,
-                                                            security.put(), nullptr))
-    return GetLastError();
-  DWORD error = unpack.CreateNewFolder(name, security.get(), folder);
-  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kUniqueNameAttempts; ++attempt)
-    error = unpack.CreateNewFolder(name + L"-" + UniqueSuffix(), security.get(), folder);
-  return error;
 }
 
 }  // namespace
@@ -138,22 +107,20 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   context.SetCurrentText(LoadResourceString(kRuntimeTextId));
   const std::vector<std::wstring> packages = Split(kRedistributableList, L";");
   if (packages.empty()) return {};
-  // The unpacking fills package folders made afresh, whatever was in their place before; the
-  // way to them is held, so that the package starts from what was unpacked.
-  HeldFolder unpack;
+  // The packages are unpacked into a folder of this run's own, made new in the temporary folder
+  // and changeable by the administrators and the system only: nothing that an earlier run or
+  // another program left in the temporary folder is cleared, reused or left for the next restart,
+  // and the package starts from what was unpacked.
+  HeldFolder temp;
   if (DWORD error =
-          HeldFolder::Open(NormalizePath(TempFolder()), FolderCreation::OpenExisting, &unpack))
+          HeldFolder::Open(NormalizePath(TempFolder()), FolderCreation::OpenExisting, &temp))
     return StepResult::FromWindowsError(error);
-  std::vector<HeldFolder> packageFolders(packages.size());
+  HeldFolder runFolder;
+  if (DWORD error = CreateProtectedFolder(temp, Product().product + L" Setup", &runFolder))
+    return StepResult::FromWindowsError(error);
   {
-    DestinationFolder destination(unpack);
-    for (size_t i = 0; i < packages.size(); ++i) {
-      (void)DeleteFolderTreeBelow(unpack, packages[i]);
-      if (DWORD error = MakePackageFolder(unpack, packages[i], &packageFolders[i]))
-        return StepResult::FromWindowsError(error);
-      destination.MapFolder(packages[i], packageFolders[i]);
-    }
-    // Neither reported nor logged: the package folder is deleted right after the package has run.
+    // Neither reported nor logged: the folder is deleted right after the packages have run.
+    DestinationFolder destination(runFolder);
     if (const StepResult result =
             context.ExtractUnrecordedZipResource(kRedistributableResource, destination);
         result.Failed())
@@ -163,8 +130,10 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   // cannot start, the progress page must name the step itself.
   context.SetCurrentText(LoadResourceString(kRuntimeTextId));
 
-  for (HeldFolder& packageFolder : packageFolders) {
-    std::wstring commandLine = Quoted(packageFolder.PathOf(kPackageProgram)) + kQuietSwitch;
+  for (const std::wstring& package : packages) {
+    std::wstring commandLine =
+        Quoted(PathParts(runFolder.Path()).Append(package).Append(kPackageProgram).Join()) +
+        kQuietSwitch;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -179,12 +148,10 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
       context.AdvanceProgress();
       context.Raise(ProgressEvent::Tick);
     }
-    process.reset();
-    thread.reset();
-    // Only the folder this step made goes again.
-    const std::wstring made = PathParts(packageFolder.Path()).Last();
-    packageFolder.Release();
-    (void)DeleteFolderTreeBelow(unpack, made);
   }
+  // Only the folder this run made goes again; what resists waits for the restart inside it.
+  const std::wstring made = PathParts(runFolder.Path()).Last();
+  runFolder.Release();
+  (void)DeleteFolderTreeBelow(temp, made);
   return {};
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Microsoft's run-time package for the 64-bit product: unpacked from the payload into a protected
-// folder of the temporary folder, run without user interface, and deleted again; and the folder
-// deletion that cleans up after it. A package folder that an earlier run could not delete does not
-// stop the step: the package then runs from a uniquely named folder beside it, and the step
-// deletes only the folder it made.
+// Microsoft's run-time package for the 64-bit product: unpacked from the payload into a folder of
+// the run's own, made new and protected in the temporary folder each time ("Lumivane X4 Setup-"
+// and eight random hexadecimal digits, see protected_folder.h), run without user interface, and
+// deleted again; and the folder deletion that cleans up after it. Nothing else in the temporary
+// folder is touched, and only entries of the run's own folder are left for the next restart.
 
 #include <windows.h>
 

@@ -1,6 +1,5 @@
 #include "platform/destination_folder.h"
 
-#include "platform/file_system.h"
 #include "platform/path_parts.h"
 
 namespace {
@@ -19,10 +18,9 @@ bool IsAlreadyThere(DWORD error) {
 
 }  // namespace
 
-DestinationFolder::DestinationFolder(const std::wstring& folder)
-    : path_(folder), held_(IsBelowTrustedRoot(folder)) {}
+DestinationFolder::DestinationFolder(const std::wstring& folder) : path_(folder) {}
 
-DestinationFolder::DestinationFolder(const HeldFolder& folder) : path_(folder.Path()), held_(true) {
+DestinationFolder::DestinationFolder(const HeldFolder& folder) : path_(folder.Path()) {
   folders_[L""] = folder;
 }
 
@@ -61,12 +59,7 @@ DWORD DestinationFolder::HeldParentOf(const std::wstring& relative, FolderCreati
   return HeldFolderOf(names, names.size() - 1, creation, folder);
 }
 
-std::wstring DestinationFolder::PlainPath(const std::wstring& relative) const {
-  return path_ + L"\\" + relative;
-}
-
 DWORD DestinationFolder::Attributes(const std::wstring& relative) {
-  if (!held_) return GetFileAttributesW(PlainPath(relative).c_str());
   HeldFolder folder;
   std::wstring name;
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
@@ -76,9 +69,6 @@ DWORD DestinationFolder::Attributes(const std::wstring& relative) {
 }
 
 DWORD DestinationFolder::ClearReadOnly(const std::wstring& relative) {
-  if (!held_)
-    return SetFileAttributesW(PlainPath(relative).c_str(), FILE_ATTRIBUTE_NORMAL) ? 0
-                                                                                  : GetLastError();
   HeldFolder folder;
   std::wstring name;
   if (DWORD error = HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name))
@@ -87,7 +77,6 @@ DWORD DestinationFolder::ClearReadOnly(const std::wstring& relative) {
 }
 
 DWORD DestinationFolder::DeleteEntry(const std::wstring& relative) {
-  if (!held_) return DeleteFileW(PlainPath(relative).c_str()) ? 0 : GetLastError();
   HeldFolder folder;
   std::wstring name;
   if (DWORD error = HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name))
@@ -97,15 +86,6 @@ DWORD DestinationFolder::DeleteEntry(const std::wstring& relative) {
 
 std::vector<std::wstring> DestinationFolder::FileNames(const std::wstring& relative) {
   std::vector<std::wstring> names;
-  if (!held_) {
-    WIN32_FIND_DATAW entry;
-    UniqueFindHandle find(FindFirstFileW((PlainPath(relative) + L"\\*").c_str(), &entry));
-    if (!find) return names;
-    do {
-      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
-    } while (FindNextFileW(find.get(), &entry));
-    return names;
-  }
   const std::vector<std::wstring> parts = PathParts(relative).Components();
   HeldFolder folder;
   {
@@ -120,7 +100,6 @@ std::vector<std::wstring> DestinationFolder::FileNames(const std::wstring& relat
 }
 
 DWORD DestinationFolder::CreateFolder(const std::wstring& relative) {
-  if (!held_) return CreateFolderPath(PlainPath(relative)) ? 0 : ERROR_CANNOT_MAKE;
   const std::vector<std::wstring> names = PathParts(relative).Components();
   HeldFolder folder;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -130,30 +109,6 @@ DWORD DestinationFolder::CreateFolder(const std::wstring& relative) {
 DWORD DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attributes,
                                        UniqueFileHandle* file) {
   file->reset();
-  if (!held_) {
-    const std::wstring target = PlainPath(relative);
-    // The target is normally gone by now, so it is created as a new file: Wine truncates the file
-    // of a CREATE_ALWAYS even when it has just made it, and Linux's ext4 then writes a truncated
-    // file out when it is closed, which costs as much as the writing. Should a file have appeared
-    // meanwhile, it is replaced.
-    const DWORD flags = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-    const auto create = [&] {
-      UniqueFileHandle created(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                           CREATE_NEW, flags, nullptr));
-      if (!created && GetLastError() == ERROR_FILE_EXISTS)
-        created.reset(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                                  flags, nullptr));
-      return created;
-    };
-    // Most files go into a folder that exists by then; the folders on the way are made only when
-    // the file cannot be created without them.
-    *file = create();
-    if (!*file && GetLastError() == ERROR_PATH_NOT_FOUND) {
-      const size_t cut = target.find_last_of(L"\\/");
-      if (cut != std::wstring::npos && CreateFolderPath(target.substr(0, cut))) *file = create();
-    }
-    return *file ? 0 : GetLastError();
-  }
   HeldFolder folder;
   std::wstring name;
   if (DWORD error = HeldParentOf(relative, FolderCreation::CreateMissing, &folder, &name))

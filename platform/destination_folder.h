@@ -1,9 +1,9 @@
 #pragma once
 // The folder an archive is unpacked into, as the extraction sees it: every question and change
 // names an entry by its path relative to the folder (a cleaned member name, "/" or "\" between
-// the names). Below a trusted root (see held_folder.h) each folder on the way is held and every
-// entry is reached without following a link; anywhere else (Program Files, a host's own folders)
-// the entries are reached by their paths.
+// the names). Each folder on the way is held and every entry is reached without following a link
+// (see held_folder.h), wherever the folder is: a host's plug-in folder or a chosen one may lie
+// anywhere that a standard user can write to.
 //
 // All operations may be called from several threads at once.
 
@@ -19,7 +19,7 @@
 
 class DestinationFolder {
  public:
-  // The folder |folder|, held when it lies below a trusted root. Nothing is opened or made yet.
+  // The folder |folder|, to be held. Nothing is opened or made yet.
   explicit DestinationFolder(const std::wstring& folder);
   // The already held folder |folder|.
   explicit DestinationFolder(const HeldFolder& folder);
@@ -28,7 +28,6 @@ class DestinationFolder {
 
   // The folder's path, for the installation log and the error texts.
   const std::wstring& Path() const { return path_; }
-  bool IsHeld() const { return held_; }
 
   // Entries below the folder |name| (one name) of a held destination go into |folder| instead, a
   // held folder that the caller made beside it under a name of its own.
@@ -40,8 +39,8 @@ class DestinationFolder {
   bool Exists(const std::wstring& relative) {
     return Attributes(relative) != INVALID_FILE_ATTRIBUTES;
   }
-  // Clears what would stop the file's deletion: its read-only attribute (by the path, all its
-  // attributes are set to normal). Returns 0 or the Windows error.
+  // Clears what would stop the file's deletion: its read-only attribute. Returns 0 or the Windows
+  // error.
   [[nodiscard]] DWORD ClearReadOnly(const std::wstring& relative);
   // Deletes the file (a link in its place as the link itself). Returns 0 or the Windows error.
   [[nodiscard]] DWORD DeleteEntry(const std::wstring& relative);
@@ -65,10 +64,8 @@ class DestinationFolder {
   // The held folder of the entry |relative| and the entry's own name.
   DWORD HeldParentOf(const std::wstring& relative, FolderCreation creation, HeldFolder* folder,
                      std::wstring* name);
-  std::wstring PlainPath(const std::wstring& relative) const;
 
   std::wstring path_;
-  bool held_;
   std::mutex mutex_;
   // The folders opened so far, by their relative path in upper case ("" is the destination).
   std::map<std::wstring, HeldFolder> folders_;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/dll_search.h"
+
 // The function |name| of |module| typed as |Function|; null when the module lacks it.
 template <typename Function>
 Function FunctionFrom(HMODULE module, const char* name) {
@@ -11,9 +13,11 @@ Function FunctionFrom(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
 }
 
-// The function |name| of the already loaded module |module|, typed as |Function|; null when the
-// module is not loaded or lacks it.
+// The function |name| of the system library |module|, typed as |Function|; null when the library
+// lacks it. A library that is not loaded yet is loaded from the system folder and stays loaded:
+// the programs take their libraries as delay imports, which load on first use.
 template <typename Function>
 Function LookUpFunction(const wchar_t* module, const char* name) {
-  return FunctionFrom<Function>(GetModuleHandleW(module), name);
+  HMODULE loaded = GetModuleHandleW(module);
+  return FunctionFrom<Function>(loaded ? loaded : LoadSystemLibrary(module), name);
 }

@@ -1,5 +1,7 @@
 #include "platform/held_folder.h"
 
+#include <aclapi.h>
+#include <sddl.h>
 #include <winternl.h>
 
 #include <cwchar>
@@ -10,6 +12,8 @@
 #include "platform/text.h"
 
 const wchar_t kRefusedLinkText[] = L"a link on the way is not followed";
+const wchar_t kTrustedInstallerSid[] =
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
 // One held folder: its handle, and the folder before it on the way, which stays held as long as
 // this one does.
@@ -22,7 +26,9 @@ namespace {
 
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
-constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+// READ_CONTROL: a link's owner decides whether the walk follows it.
+constexpr ACCESS_MASK kFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
 // No delete sharing: while the handle is open nobody can rename, delete or replace the folder.
 constexpr ULONG kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -82,20 +88,24 @@ bool IsPlainName(const std::wstring& name) {
   return true;
 }
 
+enum class AtLink { Stop, Follow };
+
 // Opens |name| relative to the open folder |parent| (an empty name opens |parent| itself again),
-// never following a link in the place of |name|.
+// never following a link in the place of |name| unless told to.
 DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG attributes,
                    ULONG share, ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR security,
-                   UniqueFileHandle* opened) {
+                   UniqueFileHandle* opened, AtLink atLink = AtLink::Stop) {
   const NativeCalls& native = Native();
   if (!native.createFile || !native.errorOf) return ERROR_PROC_NOT_FOUND;
   RelativeName relative(parent, name, security);
   IO_STATUS_BLOCK io{};
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const NTSTATUS status = native.createFile(
-      &handle, access | SYNCHRONIZE, &relative.object, &io, nullptr,
-      attributes ? attributes : FILE_ATTRIBUTE_NORMAL, share, disposition,
-      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  const NTSTATUS status =
+      native.createFile(&handle, access | SYNCHRONIZE, &relative.object, &io, nullptr,
+                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, share, disposition,
+                        options | (atLink == AtLink::Stop ? FILE_OPEN_REPARSE_POINT : 0) |
+                            FILE_SYNCHRONOUS_IO_NONALERT,
+                        nullptr, 0);
   if (!NT_SUCCESS(status)) return native.errorOf(status);
   opened->reset(handle);
   return 0;
@@ -165,21 +175,29 @@ size_t TrustedRootOf(const PathParts& path) {
   return best;
 }
 
-// Opens the folder where a held way begins. A trusted root is the system's own folder and taken
-// as the system names it; any other starting folder must not itself be a link.
-DWORD OpenStart(const std::wstring& path, bool trusted, UniqueFileHandle* handle) {
+// Opens the folder where a held way begins, the root of a drive or a network share, as the system
+// names it.
+DWORD OpenStart(const std::wstring& path, UniqueFileHandle* handle) {
   // "C:" alone would name the drive's current folder.
   const std::wstring text = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (trusted ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   handle->reset(CreateFileW(text.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing, nullptr,
-                            OPEN_EXISTING, flags, nullptr));
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!*handle)
     return GetLastError() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : GetLastError();
   Facts facts;
   if (DWORD error = FactsOf(handle->get(), path, &facts)) return error;
   if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
-  if (!trusted && IsLink(facts)) return kRefusedLinkError;
   return 0;
+}
+
+// True when the open entry |handle| belongs to an owner whose links the walk follows.
+bool HasTrustedOwner(HANDLE handle) {
+  PSID owner = nullptr;
+  UniqueLocalMemory descriptor;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, descriptor.put()) != ERROR_SUCCESS)
+    return false;
+  return owner && IsTrustedLinkOwner(owner);
 }
 
 }  // namespace
@@ -198,14 +216,14 @@ DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFo
   *folder = HeldFolder();
   const PathParts parts(path);
   if (parts.Count() == 0) return ERROR_PATH_NOT_FOUND;
-  size_t walked = TrustedRootOf(parts);
-  const bool trusted = walked > 0;
-  if (!trusted) walked = parts.Count();
+  // The way begins at the drive's root, or at the network share.
+  const bool network = StartsWith(path, L"\\\\") || StartsWith(path, L"//");
+  const size_t walked = network && parts.Count() >= 2 ? 2 : 1;
   // The folders keep the names the caller gave them.
-  std::wstring start = StartsWith(path, L"\\\\") || StartsWith(path, L"//") ? L"\\\\" : L"";
+  std::wstring start = network ? L"\\\\" : L"";
   for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + parts.Components()[i];
   UniqueFileHandle handle;
-  if (DWORD error = OpenStart(start, trusted, &handle)) return error;
+  if (DWORD error = OpenStart(start, &handle)) return error;
   HeldFolder current(std::make_shared<const Node>(Node{std::move(handle), nullptr}), start);
   for (size_t i = walked; i < parts.Count(); ++i) {
     HeldFolder next;
@@ -243,7 +261,16 @@ DWORD HeldFolder::OpenChild(const std::wstring& name, FolderCreation creation,
   const std::wstring path = PathOf(name);
   Facts facts;
   if (DWORD factsError = FactsOf(handle.get(), path, &facts)) return factsError;
-  if (IsLink(facts)) return kRefusedLinkError;
+  if (IsLink(facts)) {
+    // Only a link that the system or an administrator made ("Documents and Settings", a moved
+    // profiles folder) leads on; a user's could lead anywhere.
+    if (!HasTrustedOwner(handle.get())) return kRefusedLinkError;
+    handle.reset();
+    if (DWORD followError =
+            OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
+                         FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &handle, AtLink::Follow))
+      return followError == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : followError;
+  }
   *folder = HeldFolder(std::make_shared<const Node>(Node{std::move(handle), node_}), path);
   return 0;
 }
@@ -265,10 +292,10 @@ DWORD HeldFolder::Attributes(const std::wstring& name, DWORD* attributes) const 
   *attributes = INVALID_FILE_ATTRIBUTES;
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
-  // A question only, asked by the path: below a trusted root every folder on the path is held, so
-  // it leads to this folder's entry and nowhere else, and the query reports the entry's own
-  // attributes, a link's included, as a relative query would (Wine's relative query ignores the
-  // folder it is given). Whatever the answer, every change goes relative to the held folder.
+  // A question only, asked by the path: every folder on the path is held, so it leads to this
+  // folder's entry and nowhere else, and the query reports the entry's own attributes, a link's
+  // included, as a relative query would (Wine's relative query ignores the folder it is given).
+  // Whatever the answer, every change goes relative to the held folder.
   const std::wstring path = PathOf(name);
   const DWORD found = GetFileAttributesW(path.c_str());
   if (found == INVALID_FILE_ATTRIBUTES) return GetLastError();
@@ -376,6 +403,44 @@ DWORD HeldFolder::DeleteEntry(const std::wstring& name) const {
   return error;
 }
 
+DWORD HeldFolder::SetFolderSecurity(const std::wstring& name, const wchar_t* security) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueLocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
+                                                            descriptor.put(), nullptr))
+    return GetLastError();
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) ||
+      !GetSecurityDescriptorControl(descriptor.get(), &control, &revision))
+    return GetLastError();
+  UniqueFileHandle folder;
+  if (DWORD error = OpenRelative(Handle(), name,
+                                 READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES, 0,
+                                 kAnySharing, FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &folder))
+    return error;
+  Facts facts;
+  if (DWORD error = FactsOf(folder.get(), PathOf(name), &facts)) return error;
+  if (IsLink(facts)) return kRefusedLinkError;
+  // An empty DACL that is not protected takes what the parent passes on.
+  ACL empty{};
+  if (!present || !dacl) {
+    if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return GetLastError();
+    dacl = &empty;
+  }
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (owner ? OWNER_SECURITY_INFORMATION : 0) |
+      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  return SetSecurityInfo(folder.get(), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr);
+}
+
 DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
@@ -387,6 +452,18 @@ DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
 }
 
 bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }
+
+bool IsTrustedLinkOwner(PSID owner) {
+  static const UniqueLocalMemory trustedInstaller = [] {
+    UniqueLocalMemory sid;
+    (void)ConvertStringSidToSidW(kTrustedInstallerSid, reinterpret_cast<PSID*>(sid.put()));
+    return sid;
+  }();
+  if (!owner || !IsValidSid(owner)) return false;
+  return IsWellKnownSid(owner, WinLocalSystemSid) ||
+         IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+         (trustedInstaller && EqualSid(owner, trustedInstaller.get()));
+}
 
 DWORD DeleteOpenFile(UniqueFileHandle* file) {
   FILE_BASIC_INFO basic;

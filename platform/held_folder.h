@@ -1,14 +1,15 @@
 #pragma once
-// Elevated work in folders that others can write to. A held folder is reached from a trusted root
-// one folder at a time, each opened relative to the one before without following a link and
-// refused when it is a reparse point, and every folder on the way stays open without delete
-// sharing for as long as the held folder lives: none of them can be renamed, deleted or replaced
-// by a link between the check and the use. Files are created, opened and deleted relative to the
-// held folder, never by path, and a link in the place of a file is deleted as the link itself.
+// Elevated work in folders that others can write to. A held folder is reached from the root of its
+// drive (or its network share) one folder at a time, each opened relative to the one before
+// without following a link, and every folder on the way stays open without delete sharing for as
+// long as the held folder lives: none of them can be renamed, deleted or replaced by a link between
+// the check and the use. A link on the way is followed only when the system, the administrators or
+// TrustedInstaller own it (such as "Documents and Settings"); any other is refused. Files are
+// created, opened and deleted relative to the held folder, never by path, and a link in the place
+// of a file is deleted as the link itself.
 //
 // The trusted roots are the user-profiles folder, the all-users application-data folder and the
-// temporary folder, as the system names them; a path below several of them counts below the
-// outermost one.
+// temporary folder, as the system names them: the folders below them are others' to change.
 
 #include <windows.h>
 
@@ -40,11 +41,10 @@ class HeldFolder {
  public:
   HeldFolder() = default;
 
-  // Opens and holds the folder |path|. Below a trusted root, the root is opened by its path and
-  // each folder after it relative to the one before; |path| outside every trusted root is opened
-  // by its path, but refused when it is itself a link. With CreateMissing, missing folders below
-  // the root are made. Returns 0, kRefusedLinkError, ERROR_INVALID_NAME for a name that is not a
-  // plain folder name ("..", a stream name), ERROR_PATH_NOT_FOUND or another Windows error.
+  // Opens and holds the folder |path|: the root of its drive or share by its path, each folder
+  // after it relative to the one before. With CreateMissing, missing folders below the root are
+  // made. Returns 0, kRefusedLinkError, ERROR_INVALID_NAME for a name that is not a plain folder
+  // name ("..", a stream name), ERROR_PATH_NOT_FOUND or another Windows error.
   [[nodiscard]] static DWORD Open(const std::wstring& path, FolderCreation creation,
                                   HeldFolder* folder);
 
@@ -89,6 +89,10 @@ class HeldFolder {
   // folder is not deleted (ERROR_ACCESS_DENIED). Returns 0, ERROR_FILE_NOT_FOUND or another
   // Windows error.
   [[nodiscard]] DWORD DeleteEntry(const std::wstring& name) const;
+  // Gives the folder |name| (never a link in its place) the owner and the DACL of |security|
+  // (SDDL); a DACL protected from inheritance there is passed on to the folder's entries, one that
+  // is not takes what the folder inherits. Returns 0 or the Windows error.
+  [[nodiscard]] DWORD SetFolderSecurity(const std::wstring& name, const wchar_t* security) const;
   // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
   // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
   [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;
@@ -106,6 +110,10 @@ class HeldFolder {
 
 // True when |path| lies at or below one of the trusted roots.
 bool IsBelowTrustedRoot(const std::wstring& path);
+
+// True when a link owned by |owner| leads on: the owner is the system (SYSTEM), the administrators
+// or TrustedInstaller, who could change the link's target anyway.
+bool IsTrustedLinkOwner(PSID owner);
 
 // Deletes the file behind |file|, which was opened with delete access, and closes it. Returns 0
 // or the Windows error; the handle is closed in either case.

@@ -41,7 +41,7 @@ std::wstring UserProfilesFolder() {
 std::wstring QuickLaunchFolder() {
   using SHGetKnownFolderPathFunction =
       HRESULT(WINAPI*)(const KNOWNFOLDERID&, DWORD, HANDLE, PWSTR*);
-  UniqueModule shell(LoadLibraryW(L"shell32.dll"));
+  UniqueModule shell(LoadSystemLibrary(L"shell32.dll"));
   const auto getKnownFolderPath =
       FunctionFrom<SHGetKnownFolderPathFunction>(shell.get(), "SHGetKnownFolderPath");
   if (!getKnownFolderPath) return {};
@@ -52,8 +52,14 @@ std::wstring QuickLaunchFolder() {
 }
 
 std::wstring TempFolder() {
+  // Where the system offers it, the folder it gives SYSTEM is the system's own
+  // (Windows\SystemTemp), which no standard user can write to; everyone else gets the same
+  // folder as before.
+  using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+  static const auto getTempPath =
+      LookUpFunction<GetTempPathFunction>(L"kernel32.dll", "GetTempPath2W");
   wchar_t buffer[1024] = {};
-  const DWORD length = GetTempPathW(1024, buffer);
+  const DWORD length = getTempPath ? getTempPath(1024, buffer) : GetTempPathW(1024, buffer);
   std::wstring folder(buffer, length < 1024 ? length : 0);
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
   return folder;

@@ -21,7 +21,8 @@ std::wstring UserProfilesFolder();
 // up at run time, so that a system without it only lacks this folder.
 std::wstring QuickLaunchFolder();
 
-// The user's temporary folder, ending with a backslash.
+// The user's temporary folder, ending with a backslash: GetTempPath2W where the system offers it
+// (for SYSTEM, a folder of the system's own), GetTempPathW elsewhere.
 std::wstring TempFolder();
 
 // A folder of the shell's CSIDL table, looked up without creating it; empty when it fails.

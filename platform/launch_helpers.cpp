@@ -227,7 +227,7 @@ bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandL
                         TokenPrimary, primaryToken.put()))
     return Fail(errors, LaunchStep::DuplicateShellToken, GetLastError());
 
-  UniqueModule advapi(LoadLibraryW(L"Advapi32.dll"));
+  UniqueModule advapi(LoadSystemLibrary(L"Advapi32.dll"));
   if (!advapi) return Fail(errors, LaunchStep::LoadAdvapi, GetLastError());
   const auto createProcessWithToken =
       FunctionFrom<CreateProcessWithTokenFunction>(advapi.get(), "CreateProcessWithTokenW");

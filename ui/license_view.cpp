@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/dll_search.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
 #include "ui/accessible_name.h"
@@ -60,7 +61,7 @@ LRESULT CALLBACK ScrollWithKeys(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 HMODULE LoadRichEdit50() {
-  const HMODULE library = LoadLibraryW(L"Msftedit.DLL");
+  const HMODULE library = LoadSystemLibrary(L"Msftedit.DLL");
   if (!library) throw static_cast<std::uint32_t>(GetLastError());
   return library;
 }

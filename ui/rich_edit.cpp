@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "platform/dll_search.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 
@@ -23,7 +24,7 @@ DWORD CALLBACK ReadFromStream(DWORD_PTR cookie, BYTE* buffer, LONG wanted, LONG*
 
 }  // namespace
 
-RichEditLibrary::RichEditLibrary() : library_(LoadLibraryW(L"RICHED20.DLL")) {
+RichEditLibrary::RichEditLibrary() : library_(LoadSystemLibrary(L"RICHED20.DLL")) {
   if (!library_) throw static_cast<std::uint32_t>(GetLastError());
 }
 

@@ -8,6 +8,7 @@
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
+#include "platform/held_folder.h"
 #include "platform/registry.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
@@ -78,6 +79,26 @@ TEST_F(HostPluginsTest, ACustomFolderGetsThePluginsButAThreeCharacterOneNothing)
   EXPECT_TRUE(PathExists(scratch / (L"Custom\\" + std::wstring(kFilterPlugin))));
   EXPECT_EQ(job.LogLines().size(), 2u);
   EXPECT_EQ(sink.Count(ProgressEvent::Error), 0);
+}
+
+// A chosen plug-in folder outside the profiles, ProgramData and the temporary folder (any user may
+// make folders at the root of a drive), reached through a link that a user made on the way.
+TEST_F(HostPluginsTest, ACustomFolderBehindAUsersLinkOutsideTheTrustedRootsGetsNothing) {
+  const std::wstring outside =
+      L"C:\\Lumivane custom folder test-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring link = outside + L"\\shared";
+  CreateFolders(link + L"\\Plug-ins");
+  ASSERT_FALSE(IsBelowTrustedRoot(link));
+  {
+    ScopedLinkStandIns links({link});
+    CustomHost custom;
+    custom.SetPath(HostPathKind::PluginFolder, link + L"\\Plug-ins");
+    job.InstallIntoHost(&custom, &sink);
+  }
+  EXPECT_FALSE(PathExists(link + L"\\Plug-ins\\Quarnel"));
+  EXPECT_TRUE(job.LogLines().empty());
+  EXPECT_GT(sink.Count(ProgressEvent::Error), 0);
+  RemoveTree(outside);
 }
 
 TEST_F(HostPluginsTest, TheModuleGoesIntoTheInstallingUsersLightroomFolder) {

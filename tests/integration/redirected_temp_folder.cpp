@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/unique_handles.h"
+
 namespace {
 
 // GetTempPathW takes the first of these that is set.
@@ -24,4 +26,19 @@ RedirectedTempFolder::RedirectedTempFolder(const std::wstring& missingFolder)
 RedirectedTempFolder::~RedirectedTempFolder() {
   for (const Saved& saved : saved_)
     SetEnvironmentVariableW(saved.name.c_str(), saved.present ? saved.value.c_str() : nullptr);
+}
+
+std::vector<std::wstring> RedirectedTempFolder::RunFolders() const {
+  const std::wstring stem = L"Lumivane X4 Setup-";
+  std::vector<std::wstring> folders;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(FindFirstFileW((path_ + stem + L"*").c_str(), &entry));
+  if (!find) return folders;
+  do {
+    const std::wstring name = entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() == stem.size() + 8 &&
+        name.find_first_not_of(L"0123456789abcdef", stem.size()) == std::wstring::npos)
+      folders.push_back(path_ + name);
+  } while (FindNextFileW(find.get(), &entry));
+  return folders;
 }

@@ -17,6 +17,9 @@ class RedirectedTempFolder {
   ~RedirectedTempFolder();
   // The folder, ending with a backslash, as the system's temporary folder does.
   std::wstring Path() const { return path_; }
+  // The folders that the run-time step made in it ("Lumivane X4 Setup-" and eight hexadecimal
+  // digits), with their full paths.
+  std::vector<std::wstring> RunFolders() const;
 
  private:
   ScratchFolder folder_;

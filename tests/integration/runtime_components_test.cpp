@@ -22,19 +22,6 @@
 
 namespace {
 
-// The names of the folders directly in |folder|.
-std::vector<std::wstring> FolderNames(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(FindFirstFileW((folder + L"*").c_str(), &entry));
-  if (!find) return names;
-  do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && entry.cFileName[0] != L'.')
-      names.push_back(entry.cFileName);
-  } while (FindNextFileW(find.get(), &entry));
-  return names;
-}
-
 bool IsLinkPath(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -94,10 +81,22 @@ class RuntimeStepTest : public ::testing::Test {
   EventRecorder sink_;
 };
 
-TEST_F(RuntimeStepTest, RunsThePackageQuietlyTicksWhileItRunsAndDeletesItsFolder) {
+// The pending restart operations that name something at or below |folder|.
+std::vector<std::wstring> PendingBelow(const std::wstring& folder) {
+  std::vector<std::wstring> named;
+  for (const std::wstring& entry :
+       ReadMultiString(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                       L"PendingFileRenameOperations"))
+    if (!entry.empty() && entry.find(folder) != std::wstring::npos) named.push_back(entry);
+  return named;
+}
+
+TEST_F(RuntimeStepTest, RunsThePackageQuietlyFromAFolderOfTheRunsOwnTicksAndDeletesTheFolder) {
   int slices = 0;
-  SetPackageWaitHookForTesting([&slices](HANDLE process, DWORD milliseconds) -> DWORD {
+  std::vector<std::wstring> runFolders;
+  SetPackageWaitHookForTesting([&](HANDLE process, DWORD milliseconds) -> DWORD {
     EXPECT_EQ(milliseconds, 125u);
+    runFolders = temp_.RunFolders();
     // Three slices end with the package still running; the fourth waits for its end.
     return ++slices <= 3 ? WAIT_TIMEOUT : WaitForSingleObject(process, INFINITE);
   });
@@ -111,40 +110,46 @@ TEST_F(RuntimeStepTest, RunsThePackageQuietlyTicksWhileItRunsAndDeletesItsFolder
   EXPECT_EQ(job_.CurrentText(), LoadResourceString(254));
   EXPECT_FALSE(job_.CurrentText().empty());
   EXPECT_TRUE(job_.LogLines().empty());
+  ASSERT_EQ(runFolders.size(), 1u);
   const std::string log = ReadTestFile(temp_.Path() + L"package stand-in.log");
   const std::wstring commandLine(reinterpret_cast<const wchar_t*>(log.data()),
                                  log.size() / sizeof(wchar_t));
-  EXPECT_EQ(commandLine, L"\"" + temp_.Path() + L"vs2017\\vcredist_x64.exe\" /q\r\n");
+  EXPECT_EQ(commandLine, L"\"" + runFolders[0] + L"\\vs2017\\vcredist_x64.exe\" /q\r\n");
+  EXPECT_TRUE(temp_.RunFolders().empty());
   EXPECT_FALSE(PathExists(temp_.Path() + L"vs2017"));
 }
 
 TEST_F(RuntimeStepTest, ThePackageRunsFromAFolderMadeAfreshThatCannotBeMovedAsideMeanwhile) {
-  const std::wstring folder = temp_.Path() + L"vs2017";
-  const std::wstring moved = temp_.Path() + L"moved";
-  // Another program of the user puts a library where the package would load it.
-  WriteTestFile(folder + L"\\version.dll", "planted");
+  // Another program of the user puts a library where an earlier installer put the package.
+  const std::wstring planted = temp_.Path() + L"vs2017\\version.dll";
+  WriteTestFile(planted, "planted");
   bool ran = false;
   SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
     ran = true;
-    EXPECT_FALSE(PathExists(folder + L"\\version.dll"));
-    EXPECT_TRUE(PathExists(folder + L"\\vcredist_x64.exe"));
-    EXPECT_FALSE(MoveFileW(folder.c_str(), moved.c_str()));
+    const std::vector<std::wstring> runFolders = temp_.RunFolders();
+    EXPECT_EQ(runFolders.size(), 1u);
+    for (const std::wstring& folder : runFolders) {
+      EXPECT_FALSE(PathExists(folder + L"\\vs2017\\version.dll"));
+      EXPECT_TRUE(PathExists(folder + L"\\vs2017\\vcredist_x64.exe"));
+      EXPECT_FALSE(MoveFileW(folder.c_str(), (temp_.Path() + L"moved").c_str()));
+    }
     return WaitForSingleObject(process, INFINITE);
   });
 
   EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
   EXPECT_TRUE(ran);
-  EXPECT_FALSE(PathExists(folder));
-  EXPECT_FALSE(PathExists(moved));
+  EXPECT_TRUE(temp_.RunFolders().empty());
+  EXPECT_FALSE(PathExists(temp_.Path() + L"moved"));
+  EXPECT_EQ(ReadTestFile(planted), "planted") << "not the step's to touch";
 }
 
 TEST_F(RuntimeStepTest, ThePackageFolderGrantsFullControlToTheAdministratorsAndTheSystemOnly) {
   if (!KeepsProtectedDacls(temp_.Path() + L"protection probe"))
     GTEST_SKIP() << "this file system keeps no access control lists";
-  const std::wstring folder = temp_.Path() + L"vs2017";
   std::string fault = "the package did not run";
   SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
-    fault = ProtectionFault(folder);
+    const std::vector<std::wstring> runFolders = temp_.RunFolders();
+    fault = runFolders.size() == 1 ? ProtectionFault(runFolders[0]) : "not one run folder";
     return WaitForSingleObject(process, INFINITE);
   });
 
@@ -152,49 +157,46 @@ TEST_F(RuntimeStepTest, ThePackageFolderGrantsFullControlToTheAdministratorsAndT
   EXPECT_EQ(fault, "");
 }
 
-TEST_F(RuntimeStepTest, ALinkInThePlaceOfThePackageFolderGoesAloneAndThePackageRunsFromItsOwn) {
+TEST_F(RuntimeStepTest, ALinkWhereEarlierInstallersPutThePackageIsLeftAlone) {
   ScratchFolder elsewhere;
   WriteTestFile(elsewhere / L"kept.txt", "kept");
   const std::wstring folder = temp_.Path() + L"vs2017";
   ScopedDirectoryJunction link(folder, elsewhere.Path());
   if (link.Error()) GTEST_SKIP() << link.SkipReason();
-  bool ranFromAFolder = false;
+  bool ranFromItsOwn = false;
   SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
-    ranFromAFolder = !IsLinkPath(folder) && PathExists(folder + L"\\vcredist_x64.exe");
+    const std::vector<std::wstring> runFolders = temp_.RunFolders();
+    ranFromItsOwn =
+        runFolders.size() == 1 && PathExists(runFolders[0] + L"\\vs2017\\vcredist_x64.exe");
     return WaitForSingleObject(process, INFINITE);
   });
 
   EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
-  EXPECT_TRUE(ranFromAFolder);
+  EXPECT_TRUE(ranFromItsOwn);
+  EXPECT_TRUE(IsLinkPath(folder));
   EXPECT_EQ(ReadTestFile(elsewhere / L"kept.txt"), "kept");
   EXPECT_FALSE(PathExists(elsewhere / L"vcredist_x64.exe"));
 }
 
-TEST_F(RuntimeStepTest, AnEarlierPackageFolderThatCannotGoLeavesThePackageAFolderOfItsOwn) {
+TEST_F(RuntimeStepTest, AFolderOfAnEarlierNameIsNeitherClearedNorLeftForTheRestart) {
+  // Planted where a later link could turn a deletion at the restart into one in System32.
   const std::wstring stale = temp_.Path() + L"vs2017";
-  WriteTestFile(stale + L"\\held.dll", "another program's");
-  // Another program holds a file of the earlier folder open, without letting it be deleted.
-  UniqueFileHandle holder(CreateFileW((stale + L"\\held.dll").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  const std::wstring victim = stale + L"\\System32\\victim.dll";
+  WriteTestFile(victim, "another program's");
+  UniqueFileHandle holder(CreateFileW(victim.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(holder);
-  std::wstring madeFolder;
-  SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
-    for (const std::wstring& name : FolderNames(temp_.Path()))
-      if (name.rfind(L"vs2017-", 0) == 0) madeFolder = temp_.Path() + name;
-    return WaitForSingleObject(process, INFINITE);
-  });
+  SetPackageWaitHookForTesting(
+      [](HANDLE process, DWORD) -> DWORD { return WaitForSingleObject(process, INFINITE); });
 
   EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  const std::vector<std::wstring> pending = PendingBelow(stale);
   holder.reset();
   (void)CancelPendingFileOperations(stale);
 
-  ASSERT_FALSE(madeFolder.empty());
-  EXPECT_EQ(madeFolder.size(), stale.size() + 9) << "a dash and eight hexadecimal digits";
-  const std::string log = ReadTestFile(temp_.Path() + L"package stand-in.log");
-  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(log.data()), log.size() / 2),
-            L"\"" + madeFolder + L"\\vcredist_x64.exe\" /q\r\n");
-  EXPECT_FALSE(PathExists(madeFolder)) << "the step deletes the folder it made";
-  EXPECT_EQ(ReadTestFile(stale + L"\\held.dll"), "another program's");
+  EXPECT_EQ(pending, std::vector<std::wstring>{});
+  EXPECT_EQ(ReadTestFile(victim), "another program's");
+  EXPECT_TRUE(temp_.RunFolders().empty());
 }
 
 TEST(RuntimeStepWithoutTemporaryFolder, APackageFolderThatCannotBeMadeRunsNothing) {

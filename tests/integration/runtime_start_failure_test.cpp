@@ -46,7 +46,9 @@ TEST_F(UnstartablePackageTest, TheStepReturnsTheStartsErrorAndLeavesTheUnpackedF
   EXPECT_EQ(job.InstallRuntimeComponents(&sink_), ERROR_BAD_EXE_FORMAT);
   EXPECT_TRUE(sink_.events.empty());
   EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
-  EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017\\vcredist_x64.exe"));
+  const std::vector<std::wstring> runFolders = temp_.RunFolders();
+  ASSERT_EQ(runFolders.size(), 1u);
+  EXPECT_TRUE(PathExists(runFolders[0] + L"\\vs2017\\vcredist_x64.exe"));
 }
 
 TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents) {
@@ -57,7 +59,7 @@ TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents
   EXPECT_FALSE(job.wentOn);
   EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
   EXPECT_FALSE(job.Succeeded());
-  EXPECT_TRUE(PathExists(temp_.Path() + L"vs2017"));
+  EXPECT_EQ(temp_.RunFolders().size(), 1u);
 }
 
 }  // namespace

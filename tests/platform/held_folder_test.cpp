@@ -5,7 +5,9 @@
 
 #include "platform/held_folder.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
@@ -173,6 +175,13 @@ class LinkOnTheWay : public HeldFolderTest, public testing::WithParamInterface<b
     if (GetParam()) {
       junction = std::make_unique<ScopedDirectoryJunction>(link, elsewhere.Path());
       if (junction->Error()) GTEST_SKIP() << junction->SkipReason();
+      // An elevated test's junction is the administrators' own, which the layer follows.
+      PSID owner = nullptr;
+      UniqueLocalMemory descriptor;
+      if (GetNamedSecurityInfoW(link.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, descriptor.put()) == ERROR_SUCCESS &&
+          IsTrustedLinkOwner(owner))
+        GTEST_SKIP() << "the junction belongs to the administrators, whose links are followed";
     } else {
       // Wine follows nothing it could not make: the stand-in is a real folder with the same
       // content, and the layer is told it is a link.
@@ -222,6 +231,29 @@ TEST_P(LinkOnTheWay, IsDeletedAsTheLinkItself) {
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkOnTheWay, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Junction" : "StandIn"; });
+
+TEST(TrustedLinkOwners, AreTheSystemTheAdministratorsAndTrustedInstallerOnly) {
+  const struct {
+    const wchar_t* sid;
+    bool trusted;
+  } cases[] = {
+      {L"S-1-5-18", true},      // SYSTEM
+      {L"S-1-5-32-544", true},  // Administrators
+      {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+       true},                                                     // TrustedInstaller
+      {L"S-1-5-32-545", false},                                   // Users
+      {L"S-1-5-11", false},                                       // Authenticated Users
+      {L"S-1-1-0", false},                                        // Everyone
+      {L"S-1-5-21-1004336348-1177238915-682003330-1001", false},  // a user
+      {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478465", false},  // one off
+  };
+  for (const auto& entry : cases) {
+    UniqueLocalMemory sid;
+    ASSERT_TRUE(ConvertStringSidToSidW(entry.sid, reinterpret_cast<PSID*>(sid.put())));
+    EXPECT_EQ(IsTrustedLinkOwner(sid.get()), entry.trusted) << ToUtf8(entry.sid);
+  }
+  EXPECT_FALSE(IsTrustedLinkOwner(nullptr));
+}
 
 TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) {
   const std::wstring profiles = UserProfilesFolder();

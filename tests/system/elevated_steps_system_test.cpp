@@ -192,31 +192,40 @@ TEST_F(ElevatedSteps, TheUninstallerDeletesNoRecordedFileButTheProductsOwnShortc
   EXPECT_TRUE(EnumValueNames(HKEY_CURRENT_USER, record, RegistryView::Default).empty());
 }
 
-TEST_F(ElevatedSteps, APackageFolderWithAFileHeldOpenDoesNotStopTheInstallation) {
+TEST_F(ElevatedSteps, AFolderWhereEarlierInstallersPutThePackageIsLeftAsItWasAndNotScheduled) {
+  // As SYSTEM the temporary folder is one that users may create folders in: a file held open
+  // there, once scheduled for the restart by its path, would be deleted wherever a link put in
+  // the folder's place leads by then.
   const std::wstring temp = TempFolder();
   const std::wstring stale = temp + L"vs2017";
+  const std::wstring victim = stale + L"\\System32\\victim.dll";
   const std::wstring standInLog = temp + L"Lumivane vcredist stand-in.log";
   RemoveTree(stale);
-  WriteTestFile(stale + L"\\held.dll", "held by another program");
+  WriteTestFile(victim, "held by another program");
   DeleteFileW(standInLog.c_str());
+  std::vector<std::wstring> pending;
   {
-    UniqueFileHandle holder(CreateFileW((stale + L"\\held.dll").c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle holder(CreateFileW(victim.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
     EXPECT_EQ(RunInstaller(L"/quiet"), 0u);
+    for (const std::wstring& entry :
+         ReadMultiString(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                         L"PendingFileRenameOperations"))
+      if (!entry.empty() && entry.find(stale) != std::wstring::npos) pending.push_back(entry);
   }
   (void)CancelPendingFileOperations(stale);
 
-  // The package ran from a folder of its own beside the earlier one, which is gone again.
+  EXPECT_EQ(pending, std::vector<std::wstring>{});
+  EXPECT_EQ(ReadTestFile(victim), "held by another program");
+  // The package ran from a folder of the run's own, which is gone again.
   const std::string log = ReadTestFile(standInLog);
-  const std::string ranFrom = ToUtf8(stale) + "-";
-  ASSERT_EQ(log.find("\"" + ranFrom), 0u) << log;
-  const std::string tail = "\\vcredist_x64.exe\" /q\r\n";
-  ASSERT_EQ(log.size(), 1 + ranFrom.size() + 8 + tail.size()) << log;
+  const std::string ranFrom = "\"" + ToUtf8(temp) + "Lumivane X4 Setup-";
+  const std::string tail = "\\vs2017\\vcredist_x64.exe\" /q\r\n";
+  ASSERT_EQ(log.find(ranFrom), 0u) << log;
+  ASSERT_EQ(log.size(), ranFrom.size() + 8 + tail.size()) << log;
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
-  const std::wstring made = FromUtf8(log.substr(1, ranFrom.size() + 8));
-  EXPECT_FALSE(PathExists(made));
-  EXPECT_EQ(ReadTestFile(stale + L"\\held.dll"), "held by another program");
+  EXPECT_FALSE(PathExists(FromUtf8(log.substr(1, ranFrom.size() - 1 + 8))));
   RemoveTree(stale);
 }
 

@@ -1,0 +1,24 @@
+#include "engine/maker_folder.h"
+
+#include "engine/install_context.h"
+#include "platform/path_parts.h"
+#include "platform/product_identity.h"
+#include "platform/protected_folder.h"
+#include "platform/system_message.h"
+
+StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
+                             HeldFolder* folder, const std::wstring& item) {
+  const ProductIdentity& product = Product();
+  HeldFolder secured;
+  const DWORD error = OpenInstallerOwnedFolder(programData, {product.company, product.product},
+                                               folder ? folder : &secured);
+  if (!error) return {};
+  const std::wstring path =
+      !item.empty() ? item
+                    : PathParts(programData).Append(product.company).Append(product.product).Join();
+  if (error == kRefusedLinkError)
+    context.ReportRefusedLink(path);
+  else
+    context.ReportItemError(path, SystemMessage(error));
+  return StepResult::FromWindowsError(error);
+}

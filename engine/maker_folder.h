@@ -1,0 +1,20 @@
+#pragma once
+// The maker's folder in the all-users application-data folder, "Quarnel", and the product's folder
+// in it: the installer's alone, whoever made them. A standard user may create folders there before
+// the installation; what the installer writes below them must not be theirs to change.
+
+#include <string>
+
+#include "engine/step_result.h"
+#include "platform/held_folder.h"
+
+class InstallContext;
+
+// Opens and holds "Quarnel\Lumivane X4" below |programData| into |folder| (made when missing),
+// after giving "Quarnel" the owner Administrators and a protected DACL like Program Files' and the
+// product's folder the same owner and what "Quarnel" passes on (see OpenInstallerOwnedFolder).
+// When that cannot be done, raises Error naming |item| (by default the product's folder) and
+// returns the failure: nothing may be written there then.
+[[nodiscard]] StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
+                                           HeldFolder* folder = nullptr,
+                                           const std::wstring& item = L"");

@@ -1,0 +1,186 @@
+// The built installer against what a standard user plants in the folders that users can write to:
+// libraries beside the installer in a Downloads folder, a file held open in the product's
+// ProgramData folder, another file's name where the quiet run writes its report.
+
+#include <aclapi.h>
+#include <gtest/gtest.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "integration/file_associations.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
+#include "platform/text.h"
+#include "platform/unique_handles.h"
+#include "tests/integration/redirected_temp_folder.h"
+#include "tests/support/installer_process.h"
+#include "tests/support/quiet_run_report_file.h"
+#include "tests/support/test_folders.h"
+#include "tests/ui/gui_driver.h"
+
+namespace {
+
+// Names that Windows' own libraries, and the libraries they load, go by.
+const wchar_t* const kPlantedNames[] = {
+    L"shcore.dll",  L"Msftedit.DLL", L"propsys.dll",  L"RICHED20.DLL", L"shlwapi.dll",
+    L"shell32.dll", L"comctl32.dll", L"user32.dll",   L"gdi32.dll",    L"gdiplus.dll",
+    L"ole32.dll",   L"oleaut32.dll", L"advapi32.dll", L"rpcrt4.dll",   L"wininet.dll",
+    L"uxtheme.dll", L"version.dll",  L"dwmapi.dll",   L"userenv.dll",  L"winmm.dll",
+    L"secur32.dll", L"cryptbase.dll"};
+
+// The marker library, from the test program's second argument (CTest passes it).
+std::wstring PlantedLibraryPath() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 2 ? WindowsPathFromArgument(arguments[2].c_str()) : std::wstring();
+}
+
+// A folder of the test's own in the current user's Downloads folder, holding a copy of the
+// installer and the marker library under every planted name.
+class PlantedDownloads : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::wstring downloads = SpecialFolderPath(CSIDL_PROFILE) + L"\\Downloads";
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    folder = downloads + L"\\Lumivane planted test";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    installer = folder + L"\\Lumivane X4 Installer.exe";
+    ASSERT_TRUE(CopyFileW(InstallerPath().c_str(), installer.c_str(), FALSE));
+    for (const wchar_t* name : kPlantedNames)
+      ASSERT_TRUE(CopyFileW(PlantedLibraryPath().c_str(), (folder + L"\\" + name).c_str(), FALSE))
+          << ToUtf8(name);
+  }
+  void TearDown() override { RemoveTree(folder); }
+
+  // The planted libraries that some process loaded.
+  std::vector<std::wstring> Loaded() const {
+    std::vector<std::wstring> loaded;
+    for (const wchar_t* name : kPlantedNames)
+      if (PathExists(folder + L"\\" + name + L".loaded")) loaded.push_back(name);
+    return loaded;
+  }
+
+  std::wstring folder;
+  std::wstring installer;
+};
+
+TEST_F(PlantedDownloads, NoLibraryBesideTheInstallerIsLoadedByTheQuietRunOrTheWizard) {
+  const std::wstring product = ProductExecutablePath(L"Lumivane X4");
+  DeleteFileW(product.c_str());
+  EXPECT_EQ(RunProgram(installer, L"/quiet"), 0u);
+  EXPECT_TRUE(PathExists(product)) << "the product is installed";
+  EXPECT_EQ(Loaded(), std::vector<std::wstring>{}) << "after the quiet run";
+
+  gui::DrivenProcess wizard;
+  ASSERT_TRUE(wizard.Start(installer));
+  const HWND window = wizard.WaitForWindow(L"Quarnel Installer", 60000);
+  ASSERT_TRUE(window) << "the wizard opens";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(wizard.WaitForExit(60000), std::optional<DWORD>(0));
+  EXPECT_EQ(Loaded(), std::vector<std::wstring>{}) << "after the wizard";
+}
+
+// What keeps the security of |path| from being Program Files': the owner Administrators, a DACL
+// protected from inheritance granting full control to the system and the administrators and
+// reading and running to the users, each passed on to files and folders. Empty when nothing does.
+std::string ProgramFilesLikeFault(const std::wstring& path) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  UniqueLocalMemory descriptor;
+  if (DWORD error = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                          &owner, nullptr, &dacl, nullptr, descriptor.put()))
+    return "its security cannot be read: error " + std::to_string(error);
+  if (!owner || !IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
+    return "the administrators do not own it";
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor.get(), &control, &revision) ||
+      !(control & SE_DACL_PROTECTED))
+    return "its DACL is not protected from inheritance";
+  const struct {
+    WELL_KNOWN_SID_TYPE grantee;
+    ACCESS_MASK access;
+  } expected[] = {{WinLocalSystemSid, FILE_ALL_ACCESS},
+                  {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+                  {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}};
+  if (!dacl || dacl->AceCount != std::size(expected)) return "its DACL does not hold three entries";
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) return "entry " + std::to_string(i) + " cannot be read";
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+        allowed->Header.AceFlags != (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) ||
+        allowed->Mask != expected[i].access ||
+        !IsWellKnownSid(const_cast<DWORD*>(&allowed->SidStart), expected[i].grantee))
+      return "entry " + std::to_string(i) + " is not the expected grant";
+  }
+  return {};
+}
+
+// Whether the file system keeps an owner and a protected DACL that a new folder |probe| is given
+// (the folder is removed again); some (Wine's mapping onto Unix file modes) keep neither.
+bool KeepsOwnersAndDacls(const std::wstring& probe) {
+  UniqueLocalMemory descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1,
+          descriptor.put(), nullptr))
+    return false;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+  if (!CreateDirectoryW(probe.c_str(), &attributes)) return false;
+  const bool kept = ProgramFilesLikeFault(probe).empty();
+  RemoveDirectoryW(probe.c_str());
+  return kept;
+}
+
+TEST(PlantedProgramData, AnEditorListHeldOpenIsNotAdoptedAndTheRunFailsNamingIt) {
+  RedirectedTempFolder temp;
+  const std::wstring maker = PathParts(CommonAppData()).Append(L"Quarnel").Join();
+  const std::wstring list = maker + L"\\Lumivane X4\\ExternalEditors.csv";
+  WriteTestFile(list, "C:\\Users\\Public\\planted.exe,Planted,9,2,1003,100,ORIGINAL,\n");
+  {
+    // Read and write shared, deletion not: the installer can neither delete nor replace it.
+    UniqueFileHandle holder(CreateFileW(list.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(RunInstaller(L"/quiet"), static_cast<DWORD>(ERROR_INSTALL_FAILURE));
+  }
+  EXPECT_EQ(ReadTestFile(list), "C:\\Users\\Public\\planted.exe,Planted,9,2,1003,100,ORIGINAL,\n")
+      << "nothing written into the user's file";
+  const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
+  ASSERT_TRUE(report.wellFormed);
+  const std::vector<std::wstring> errors = report.ErrorLines();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), L"Error: " + list), errors.end())
+      << ToUtf8(list);
+  DeleteFileW(list.c_str());
+
+  if (!KeepsOwnersAndDacls(PathParts(CommonAppData()).Append(L"Lumivane probe").Join()))
+    GTEST_SKIP() << "this file system keeps no owners and access control lists to read back";
+  EXPECT_EQ(ProgramFilesLikeFault(maker), "");
+}
+
+TEST(PlantedReport, AnotherFilesNameWhereTheReportGoesLeavesThatFileUnchanged) {
+  RedirectedTempFolder temp;
+  ScratchFolder elsewhere;
+  const std::wstring other = elsewhere / L"read-only.txt";
+  WriteTestFile(other, "someone else's");
+  ASSERT_TRUE(SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring reportPath = temp.Path() + L"Lumivane X4 Installation.txt";
+  ASSERT_TRUE(CreateHardLinkW(reportPath.c_str(), other.c_str(), nullptr));
+
+  EXPECT_EQ(RunInstaller(L"/quiet"), 0u);
+  EXPECT_EQ(ReadTestFile(other), "someone else's");
+  EXPECT_EQ(GetFileAttributesW(other.c_str()) & FILE_ATTRIBUTE_READONLY,
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(QuietRunReportFile(reportPath).wellFormed) << "the report is a file of its own";
+  SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
