@@ -24,6 +24,11 @@ void RestrictLibrarySearch() {
     (void)setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   else
     (void)SetDllDirectoryW(L"");  // at least not the current folder
+  // The programs this one starts inherit its current folder, often the one it was started from;
+  // in the system folder no search of theirs looks into that.
+  wchar_t systemFolder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(systemFolder, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) (void)SetCurrentDirectoryW(systemFolder);
   // Fails harmlessly where the system does not know the policy.
   if (const auto setPolicy =
           KernelFunction<SetProcessMitigationPolicyFunction>("SetProcessMitigationPolicy")) {

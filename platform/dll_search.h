@@ -6,9 +6,10 @@
 #include <windows.h>
 
 // Makes the system folder the only place the process loads libraries from by name
-// (SetDefaultDllDirectories where the system offers it), and asks the system, where it offers
-// that, to follow only links that an administrator or the system made. Called first thing, before
-// any library but kernel32 and the C run-time is loaded.
+// (SetDefaultDllDirectories where the system offers it), makes the system folder the current
+// folder, and asks the system, where it offers that, to follow only links that an administrator
+// or the system made. Called first thing, before any library but kernel32 and the C run-time is
+// loaded.
 void RestrictLibrarySearch();
 
 // Loads the system library |name| (a file name, no folder) from the system folder only. Returns

@@ -32,7 +32,10 @@ REG
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
-# With --caller-display, the windows go to the caller's X display when there is one.
+# With --caller-display, the windows go to the caller's X display when there is one. Set before
+# the call, WINE_ENV_SCREEN sizes the X screen of our own (1024x768), WINE_ENV_DESKTOP the virtual
+# desktop, and WINE_ENV_REGISTRY names a file of registry text for the user's registry (see
+# wine_prefix_boot).
 wine_env_start() {
   WINE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumivane-wine.XXXXXX")
   export WINEPREFIX="$WINE_ENV_DIR/prefix"
@@ -41,8 +44,8 @@ wine_env_start() {
 
   if [ "${1:-}" != "--caller-display" ] || [ -z "${DISPLAY:-}" ]; then
     # An X server of our own, on a free display number.
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WINE_ENV_DIR/display" \
-      </dev/null >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${WINE_ENV_SCREEN:-1024x768}x24" \
+      3>"$WINE_ENV_DIR/display" </dev/null >"$WINE_ENV_DIR/xvfb.log" 2>&1 &
     WINE_ENV_XVFB_PID=$!
     for _ in $(seq 1 100); do
       [ -s "$WINE_ENV_DIR/display" ] && break
@@ -51,7 +54,7 @@ wine_env_start() {
     export DISPLAY=":$(head -n1 "$WINE_ENV_DIR/display")"
   fi
 
-  wine_prefix_boot "$WINE_ENV_DIR/wineboot.log"
+  wine_prefix_boot "$WINE_ENV_DIR/wineboot.log" "${WINE_ENV_DESKTOP:-}" "${WINE_ENV_REGISTRY:-}"
   wineserver -w </dev/null >/dev/null 2>&1 &
   WINE_ENV_WAITER_PID=$!
 }

@@ -23,6 +23,7 @@
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
+#include "ui/wizard_ids.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(PlantedDownloads, NoLibraryBesideTheInstallerIsLoadedByTheQuietRunOrTheWi
 
   gui::DrivenProcess wizard;
   ASSERT_TRUE(wizard.Start(installer));
-  const HWND window = wizard.WaitForWindow(L"Quarnel Installer", 60000);
+  const HWND window = wizard.WaitForWindow(WizardIds::kWindowClass, 60000);
   ASSERT_TRUE(window) << "the wizard opens";
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(wizard.WaitForExit(60000), std::optional<DWORD>(0));

@@ -12,18 +12,8 @@ logpixels=$1
 colours=$2
 program=$3
 shift 3
-dir=$(mktemp -d "${TMPDIR:-/tmp}/lumivane-wine-display.XXXXXX")
-xvfb_pid=
-cleanup() {
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+registry=$(mktemp "${TMPDIR:-/tmp}/lumivane-display-reg.XXXXXX")
+trap 'wine_env_stop; rm -f "$registry"' EXIT
 
 {
   printf '[Control Panel\\\\Desktop]\n"LogPixels"=dword:%08x\n' "$logpixels"
@@ -64,18 +54,8 @@ trap cleanup EXIT
 "WindowText"="255 255 255"
 REG
   fi
-} >"$dir/display.reg"
+} >"$registry"
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 2048x1536x24 3>"$dir/display" </dev/null \
-  >"$dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$dir/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$dir/display")"
-export WINEPREFIX="$dir/prefix"
 unset WINEARCH
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG="${WINEDEBUG:--all}"
-wine_prefix_boot "$dir/wineboot.log" 2000x1500 "$dir/display.reg"
+WINE_ENV_SCREEN=2048x1536 WINE_ENV_DESKTOP=2000x1500 WINE_ENV_REGISTRY=$registry wine_env_start
 wine "$program" "$@"

@@ -194,6 +194,21 @@ class InstallWizard : public WizardTest {
     EXPECT_TRUE(box->HasButton(IDNO));
     return box;
   }
+
+  // Answers Yes to |question| and to every further question until the error page shows.
+  bool AnswerYesUntilTheErrorPage(gui::MessageBoxView& question) {
+    if (!question.Press(IDYES)) return false;
+    return gui::WaitUntil(
+        [&] {
+          if (wizard_.Title() == Expected().errorTitle) return true;
+          if (std::optional<gui::MessageBoxView> more =
+                  gui::WaitForMessageBox(wizard_.Process(), 50);
+              more && more->window != question.window)
+            more->Press(IDYES);
+          return false;
+        },
+        120000);
+  }
 };
 
 // ---- The host selection page -----------------------------------------------------------------
@@ -452,17 +467,8 @@ TEST_F(Copying, AFileErrorAnsweredYesGoesOnAndEndsOnTheErrorPage) {
   EXPECT_TRUE(wizard_.PageControl(L"msctls_progress32", kProgressBarId));
   EXPECT_FALSE(gui::Text(wizard_.PageControl(L"Static", kStatusLineId)).empty());
   gui::SavePicture(nullptr, PictureFolder() + L"\\copying-page-with-question.png");
-  ASSERT_TRUE(question->Press(IDYES));
   // Every further question is answered Yes as well.
-  ASSERT_TRUE(gui::WaitUntil(
-      [&] {
-        if (wizard_.Title() == Expected().errorTitle) return true;
-        if (std::optional<gui::MessageBoxView> more = gui::WaitForMessageBox(wizard_.Process(), 50);
-            more && more->window != question->window)
-          more->Press(IDYES);
-        return false;
-      },
-      120000))
+  ASSERT_TRUE(AnswerYesUntilTheErrorPage(*question))
       << "the wizard stayed on " << testing::PrintToString(wizard_.Title());
   held.Release();
 
@@ -639,16 +645,7 @@ TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
   EXPECT_EQ(file.find(L'/'), std::wstring::npos) << testing::PrintToString(file);
   gui::SavePicture(nullptr, PictureFolder() + L"\\" +
                                 DisplayPictureName(L"error-question", wizard_.Dpi()) + L".png");
-  ASSERT_TRUE(question->Press(IDYES));
-  ASSERT_TRUE(gui::WaitUntil(
-      [&] {
-        if (wizard_.Title() == Expected().errorTitle) return true;
-        if (std::optional<gui::MessageBoxView> more = gui::WaitForMessageBox(wizard_.Process(), 50);
-            more && more->window != question->window)
-          more->Press(IDYES);
-        return false;
-      },
-      120000));
+  ASSERT_TRUE(AnswerYesUntilTheErrorPage(*question)) << testing::PrintToString(wizard_.Title());
   held.Release();
   look(L"error");
   EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
