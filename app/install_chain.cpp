@@ -13,6 +13,8 @@
 #include "integration/shortcuts.h"
 #include "integration/uninstall_entry.h"
 
+namespace lumivane {
+
 const InstallChain& InstallationChain() {
   using When = StepCondition;
   using Failure = FailureRule;
@@ -34,3 +36,5 @@ const InstallChain& InstallationChain() {
   };
   return chain;
 }
+
+}  // namespace lumivane

@@ -4,6 +4,8 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 
+namespace lumivane {
+
 InstallModelController::InstallModelController(InstallModel& model,
                                                IInstallStateController& stateController)
     : model_(model), stateController_(stateController) {
@@ -58,3 +60,5 @@ void InstallModelController::RememberCustomFolders() const {
                       host->GetPath(HostPathKind::PluginFolder), RegistryView::Default);
   }
 }
+
+}  // namespace lumivane

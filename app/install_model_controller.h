@@ -6,6 +6,8 @@
 #include "app/install_state_controller.h"
 #include "engine/install_model.h"
 
+namespace lumivane {
+
 class InstallModelController final : public IInstallModelChangedNotify, public IStateChangeNotify {
  public:
   // Registers itself as observer of |model| and of |stateController|; both must outlive it.
@@ -24,3 +26,5 @@ class InstallModelController final : public IInstallModelChangedNotify, public I
   InstallModel& model_;
   IInstallStateController& stateController_;
 };
+
+}  // namespace lumivane

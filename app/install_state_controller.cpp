@@ -7,6 +7,8 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 
+namespace lumivane {
+
 namespace {
 
 // The string holding the maker's redirect page that the Chinese edition opens at the end.
@@ -93,3 +95,5 @@ bool InstallAllowStateChangePolicy::IsAllowed(WizardState fromState, WizardState
   return toState == WizardState::License || toState == WizardState::Quit ||
          toState == WizardState::NotAdmin || toState == WizardState::Unsupported;
 }
+
+}  // namespace lumivane

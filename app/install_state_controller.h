@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace lumivane {
+
 class InstallModel;
 
 // The wizard states; most stand for one page. 1 and 3 are not used.
@@ -106,3 +108,5 @@ class InstallStateControllerImpl : public IInstallStateController {
 
 using InstallStateController =
     InstallStateControllerImpl<InstallPerformStateChangePolicyFull, InstallAllowStateChangePolicy>;
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include "platform/product_identity.h"
 #include "ui/wizard_run.h"
 
+namespace lumivane {
+
 namespace {
 
 std::unique_ptr<InstallModel> DiscoveredModel() {
@@ -19,15 +21,19 @@ std::unique_ptr<InstallModel> DiscoveredModel() {
 
 }  // namespace
 
+}  // namespace lumivane
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-  if (IsQuietCommandLine(commandLine)) return RunQuietInstallation(DiscoveredModel);
+  if (lumivane::IsQuietCommandLine(commandLine)) {
+    return lumivane::RunQuietInstallation(lumivane::DiscoveredModel);
+  }
   try {
-    const std::unique_ptr<InstallModel> model = DiscoveredModel();
-    return RunWizard(*model);
+    const std::unique_ptr<lumivane::InstallModel> model = lumivane::DiscoveredModel();
+    return lumivane::RunWizard(*model);
   } catch (...) {
     // The window procedures catch their own; this is a fault before or after the wizard.
-    MessageBoxW(nullptr, CurrentExceptionText().c_str(), Product().product.c_str(),
-                MB_ICONERROR | MB_OK);
+    MessageBoxW(nullptr, lumivane::CurrentExceptionText().c_str(),
+                lumivane::Product().product.c_str(), MB_ICONERROR | MB_OK);
     return ERROR_INSTALL_FAILURE;
   }
 }

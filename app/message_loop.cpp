@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+namespace lumivane {
+
 namespace {
 
 template <typename Handle>
@@ -88,3 +90,5 @@ void MessageLoop::PumpPending() {
     }
   }
 }
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace lumivane {
+
 class MessageLoop {
  public:
   void AddAcceleratorTable(HACCEL table);
@@ -31,3 +33,5 @@ class MessageLoop {
   std::vector<HACCEL> acceleratorTables_;
   std::vector<HWND> dialogWindows_;
 };
+
+}  // namespace lumivane

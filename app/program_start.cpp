@@ -13,6 +13,6 @@ extern "C" int WinMainCRTStartup();
 // The programs' entry point (the linker's --entry), which Windows calls on a stack that may not
 // be aligned as the compiler assumes.
 extern "C" __attribute__((force_align_arg_pointer)) int ProgramStart() {
-  RestrictLibrarySearch();
+  lumivane::RestrictLibrarySearch();
   return WinMainCRTStartup();
 }

@@ -14,6 +14,8 @@
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 int InstallQuietly(InstallModel& model, QuietRunReport& report) {
@@ -69,3 +71,5 @@ int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& m
     return InstallQuietly(*model, report);
   });
 }
+
+}  // namespace lumivane

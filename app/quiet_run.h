@@ -6,6 +6,8 @@
 
 #include "engine/progress_events.h"
 
+namespace lumivane {
+
 class InstallJob;
 class InstallModel;
 class QuietRunReport;
@@ -36,3 +38,5 @@ int RunQuietInstallation(InstallModel& model);
 // The same with the model that |makeModel| makes (and the host discovery that this does) inside
 // the run, so that a fault there is reported too.
 int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& makeModel);
+
+}  // namespace lumivane

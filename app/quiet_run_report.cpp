@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr wchar_t kLineEnd[] = L"\r\n";
@@ -134,3 +136,5 @@ std::wstring ReportTimeText(const FILETIME& utc) {
                 offsetMinutes < 0 ? L"-" : L"+", distance / 60, distance % 60);
   return text;
 }
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace lumivane {
+
 class QuietRunReport {
  public:
   struct Error {
@@ -55,3 +57,5 @@ std::wstring QuietRunReportPath();
 // A moment as the report writes it: the local time and its distance from UTC,
 // "2024-05-17 14:03:09 +02:00".
 std::wstring ReportTimeText(const FILETIME& utc);
+
+}  // namespace lumivane

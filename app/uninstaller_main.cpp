@@ -9,7 +9,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
-    return static_cast<int>(RunUninstaller(GetCommandLineW()));
+    return static_cast<int>(lumivane::RunUninstaller(GetCommandLineW()));
   } catch (...) {
     // The removal reports no failure but by its exit code.
     return ERROR_INSTALL_FAILURE;

@@ -8,6 +8,8 @@
 #include "hosts/running_processes.h"
 #include "platform/resources.h"
 
+namespace lumivane {
+
 namespace {
 
 // The string table's texts of the buttons and titles.
@@ -108,3 +110,5 @@ bool WizardNavigation::HaveCustomFolders() const {
     if (host->GetPath(HostPathKind::PluginFolder).empty()) return false;
   return true;
 }
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 class IInstallStateController;
 class InstallModel;
 
@@ -30,3 +32,5 @@ class WizardNavigation {
   const InstallModel& model_;
   const IInstallStateController& stateController_;
 };
+
+}  // namespace lumivane

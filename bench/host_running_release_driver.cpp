@@ -19,6 +19,8 @@
 
 #include "bench/wizard_driver.h"
 
+using namespace lumivane;
+
 namespace {
 
 using bench::Fail;

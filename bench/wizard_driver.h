@@ -37,7 +37,8 @@ inline int Fail(const char* why) {
 }
 
 // Starts |program| with |arguments| after its quoted path; an empty owner when it does not start.
-inline UniqueHandle StartProgram(const std::wstring& program, const std::wstring& arguments) {
+inline lumivane::UniqueHandle StartProgram(const std::wstring& program,
+                                           const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
@@ -45,9 +46,9 @@ inline UniqueHandle StartProgram(const std::wstring& program, const std::wstring
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process))
-    return UniqueHandle();
+    return lumivane::UniqueHandle();
   CloseHandle(process.hThread);
-  return UniqueHandle(process.hProcess);
+  return lumivane::UniqueHandle(process.hProcess);
 }
 
 // Polls |done| every 10 ms until it holds or |deadline| milliseconds have passed.
@@ -74,7 +75,7 @@ inline BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner == search->processId && GetClassNameW(window, name, 64) &&
-      wcscmp(name, WizardIds::kWindowClass) == 0) {
+      wcscmp(name, lumivane::WizardIds::kWindowClass) == 0) {
     search->found = window;
     return FALSE;
   }
@@ -122,18 +123,18 @@ inline std::wstring ControlText(HWND control) {
 }
 
 inline std::wstring Title(HWND mainWindow) {
-  return ControlText(GetDlgItem(mainWindow, WizardIds::kTitleId));
+  return ControlText(GetDlgItem(mainWindow, lumivane::WizardIds::kTitleId));
 }
 
 inline bool IsNextEnabled(HWND mainWindow) {
-  return IsWindowEnabled(GetDlgItem(mainWindow, WizardIds::kNextId)) != FALSE;
+  return IsWindowEnabled(GetDlgItem(mainWindow, lumivane::WizardIds::kNextId)) != FALSE;
 }
 
 // Clicks the main window's Next button, posted so that a long installation it starts does not
 // hold the driver.
 inline void PressNext(HWND mainWindow) {
-  const HWND next = GetDlgItem(mainWindow, WizardIds::kNextId);
-  PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(WizardIds::kNextId, BN_CLICKED),
+  const HWND next = GetDlgItem(mainWindow, lumivane::WizardIds::kNextId);
+  PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(lumivane::WizardIds::kNextId, BN_CLICKED),
                reinterpret_cast<LPARAM>(next));
 }
 
@@ -149,8 +150,9 @@ inline LicensePage WaitForLicensePage(DWORD processId, DWORD deadline) {
   if (!WaitFor(
           [&] {
             page.mainWindow = MainWindowOf(processId);
-            page.agreement =
-                page.mainWindow ? Descendant(page.mainWindow, WizardIds::kAgreementBoxId) : nullptr;
+            page.agreement = page.mainWindow
+                                 ? Descendant(page.mainWindow, lumivane::WizardIds::kAgreementBoxId)
+                                 : nullptr;
             return page.agreement && IsWindowVisible(page.agreement);
           },
           deadline))
@@ -162,7 +164,7 @@ inline LicensePage WaitForLicensePage(DWORD processId, DWORD deadline) {
 inline void AcceptLicense(const LicensePage& page) {
   SendMessageW(page.agreement, BM_SETCHECK, BST_CHECKED, 0);
   SendMessageW(GetParent(page.agreement), WM_COMMAND,
-               MAKEWPARAM(WizardIds::kAgreementBoxId, BN_CLICKED),
+               MAKEWPARAM(lumivane::WizardIds::kAgreementBoxId, BN_CLICKED),
                reinterpret_cast<LPARAM>(page.agreement));
 }
 

@@ -20,6 +20,8 @@
 
 #include "bench/wizard_driver.h"
 
+using namespace lumivane;
+
 namespace {
 
 using bench::Fail;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace lumivane {
+
 class IQuarnelHost;
 
 class HostList {
@@ -12,3 +14,5 @@ class HostList {
   // The hosts in discovery order, not owned by the caller.
   virtual const std::vector<IQuarnelHost*>& Hosts() const = 0;
 };
+
+}  // namespace lumivane

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 // The keys: the install model answers the shortcut choices, the hosts the others. The values are
 // the keys' numbers in the key table.
 enum class InfoKey {
@@ -31,3 +33,5 @@ bool IsTrueInfo(const std::wstring& value);
 
 // The texts the system writes for true and false.
 inline const wchar_t* InfoText(bool value) { return value ? L"1" : L"0"; }
+
+}  // namespace lumivane

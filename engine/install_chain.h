@@ -8,6 +8,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 class IQuarnelHost;
 
@@ -42,3 +44,5 @@ using InstallChain = std::vector<InstallStep>;
 // A step that runs |hostStep| for each of the job's hosts in order, and stops going through them
 // once a stop is asked for. It always succeeds.
 InstallStepFunction ForEachHost(std::function<void(InstallContext&, IQuarnelHost*)> hostStep);
+
+}  // namespace lumivane

@@ -4,6 +4,8 @@
 #include "engine/zip_archive.h"
 #include "platform/destination_folder.h"
 
+namespace lumivane {
+
 InstallModel* InstallContext::Model() const { return job_.Model(); }
 
 const std::vector<IQuarnelHost*>& InstallContext::Hosts() const { return job_.Hosts(); }
@@ -47,3 +49,5 @@ StepResult InstallContext::ExtractUnrecordedZipResource(const std::wstring& reso
                                                         DestinationFolder& destination) {
   return job_.ExtractZipResource(resourceName, destination, nullptr, false);
 }
+
+}  // namespace lumivane

@@ -10,6 +10,8 @@
 #include "engine/progress_events.h"
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class DestinationFolder;
 class InstallJob;
 class InstallModel;
@@ -58,3 +60,5 @@ class InstallContext {
   InstallJob& job_;
   IInstallProgressEventSink* sink_;
 };
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include "platform/system_message.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr UINT kPhaseTextId = 252;
@@ -126,3 +128,5 @@ InstallStepFunction ForEachHost(std::function<void(InstallContext&, IQuarnelHost
     return StepResult();
   };
 }
+
+}  // namespace lumivane

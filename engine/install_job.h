@@ -13,6 +13,8 @@
 #include "engine/progress_events.h"
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class DestinationFolder;
 class InstallModel;
 class IQuarnelHost;
@@ -114,3 +116,5 @@ class InstallJob {
   bool ranToTheEnd_ = false;  // every step ran and no stop was asked for
   std::function<void()> pump_;
 };
+
+}  // namespace lumivane

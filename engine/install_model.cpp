@@ -8,6 +8,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 InstallModel::InstallModel() = default;
 
 InstallModel::InstallModel(std::unique_ptr<HostList> hosts) : discoveredHosts_(std::move(hosts)) {}
@@ -123,3 +125,5 @@ void InstallModel::AddObserver(IInstallModelChangedNotify* observer) {
   if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
     observers_.push_back(observer);
 }
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include "engine/host_list.h"
 #include "engine/info_by_key.h"
 
+namespace lumivane {
+
 class IQuarnelHost;
 
 // What else of the model changed, besides what the notifications name.
@@ -99,3 +101,5 @@ class InstallModel : public InfoByKey {
   bool desktopShortcut_ = true;
   bool configureExternalEditors_ = true;
 };
+
+}  // namespace lumivane

@@ -12,6 +12,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 // |path| as the file system compares names: without regard to letter case.
@@ -88,3 +90,5 @@ std::vector<std::wstring> ReadInstallationLog(const std::wstring& path) {
   }
   return paths;
 }
+
+}  // namespace lumivane

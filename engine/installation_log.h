@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace lumivane {
+
 // Program Files\Lumivane Software\Lumivane X4 Uninstaller.log; empty when there is no 64-bit
 // Program Files folder.
 std::wstring InstallationLogPath();
@@ -22,3 +24,5 @@ void WriteLogFile(const std::wstring& path, const std::vector<std::string>& line
 // The paths of the log at |path| in file order: lines end at a line feed, a carriage return
 // before it is dropped, lines of fewer than two characters are skipped. Empty when unreadable.
 std::vector<std::wstring> ReadInstallationLog(const std::wstring& path);
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 #include "platform/protected_folder.h"
 #include "platform/system_message.h"
 
+namespace lumivane {
+
 StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
                              HeldFolder* folder, const std::wstring& item) {
   const ProductIdentity& product = Product();
@@ -22,3 +24,5 @@ StepResult SecureMakerFolder(InstallContext& context, const std::wstring& progra
     context.ReportItemError(path, SystemMessage(error));
   return StepResult::FromWindowsError(error);
 }
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 #include "engine/step_result.h"
 #include "platform/held_folder.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // Opens and holds "Quarnel\Lumivane X4" below |programData| into |folder| (made when missing),
@@ -18,3 +20,5 @@ class InstallContext;
 [[nodiscard]] StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
                                            HeldFolder* folder = nullptr,
                                            const std::wstring& item = L"");
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 
 #include "platform/fault_text.h"
 
+namespace lumivane {
+
 namespace {
 
 // Holds the exclusive lock of an SRW lock for its lifetime; it can let go for a while.
@@ -339,3 +341,5 @@ unsigned long long MemberPipeline::MaxBytesAhead() const {
   ExclusiveLock lock(&lock_);
   return maxBytesAhead_;
 }
+
+}  // namespace lumivane

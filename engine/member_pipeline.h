@@ -15,6 +15,8 @@
 
 #include "engine/member_writer.h"
 
+namespace lumivane {
+
 struct PipelineLimits {
   int workers = 1;                    // threads writing members
   int membersAhead = 1;               // started but not yet taken by the caller, at most
@@ -103,3 +105,5 @@ class MemberPipeline {
   int maxMembersAhead_ = 0;
   unsigned long long maxBytesAhead_ = 0;
 };
+
+}  // namespace lumivane

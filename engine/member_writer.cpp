@@ -5,6 +5,8 @@
 #include "platform/unique_handles.h"
 #include "platform/waits.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr unsigned kCopyBufferSize = 256 * 1024;
@@ -83,3 +85,5 @@ ZipResult MemberWriter::WriteContents(int index, DestinationFolder& destination,
   (void)DeleteOpenFile(&file);
   return result;
 }
+
+}  // namespace lumivane

@@ -12,6 +12,8 @@
 
 #include "engine/zip_archive.h"
 
+namespace lumivane {
+
 class DestinationFolder;
 
 // What the work of one member gave: its result; when an existing file at the target could not
@@ -50,3 +52,5 @@ class MemberWriter {
   ZipReader reader_;
   std::unique_ptr<char[]> buffer_;
 };
+
+}  // namespace lumivane

@@ -12,6 +12,8 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 
+namespace lumivane {
+
 StepResult InstallProgramFiles(InstallContext& context) {
   const std::wstring programFiles = NormalizePath(ProgramFiles64());
   // Without a Program Files folder the files would land relative to the current folder.
@@ -51,3 +53,5 @@ StepResult InstallProgramData(InstallContext& context) {
     return secured;
   return context.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData);
 }
+
+}  // namespace lumivane

@@ -4,6 +4,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // Unpacks "ZIP_FILE_PROGRAMFILES" into the 64-bit Program Files folder, then replaces the current
@@ -16,3 +18,5 @@ class InstallContext;
 // Unpacks "ZIP_FILE_PROGRAMDATA" into the all-users application-data folder. Fails with
 // ERROR_PATH_NOT_FOUND, without a word, when that folder is missing.
 [[nodiscard]] StepResult InstallProgramData(InstallContext& context);
+
+}  // namespace lumivane

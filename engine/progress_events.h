@@ -1,6 +1,8 @@
 #pragma once
 // The progress events of an installation and the sink that receives them.
 
+namespace lumivane {
+
 enum class ProgressEvent {
   MemberStarting = 0,  // before an archive member is handled; currentText is still the previous
   MemberDone = 1,      // after an archive member; currentText is its name
@@ -18,3 +20,5 @@ class IInstallProgressEventSink {
  protected:
   ~IInstallProgressEventSink() = default;
 };
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 #include "platform/product_identity.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 std::optional<ServerPathRecord> ServerPathRecordFor(const ZipMember& member,
                                                     const std::wstring& programFiles) {
   if (member.IsFolder() || !EndsWith(member.name, L" x64.exe")) return std::nullopt;
@@ -22,3 +24,5 @@ std::optional<ServerPathRecord> ServerPathRecordFor(const ZipMember& member,
       application,
       PathParts(programFiles).Append(publisher).Append(application).Append(file).Join()};
 }
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace lumivane {
+
 struct ZipMember;
 
 struct ServerPathRecord {
@@ -18,3 +20,5 @@ struct ServerPathRecord {
 // Nothing for any other member.
 std::optional<ServerPathRecord> ServerPathRecordFor(const ZipMember& member,
                                                     const std::wstring& programFiles);
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include "platform/system_message.h"
 
+namespace lumivane {
+
 StepResult StepResult::FromWindowsError(DWORD error) { return {Kind::WindowsError, error}; }
 
 StepResult StepResult::FromZipResult(ZipResult result) {
@@ -17,3 +19,5 @@ std::wstring StepResult::Text() const {
   if (kind_ == Kind::WindowsError) return SystemMessageLine(code_);
   return ZipResultText(static_cast<ZipResult>(code_));
 }
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 
 #include "engine/zip_archive.h"
 
+namespace lumivane {
+
 class StepResult {
  public:
   enum class Kind { WindowsError, ZipResult, ArchiveDoesNotOpen };
@@ -42,3 +44,5 @@ class StepResult {
   Kind kind_ = Kind::WindowsError;
   DWORD code_ = 0;
 };
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr size_t kMaxMemberNameLength = 259;
@@ -331,3 +333,5 @@ bool IsSafeMemberName(const std::wstring& raw, std::wstring* safe) {
   *safe = CleanMemberName(raw);
   return StaysInside(*safe);
 }
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace lumivane {
+
 struct ZipMember {
   std::wstring name;  // as stored, decoded from UTF-8, at most 259 characters
   DWORD attributes = 0;
@@ -112,3 +114,5 @@ bool IsSafeMemberName(const std::wstring& raw, std::wstring* safe);
 // The number of members of an archive resource, folders included; 0 when it is missing or does
 // not open.
 int CountZipMembers(const std::wstring& resourceName);
+
+}  // namespace lumivane

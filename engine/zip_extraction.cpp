@@ -19,6 +19,8 @@
 #include "platform/unique_handles.h"
 #include "platform/waits.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr DWORD kWaitBeforeDeleting = 100;
@@ -204,3 +206,5 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
   for (; i < end; ++i) logMember(i, pipeline.Take(i, pumpFor(end)));
   return {};
 }
+
+}  // namespace lumivane

@@ -1,5 +1,7 @@
 #include "hosts/custom_host.h"
 
+namespace lumivane {
+
 std::wstring CustomHost::GetInfo(InfoKey key) const {
   switch (key) {
     case InfoKey::IsCustomFolder:
@@ -35,3 +37,5 @@ std::wstring CustomHost::GetPath(HostPathKind kind) const {
 void CustomHost::SetPath(HostPathKind kind, const std::wstring& text) {
   if (const auto field = FolderField(kind)) this->*field = text;
 }
+
+}  // namespace lumivane

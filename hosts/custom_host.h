@@ -6,6 +6,8 @@
 
 #include "hosts/quarnel_host.h"
 
+namespace lumivane {
+
 class CustomHost final : public IQuarnelHost {
  public:
   std::wstring GetInfo(InfoKey key) const override;
@@ -32,3 +34,5 @@ class CustomHost final : public IQuarnelHost {
   std::wstring panelsFolder_;
   bool is64_ = false;
 };
+
+}  // namespace lumivane

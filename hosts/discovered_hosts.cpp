@@ -7,6 +7,8 @@
 #include "hosts/photoshop_host.h"
 #include "platform/product_identity.h"
 
+namespace lumivane {
+
 DiscoveredHosts::DiscoveredHosts() = default;
 DiscoveredHosts::DiscoveredHosts(DiscoveredHosts&&) noexcept = default;
 DiscoveredHosts& DiscoveredHosts::operator=(DiscoveredHosts&&) noexcept = default;
@@ -32,3 +34,5 @@ DiscoveredHosts BuildHostList() {
   if (lightroom->IsInstalled()) list.Add(std::move(lightroom));
   return list;
 }
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 #include "engine/host_list.h"
 #include "hosts/quarnel_host.h"
 
+namespace lumivane {
+
 class PhotoshopHost;
 class LightroomHost;
 
@@ -34,3 +36,5 @@ class DiscoveredHosts : public HostList {
 // Finds every host of the machine: the Photoshop installations of the registry, then the Lightroom
 // host when Lightroom is installed.
 DiscoveredHosts BuildHostList();
+
+}  // namespace lumivane

@@ -1,5 +1,7 @@
 #include "hosts/external_editor_info.h"
 
+namespace lumivane {
+
 std::wstring ExternalEditorInfo::GetInfo(InfoKey key) const {
   return key == InfoKey::ApplicationName ? name_ : std::wstring();
 }
@@ -15,3 +17,5 @@ std::wstring ExternalEditorInfo::GetPath(HostPathKind kind) const {
 void ExternalEditorInfo::SetPath(HostPathKind kind, const std::wstring& text) {
   if (kind == HostPathKind::Executable) executablePath_ = text;
 }
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include "hosts/quarnel_host.h"
 
+namespace lumivane {
+
 class ExternalEditorInfo final : public IQuarnelHost {
  public:
   std::wstring GetInfo(InfoKey key) const override;
@@ -24,3 +26,5 @@ class ExternalEditorInfo final : public IQuarnelHost {
   std::wstring executablePath_;
   std::wstring name_;
 };
+
+}  // namespace lumivane

@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kListFileName[] = L"ExternalEditors.csv";
@@ -133,3 +135,5 @@ void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
   }
   context.AddLogLine(list);
 }
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 class IQuarnelHost;
 
@@ -21,3 +23,5 @@ StepResult WriteExternalEditorList(InstallContext& context);
 // editor kind for any other, and records the list in the installation log (also when the list
 // could not be opened).
 void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host);
+
+}  // namespace lumivane

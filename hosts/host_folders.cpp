@@ -2,6 +2,8 @@
 
 #include "platform/known_folders.h"
 
+namespace lumivane {
+
 namespace {
 
 HostFolderOverrides& Overrides() {
@@ -18,3 +20,5 @@ std::wstring HostCommonAppData() { return Overrides().commonAppData.value_or(Com
 std::wstring HostUserAppData() { return Overrides().userAppData.value_or(UserAppData()); }
 
 void SetHostFoldersForTesting(const HostFolderOverrides& overrides) { Overrides() = overrides; }
+
+}  // namespace lumivane

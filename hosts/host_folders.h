@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace lumivane {
+
 // ProgramFiles64(), CommonAppData() and UserAppData(), unless a test replaced them.
 std::wstring HostProgramFiles();
 std::wstring HostCommonAppData();
@@ -18,3 +20,5 @@ struct HostFolderOverrides {
 
 // Replaces the answers of the folders that |overrides| sets; an empty value restores the rest.
 void SetHostFoldersForTesting(const HostFolderOverrides& overrides);
+
+}  // namespace lumivane

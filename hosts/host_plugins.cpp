@@ -21,6 +21,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kPluginArchive[] = L"ZIP_FILE_PHOTOSHOP_PLUGINS";
@@ -177,3 +179,5 @@ void DeleteManifestsBelow(const std::wstring& folder) {
   if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &start)) return;
   DeleteManifestsIn(start);
 }
+
+}  // namespace lumivane

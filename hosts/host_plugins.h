@@ -8,6 +8,8 @@
 #include "engine/step_result.h"
 #include "platform/held_folder.h"
 
+namespace lumivane {
+
 class InstallContext;
 class IQuarnelHost;
 
@@ -39,3 +41,5 @@ void DeleteManifestsBelow(const std::wstring& folder);
 // Whether the walk of DeleteManifestsBelow looks into a listed entry: a real folder, not a link,
 // whose name does not begin with ".".
 bool IsFolderToSearch(const HeldEntry& entry);
+
+}  // namespace lumivane

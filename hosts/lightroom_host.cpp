@@ -11,6 +11,8 @@
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kLightroomBelowAppData[] = L"\\Adobe\\Lightroom";
@@ -70,3 +72,5 @@ std::wstring LightroomHost::GetPath(HostPathKind kind) const {
       return {};
   }
 }
+
+}  // namespace lumivane

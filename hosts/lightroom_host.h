@@ -7,6 +7,8 @@
 
 #include "hosts/quarnel_host.h"
 
+namespace lumivane {
+
 class LightroomHost final : public IQuarnelHost {
  public:
   // Looks in the installing user's roaming application-data folder and in the machine's
@@ -37,3 +39,5 @@ class LightroomHost final : public IQuarnelHost {
   std::wstring currentUserFolder_;
   std::vector<std::wstring> profileFolders_;
 };
+
+}  // namespace lumivane

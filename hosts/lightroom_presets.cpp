@@ -18,6 +18,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kPresetArchive[] = L"ZIP_FILE_LIGHTROOM";
@@ -111,3 +113,5 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
   }
   return {};
 }
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 class IQuarnelHost;
 
@@ -25,3 +27,5 @@ std::string PresetProgramFilesText(const std::wstring& programFiles);
 // stays as it is; a failing rewrite is ignored. Returns 0, or ERROR_FILE_TOO_LARGE for a file
 // larger than kMostReadBackBytes, which also stays as it is.
 [[nodiscard]] DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include "hosts/version_number.h"
 #include "platform/registry.h"
 
+namespace lumivane {
+
 namespace {
 
 // Versions before CS6 (registered as 13.0 or 60.0) are not served; CS5.1 registered as 55.0.
@@ -43,3 +45,5 @@ bool IsDuplicateHost(const std::vector<IQuarnelHost*>& hosts, const IQuarnelHost
 }
 
 bool HasApplicationArchive() { return CountZipMembers(L"ZIP_FILE_PHOTOSHOP") > 0; }
+
+}  // namespace lumivane

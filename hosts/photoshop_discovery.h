@@ -7,6 +7,8 @@
 
 #include "hosts/discovered_hosts.h"
 
+namespace lumivane {
+
 // Appends a host for every version subkey of |key| (in descending textual order) whose version
 // is at least 13 and not between 50 and 60, whose plug-in folder exists and which repeats no
 // host already listed.
@@ -20,3 +22,5 @@ bool IsDuplicateHost(const std::vector<IQuarnelHost*>& hosts, const IQuarnelHost
 
 // True when the per-application archive ("ZIP_FILE_PHOTOSHOP") exists and holds an entry.
 bool HasApplicationArchive();
+
+}  // namespace lumivane

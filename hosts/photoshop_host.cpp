@@ -10,6 +10,8 @@
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kPluginPathValue[] = L"PluginPath";
@@ -88,3 +90,5 @@ std::wstring PhotoshopHost::GetPath(HostPathKind kind) const {
       return {};
   }
 }
+
+}  // namespace lumivane

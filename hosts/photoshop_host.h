@@ -6,6 +6,8 @@
 
 #include "hosts/quarnel_host.h"
 
+namespace lumivane {
+
 class PhotoshopHost final : public IQuarnelHost {
  public:
   // Reads the version from the key's last component and the folders from its "PluginPath" and
@@ -32,3 +34,5 @@ class PhotoshopHost final : public IQuarnelHost {
   bool installed_ = false;
   float version_ = 0;
 };
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include "engine/info_by_key.h"
 
+namespace lumivane {
+
 // The paths a host knows; the values are the kinds' numbers in the host model.
 enum class HostPathKind {
   PluginFolder = 0,
@@ -31,3 +33,5 @@ class IQuarnelHost : public InfoByKey {
  protected:
   ~IQuarnelHost() = default;
 };
+
+}  // namespace lumivane

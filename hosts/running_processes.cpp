@@ -12,6 +12,8 @@
 #include "platform/product_identity.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 std::function<std::vector<std::wstring>()> processListHook;
@@ -134,3 +136,5 @@ RunningApplicationList RunningApplications(const InstallModel& model) {
 bool IsAnyApplicationRunning(const InstallModel& model) {
   return !RunningApplications(model).entries.empty();
 }
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 
 #include "engine/info_by_key.h"
 
+namespace lumivane {
+
 class InstallModel;
 class IQuarnelHost;
 
@@ -58,3 +60,5 @@ std::vector<std::wstring> ProcessNamesOfTable(const std::vector<unsigned char>& 
 // Replaces the reading of the process table with |names| (an empty function restores the
 // system's table), so that tests can act out running applications.
 void SetProcessListHookForTesting(std::function<std::vector<std::wstring>()> names);
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+namespace lumivane {
+
 float ReadNumber(const std::wstring& text) {
   std::wistringstream stream(text);
   float number = 0;
@@ -14,3 +16,5 @@ std::wstring NumberText(float number) {
   stream << number;
   return stream.str();
 }
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 const std::wstring kClassesKey = L"Software\\Classes";
@@ -96,3 +98,5 @@ void RemoveFileAssociations() {
     (void)DeleteValue(HKEY_LOCAL_MACHINE, kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
                       kImageProgId, RegistryView::Bits64);
 }
+
+}  // namespace lumivane

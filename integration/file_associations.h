@@ -7,6 +7,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // The product's executable below the 64-bit Program Files folder, for a product name: the main
@@ -34,3 +36,5 @@ void NotifyAssociationsChanged();
 // Removes the Image and Sidecar ProgIDs and the Image Open-with values. The Command ProgID, the
 // two own extensions' Open-with values and the emptied extension keys stay. Failures are ignored.
 void RemoveFileAssociations();
+
+}  // namespace lumivane

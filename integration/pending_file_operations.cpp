@@ -6,6 +6,8 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 
+namespace lumivane {
+
 namespace {
 
 // The SYSTEM hive is the same in both registry views.
@@ -50,3 +52,5 @@ StepResult CancelPendingFileOperations(InstallContext&) {
   (void)CancelPendingFileOperations(Product().product);
   return {};
 }
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // Withdraws every pending pair whose source or destination contains |productName| (exact,
@@ -22,3 +24,5 @@ StepResult CancelPendingFileOperations(InstallContext& context);
 // tests can use a key of their own. A last string without a partner is kept as it is.
 void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
                                    const std::wstring& productName);
+
+}  // namespace lumivane

@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr UINT kQuestionTextId = 256;
@@ -176,3 +178,5 @@ void SetRemovalMessageBoxForTesting(RemovalMessageBox messageBox) {
 void SetRemovalForTesting(std::function<DWORD(InstallModel&)> removal) {
   RemovalHook() = std::move(removal);
 }
+
+}  // namespace lumivane

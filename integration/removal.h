@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace lumivane {
+
 class InstallModel;
 
 // Removes the installation that the records and the log describe: the recorded shortcuts, the
@@ -56,3 +58,5 @@ void SetRemovalMessageBoxForTesting(RemovalMessageBox messageBox);
 // Replaces the work of RemoveInstallation, so that tests of the command's and the uninstaller's
 // flow leave the machine alone; an empty function restores it.
 void SetRemovalForTesting(std::function<DWORD(InstallModel&)> removal);
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include "platform/product_identity.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 UninstallerRequest ParseUninstallerCommandLine(const wchar_t* commandLine) {
   if (!commandLine) return UninstallerRequest::Refused;
   int count = 0;
@@ -31,3 +33,5 @@ DWORD RunUninstaller(const wchar_t* commandLine) {
   if (request == UninstallerRequest::Quiet) return RemoveInstallation(model);
   return RunRemovalCommand(nullptr, model);
 }
+
+}  // namespace lumivane

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 enum class UninstallerRequest {
   Refused,      // anything but the product name, optionally followed by "/quiet"
   Interactive,  // the product name alone: confirmation, removal, completion message
@@ -20,3 +22,5 @@ UninstallerRequest ParseUninstallerCommandLine(const wchar_t* commandLine);
 // the installation log (ERROR_FILE_NOT_FOUND, 2, when there is none), after the removal of
 // everything else.
 DWORD RunUninstaller(const wchar_t* commandLine);
+
+}  // namespace lumivane

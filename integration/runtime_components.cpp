@@ -13,6 +13,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr UINT kRuntimeTextId = 254;
@@ -155,3 +157,5 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   (void)DeleteFolderTreeBelow(temp, made);
   return {};
 }
+
+}  // namespace lumivane

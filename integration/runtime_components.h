@@ -13,6 +13,8 @@
 #include "engine/step_result.h"
 #include "platform/held_folder.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // The installation step on 64-bit Windows: unpacks the packages of "ZIP_FILE_REDIST" into folders
@@ -43,3 +45,5 @@ LeftoverKind KindOfLeftover(const HeldEntry& entry);
 // in milliseconds and returns what WaitForSingleObject would. An empty function restores the
 // real wait.
 void SetPackageWaitHookForTesting(std::function<DWORD(HANDLE process, DWORD milliseconds)> hook);
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kComponentName[] = L"Corvalen";
@@ -37,3 +39,5 @@ StepResult RegisterSettingsComponent(InstallContext&) {
   NotifyAssociationsChanged();
   return {};
 }
+
+}  // namespace lumivane

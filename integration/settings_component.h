@@ -6,6 +6,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // The component's folder below the 64-bit Program Files folder, without a trailing backslash.
@@ -14,3 +16,5 @@ std::wstring SettingsComponentFolder();
 // The installation step: the component's record for every product, the ".f1s" association and its
 // ProgID. Failures are ignored; it always succeeds.
 StepResult RegisterSettingsComponent(InstallContext& context);
+
+}  // namespace lumivane

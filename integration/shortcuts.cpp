@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kRecordName[] = L"shortcuts";
@@ -142,3 +144,5 @@ void RemoveShortcuts(const ShortcutPlaces& places) {
   }
   (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
 }
+
+}  // namespace lumivane

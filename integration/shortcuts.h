@@ -9,6 +9,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InfoByKey;
 class InstallContext;
 
@@ -51,3 +53,5 @@ void RemoveShortcuts(const ShortcutPlaces& places);
 // links: the desktop folder, the "Lumivane Software" folder of the programs folder, the Quick
 // Launch folder (letter case ignored).
 bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& places);
+
+}  // namespace lumivane

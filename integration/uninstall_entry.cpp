@@ -9,6 +9,8 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -40,3 +42,5 @@ StepResult RegisterUninstallEntry(InstallContext&) {
 void RemoveUninstallEntry() {
   (void)DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey, UninstallEntryName(), RegistryView::Bits64);
 }
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include "engine/step_result.h"
 
+namespace lumivane {
+
 class InstallContext;
 
 // The entry's key name: the publisher, a blank and the product ("Lumivane Software Lumivane X4").
@@ -21,3 +23,5 @@ StepResult RegisterUninstallEntry(InstallContext& context);
 
 // Deletes the uninstall entry with every value and subkey below it. Failures are ignored.
 void RemoveUninstallEntry();
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include "platform/path_parts.h"
 
+namespace lumivane {
+
 namespace {
 
 // The key of a folder path: the file system's names ignore case.
@@ -119,3 +121,5 @@ DWORD DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attri
     error = folder.CreateNewFile(name, attributes, 0, file);
   return error;
 }
+
+}  // namespace lumivane

@@ -17,6 +17,8 @@
 #include "platform/held_folder.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 class DestinationFolder {
  public:
   // The folder |folder|, to be held. Nothing is opened or made yet.
@@ -70,3 +72,5 @@ class DestinationFolder {
   // The folders opened so far, by their relative path in upper case ("" is the destination).
   std::map<std::wstring, HeldFolder> folders_;
 };
+
+}  // namespace lumivane

@@ -1,5 +1,7 @@
 #include "platform/dll_search.h"
 
+namespace lumivane {
+
 namespace {
 
 // Not in the MinGW headers: the process mitigation of Windows 11 and Windows Server 2022 that
@@ -36,3 +38,5 @@ void RestrictLibrarySearch() {
     (void)setPolicy(kProcessRedirectionTrustPolicy, &flags, sizeof flags);
   }
 }
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 // Makes the system folder the only place the process loads libraries from by name
 // (SetDefaultDllDirectories where the system offers it), makes the system folder the current
 // folder, and asks the system, where it offers that, to follow only links that an administrator
@@ -15,3 +17,5 @@ void RestrictLibrarySearch();
 // Loads the system library |name| (a file name, no folder) from the system folder only. Returns
 // null with the Windows error in GetLastError when it cannot be loaded from there.
 HMODULE LoadSystemLibrary(const wchar_t* name);
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 
 #include "platform/dll_search.h"
 
+namespace lumivane {
+
 // The function |name| of |module| typed as |Function|; null when the module lacks it.
 template <typename Function>
 Function FunctionFrom(HMODULE module, const char* name) {
@@ -21,3 +23,5 @@ Function LookUpFunction(const wchar_t* module, const char* name) {
   HMODULE loaded = GetModuleHandleW(module);
   return FunctionFrom<Function>(loaded ? loaded : LoadSystemLibrary(module), name);
 }
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace lumivane {
+
 #ifndef LUMIVANE_LOCALE_TAG
 #define LUMIVANE_LOCALE_TAG ""
 #endif
@@ -18,3 +20,5 @@ bool IsChineseEdition() {
 }
 
 void SetChineseEditionForTesting(std::optional<bool> chinese) { editionOverride = chinese; }
+
+}  // namespace lumivane

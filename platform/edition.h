@@ -4,8 +4,12 @@
 
 #include <optional>
 
+namespace lumivane {
+
 // True in the Chinese edition.
 bool IsChineseEdition();
 
 // Lets tests act out either edition (true or false) or restore the build's own (std::nullopt).
 void SetChineseEditionForTesting(std::optional<bool> chinese);
+
+}  // namespace lumivane

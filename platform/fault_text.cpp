@@ -10,6 +10,8 @@
 #include "platform/system_message.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 const wchar_t kPrefix[] = L"Unexpected fault: ";
@@ -52,3 +54,5 @@ std::wstring CurrentExceptionText() noexcept {
     return std::wstring();
   }
 }
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 bool PathExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -35,3 +37,5 @@ bool CreateFolderPath(const std::wstring& folder) {
   if (!CreateFolderPath(folder.substr(0, cut))) return false;
   return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
+
+}  // namespace lumivane

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 // True when a file or folder of that path exists.
 bool PathExists(const std::wstring& path);
 
@@ -18,3 +20,5 @@ bool DeleteFileEvenIfReadOnly(const std::wstring& path);
 // Creates the folder |folder| and the missing folders on the way to it. Returns whether the
 // folder exists afterwards.
 bool CreateFolderPath(const std::wstring& folder);
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include "platform/path_parts.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 const wchar_t kRefusedLinkText[] = L"a link on the way is not followed";
 const wchar_t kTrustedInstallerSid[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
@@ -478,3 +480,5 @@ DWORD DeleteOpenFile(UniqueFileHandle* file) {
 void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink) {
   LinkStandIn() = std::move(isLink);
 }
+
+}  // namespace lumivane

@@ -20,6 +20,8 @@
 
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 // What the layer returns for a link or other reparse point where it does not follow one, and for
 // a file that it will not write because it has more than one name (a hard link).
 // ERROR_STOPPED_ON_SYMLINK, which the MinGW headers do not define.
@@ -123,3 +125,5 @@ DWORD DeleteOpenFile(UniqueFileHandle* file);
 // every entry whose full path |isLink| accepts counts as a reparse point wherever the layer looks
 // at one. An empty function restores the real answers.
 void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink);
+
+}  // namespace lumivane

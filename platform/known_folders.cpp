@@ -8,6 +8,8 @@
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 std::wstring FolderFromItemList(int csidl) {
@@ -70,3 +72,5 @@ std::wstring SpecialFolderPath(int csidl) {
   if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};
   return path;
 }
+
+}  // namespace lumivane

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 // The 64-bit Program Files folder: "ProgramFilesDir" of the machine's CurrentVersion key in the
 // 64-bit registry view. Empty on 32-bit Windows, where there is none.
 std::wstring ProgramFiles64();
@@ -27,3 +29,5 @@ std::wstring TempFolder();
 
 // A folder of the shell's CSIDL table, looked up without creating it; empty when it fails.
 std::wstring SpecialFolderPath(int csidl);
+
+}  // namespace lumivane

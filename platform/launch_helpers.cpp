@@ -11,6 +11,8 @@
 #include "platform/system_message.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 // The steps of LaunchAsDesktopUser that can fail, in order.
@@ -284,3 +286,5 @@ void SetBrowserChoiceKeyForTesting(const std::wstring& keyPath) {
 void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start) {
   browserStartHook = std::move(start);
 }
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+namespace lumivane {
+
 // Starts a process as CreateProcessW would (the texts may be null), but with a primary token
 // duplicated from the desktop shell's process. Returns true when the process was started;
 // otherwise writes the reason into |errors| and returns false. The calling thread's impersonation
@@ -38,3 +40,5 @@ void SetBrowserChoiceKeyForTesting(const std::wstring& keyPath);
 // Replaces the start of the browser with |start|, which receives the command line (an empty
 // function restores the real start).
 void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start);
+
+}  // namespace lumivane

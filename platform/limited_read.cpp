@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace lumivane {
+
 const wchar_t kTooLargeToReadBackText[] =
     L"The file is larger than 4 MB, which no file of its kind reaches; it was left as it is.";
 
@@ -28,3 +30,5 @@ DWORD ReadFileUpTo(HANDLE file, size_t limit, std::string* bytes) {
     }
   }
 }
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 // What the installer reads back of a file that is small by nature (a preset, a list, a
 // manifest): a few megabytes, far above any real one.
 constexpr size_t kMostReadBackBytes = 4u << 20;
@@ -19,3 +21,5 @@ extern const wchar_t kTooLargeToReadBackText[];
 // ERROR_FILE_TOO_LARGE when it holds more than |limit| bytes (|bytes| is then empty), or the
 // Windows error of the reading.
 [[nodiscard]] DWORD ReadFileUpTo(HANDLE file, size_t limit, std::string* bytes);
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -45,3 +47,5 @@ std::wstring PathParts::Join() const {
 std::string PathParts::JoinUtf8() const { return ToUtf8(Join()); }
 
 std::wstring NormalizePath(const std::wstring& text) { return PathParts(text).Join(); }
+
+}  // namespace lumivane

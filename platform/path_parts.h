@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace lumivane {
+
 // A path as its components. Backslashes and slashes both separate; empty components leave no
 // trace, so joining gives single backslashes and no trailing separator. A path that began with
 // exactly two separators keeps them as a network prefix.
@@ -37,3 +39,5 @@ constexpr size_t kShortestAppDataFolderPath = 5;
 
 // |text| split and joined again: single backslashes, no trailing separator.
 std::wstring NormalizePath(const std::wstring& text);
+
+}  // namespace lumivane

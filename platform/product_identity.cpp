@@ -3,6 +3,8 @@
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 
+namespace lumivane {
+
 const ProductIdentity& Product() {
   static const ProductIdentity identity;
   return identity;
@@ -17,3 +19,5 @@ std::wstring PublisherFolderPath(const std::wstring& fileName) {
 std::wstring MainApplicationFileName(const std::wstring& application) {
   return Product().company + L" " + application + L" x64.exe";
 }
+
+}  // namespace lumivane

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 struct ProductIdentity {
   std::wstring company = L"Quarnel";
   std::wstring product = L"Lumivane X4";
@@ -38,3 +40,5 @@ inline const std::wstring kApplicationList = L"Lumivane X4";
 inline const std::wstring kMainApplicationPrefix = L"Quarnel Lumivane X4";
 // The current user's key of the last custom plug-in folders.
 inline const std::wstring kInstallerSettingsKey = L"Software\\Quarnel\\Installer";
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 const wchar_t kInstallerOnlySecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 const wchar_t kInstallerOwnedSecurity[] =
     L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
@@ -63,3 +65,5 @@ DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
     error = parent.CreateNewFolder(stem + L"-" + UniqueSuffix(), security.get(), folder);
   return error;
 }
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 
 #include "platform/held_folder.h"
 
+namespace lumivane {
+
 // The protection of such a folder and of everything made below it: full control for the
 // administrators and the system, nothing for anybody else, nothing inherited from above.
 extern const wchar_t kInstallerOnlySecurity[];
@@ -34,3 +36,5 @@ extern const wchar_t kInstallerOwnedSecurity[];
 // next name is tried. Returns 0 or the Windows error.
 [[nodiscard]] DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
                                           HeldFolder* folder);
+
+}  // namespace lumivane

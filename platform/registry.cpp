@@ -6,6 +6,8 @@
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr DWORD kMaxKeyNameLength = 16383;
@@ -222,3 +224,5 @@ std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath,
                                          RegistryView view) {
   return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, RegEnumValueW);
 }
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace lumivane {
+
 enum class RegistryView {
   Default,  // no view flag: what a 32-bit program sees of redirected keys
   Bits64,   // the 64-bit view; on 32-bit Windows reads give nothing and writes use no flag
@@ -48,3 +50,5 @@ std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, Re
 
 // The names of the key's values in enumeration order; empty when the key cannot be opened.
 std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath, RegistryView view);
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 #include "platform/edition.h"
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace {
 
 LANGID uiLanguageOverride = 0;
@@ -95,3 +97,5 @@ HRESULT ResourceToStream(const wchar_t* name, const wchar_t* type, IStream** str
   copy.release();  // the stream frees it now
   return 0;
 }
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 // The language to ask for first: German or French for such a user interface, 4 (Chinese) in the
 // "zh_CN" edition, otherwise 0, which leaves the choice to the platform's neutral lookup.
 WORD ChooseLanguage();
@@ -31,3 +33,5 @@ std::wstring LoadResourceString(UINT id);
 // A read-only stream over a private copy of a resource in global memory, freed with the stream.
 // Returns 0, HRESULT_FROM_WIN32 of the lookup's error, or E_OUTOFMEMORY.
 [[nodiscard]] HRESULT ResourceToStream(const wchar_t* name, const wchar_t* type, IStream** stream);
+
+}  // namespace lumivane

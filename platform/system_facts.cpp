@@ -4,6 +4,8 @@
 
 #include "platform/dynamic_function.h"
 
+namespace lumivane {
+
 namespace {
 
 std::optional<bool> wow64Override;
@@ -19,3 +21,5 @@ bool IsWow64() {
 }
 
 void SetWow64OverrideForTesting(std::optional<bool> isWow64) { wow64Override = isWow64; }
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 
 #include "platform/dll_search.h"
 
+namespace lumivane {
+
 namespace {
 
 // Systems without the search flags (Vista, Windows 7 without its 2011 update) take the full path
@@ -29,6 +31,8 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
   return LoadFromSystemFolder(name);
 }
 
+}  // namespace lumivane
+
 // The loader of the delay-import libraries calls this on the first call of a function of
 // |library| (an ASCII file name): the library is loaded from the system folder into |module| once,
 // the function |name| is looked up, stored in |slot| and returned. Without them the program
@@ -38,7 +42,7 @@ extern "C" FARPROC ResolveDelayImport(const char* library, HMODULE* module, FARP
   HMODULE loaded = *module;
   if (!loaded) {
     const std::wstring wide(library, library + std::char_traits<char>::length(library));
-    loaded = LoadSystemLibrary(wide.c_str());
+    loaded = lumivane::LoadSystemLibrary(wide.c_str());
     if (!loaded) ExitProcess(GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND);
     *module = loaded;
   }

@@ -2,6 +2,8 @@
 
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 std::wstring SystemMessage(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
@@ -17,3 +19,5 @@ std::wstring SystemMessageLine(DWORD code) {
     text.pop_back();
   return text;
 }
+
+}  // namespace lumivane

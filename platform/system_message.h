@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 // The system's message for |code| in the user's default language, exactly as the system formats
 // it (inserts ignored, trailing line break included); empty when the system has none.
 std::wstring SystemMessage(DWORD code);
@@ -12,3 +14,5 @@ std::wstring SystemMessage(DWORD code);
 // The same without the line break the system ends its messages with, for a text that goes on
 // after it.
 std::wstring SystemMessageLine(DWORD code);
+
+}  // namespace lumivane

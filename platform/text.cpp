@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 namespace {
 
 template <typename String>
@@ -78,3 +80,5 @@ std::wstring ReplacePlaceholder(const std::wstring& pattern, const std::wstring&
 }
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+}  // namespace lumivane

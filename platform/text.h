@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace lumivane {
+
 // The UTF-8 form of the whole of |wide|, embedded zero characters included. Empty on empty input
 // or when the conversion fails.
 std::string ToUtf8(const std::wstring& wide);
@@ -29,3 +31,5 @@ std::wstring Quoted(const std::wstring& text);
 // otherwise empty pieces count: a trailing separator gives an empty last piece.
 std::vector<std::string> Split(const std::string& text, const std::string& separator);
 std::vector<std::wstring> Split(const std::wstring& text, const std::wstring& separator);
+
+}  // namespace lumivane

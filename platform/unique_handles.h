@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace lumivane {
+
 // Owns a value of Handle that is released with Close(handle) unless it equals Traits::Invalid().
 template <typename Traits>
 class UniqueResource {
@@ -146,3 +148,5 @@ class ScopedComInitialization {
  private:
   HRESULT hr_;
 };
+
+}  // namespace lumivane

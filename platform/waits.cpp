@@ -1,5 +1,7 @@
 #include "platform/waits.h"
 
+namespace lumivane {
+
 namespace {
 
 std::function<void(DWORD)>& WaitHook() {
@@ -17,3 +19,5 @@ void WaitMilliseconds(DWORD milliseconds) {
 }
 
 void SetWaitHookForTesting(std::function<void(DWORD)> hook) { WaitHook() = std::move(hook); }
+
+}  // namespace lumivane

@@ -5,8 +5,12 @@
 
 #include <functional>
 
+namespace lumivane {
+
 // Sleeps |milliseconds|, or hands them to the test hook when one is set.
 void WaitMilliseconds(DWORD milliseconds);
 
 // Replaces the sleep with |hook| (an empty function restores the real sleep).
 void SetWaitHookForTesting(std::function<void(DWORD)> hook);
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 #include "platform/unique_handles.h"
 #include "ui/rich_edit.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -31,3 +33,5 @@ void SetAccessibleName(HWND control, const std::wstring& name) {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // Gives |control| the accessible name |name|: as its Microsoft Active Accessibility name
@@ -15,3 +17,5 @@ namespace QuarnelGui {
 void SetAccessibleName(HWND control, const std::wstring& name);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -89,3 +91,5 @@ void ApplyAnchor(HWND window, int parentWidth, int parentHeight, const Anchor& a
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 struct Anchor {
@@ -34,3 +36,5 @@ struct Anchor {
 void ApplyAnchor(HWND window, int parentWidth, int parentHeight, const Anchor& anchor);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+namespace lumivane {
+
 namespace {
 
 constexpr size_t kShortestEntry = 5;
@@ -38,3 +40,5 @@ std::wstring BillOfMaterialsMessage(const std::wstring& text) {
   }
   return message;
 }
+
+}  // namespace lumivane

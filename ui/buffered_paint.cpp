@@ -3,6 +3,8 @@
 #include "platform/unique_handles.h"
 #include "ui/gdiplus.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -55,3 +57,5 @@ void PaintBuffered(HWND window, HBRUSH background,
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

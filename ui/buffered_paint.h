@@ -9,6 +9,8 @@ namespace Gdiplus {
 class Graphics;
 }
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // Handles WM_PAINT of |window|: fills an off-screen bitmap of the client size with |background|,
@@ -18,3 +20,5 @@ void PaintBuffered(HWND window, HBRUSH background,
                    const std::function<void(Gdiplus::Graphics&, int width, int height)>& draw);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 
 #include "ui/dpi.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -42,3 +44,5 @@ void SizeButtonToText(HWND button, int width, int height, int dpi) {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // The width in pixels of |control|'s text drawn in |control|'s font.
@@ -14,3 +16,5 @@ int TextWidth(HWND control);
 void SizeButtonToText(HWND button, int width, int height, int dpi);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -8,6 +8,8 @@
 #include "platform/resources.h"
 #include "ui/accessible_name.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 263;
@@ -160,3 +162,5 @@ void ChooseHostView::ModelEvent(ModelEventCode what) {
       model_.AddSelectedHost(host);
   }
 }
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 #include "ui/sub_view.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChangedNotify {
  public:
   // Registers with |model|, which must outlive the page, then makes the page.
@@ -32,3 +34,5 @@ class ChooseHostView : public QuarnelGui::SubViewImpl, public IInstallModelChang
 
   InstallModel& model_;
 };
+
+}  // namespace lumivane

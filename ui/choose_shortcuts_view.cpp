@@ -3,6 +3,8 @@
 #include "platform/resources.h"
 #include "ui/windows_version.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 263;
@@ -58,3 +60,5 @@ int ChooseShortcutsView::OnControlCommand(HWND, int id, int) {
   }
   return 0;
 }
+
+}  // namespace lumivane

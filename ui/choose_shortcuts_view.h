@@ -6,6 +6,8 @@
 #include "ui/sub_view.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 class ChooseShortcutsView : public QuarnelGui::SubViewImpl {
  public:
   // |model| must outlive the page.
@@ -24,3 +26,5 @@ class ChooseShortcutsView : public QuarnelGui::SubViewImpl {
  private:
   InstallModel& model_;
 };
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include "platform/unique_handles.h"
 #include "ui/button_text.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 236;
@@ -134,3 +136,5 @@ void CustomInstallView::Browse() {
   customHost_.SetPath(HostPathKind::PluginFolder, *folder);
   model_.NotifyHostFoldersChanged();
 }
+
+}  // namespace lumivane

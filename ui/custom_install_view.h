@@ -11,6 +11,8 @@
 #include "ui/sub_view.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 class CustomInstallView : public QuarnelGui::SubViewImpl {
  public:
   // |model| must outlive the page; the custom host is in its selection while the box is ticked.
@@ -46,3 +48,5 @@ class CustomInstallView : public QuarnelGui::SubViewImpl {
 // Replaces the folder dialog: |choose| receives the dialog's owner and returns the chosen folder,
 // or nothing for a cancelled dialog. An empty function restores the system's dialog.
 void SetFolderDialogForTesting(std::function<std::optional<std::wstring>(HWND owner)> choose);
+
+}  // namespace lumivane

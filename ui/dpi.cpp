@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -71,3 +73,5 @@ LOGFONTW MessageLogFont(int dpi) {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 
 #include "ui/anchor.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // The DPI at which the layout's pixels are written.
@@ -28,3 +30,5 @@ Anchor ScaleAnchor(const Anchor& anchor, int dpi);
 LOGFONTW MessageLogFont(int dpi);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include "ui/gdiplus.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 void StartGdiplus() {
@@ -14,3 +16,5 @@ void StartGdiplus() {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

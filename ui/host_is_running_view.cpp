@@ -8,6 +8,8 @@
 #include "platform/product_identity.h"
 #include "ui/system_colours.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 263;
@@ -124,3 +126,5 @@ void HostIsRunningView::ShowReadyText() {
   shownName_.clear();
   HideCaret(richEdit_);
 }
+
+}  // namespace lumivane

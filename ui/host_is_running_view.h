@@ -11,6 +11,8 @@
 #include "ui/sub_view.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 class MessageLoop;
 
 class HostIsRunningView : public QuarnelGui::SubViewImpl {
@@ -55,3 +57,5 @@ class HostIsRunningView : public QuarnelGui::SubViewImpl {
   bool showingHostText_ = true;
   std::wstring shownName_;
 };
+
+}  // namespace lumivane

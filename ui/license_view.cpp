@@ -12,6 +12,8 @@
 #include "ui/system_colours.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 3098;
@@ -95,3 +97,5 @@ int LicenseView::OnControlCommand(HWND, int id, int) {
     model_.SetLicenseAccepted(SendMessageW(Item(kAgreementId), BM_GETCHECK, 0, 0) == BST_CHECKED);
   return 0;
 }
+
+}  // namespace lumivane

@@ -5,6 +5,8 @@
 #include "engine/install_model.h"
 #include "ui/sub_view.h"
 
+namespace lumivane {
+
 class LicenseView : public QuarnelGui::SubViewImpl {
  public:
   // Loads "Msftedit.DLL" for the page's "RichEdit50W" control, then makes the page. Throws the
@@ -19,3 +21,5 @@ class LicenseView : public QuarnelGui::SubViewImpl {
   HMODULE richEditLibrary_;
   InstallModel& model_;
 };
+
+}  // namespace lumivane

@@ -32,6 +32,8 @@
 #include "ui/wizard_run.h"
 #include "ui/work_area.h"
 
+namespace lumivane {
+
 using QuarnelGui::Anchor;
 using QuarnelGui::ApplyAnchor;
 using WizardIds::Command;
@@ -482,3 +484,5 @@ int RunWizard(InstallModel& model) {
   messageLoop.Run();
   return 0;
 }
+
+}  // namespace lumivane

@@ -20,12 +20,14 @@
 #include "ui/system_font.h"
 #include "ui/wizard_ids.h"
 
-class MessageLoop;
-class ProgressView;
-
 namespace Gdiplus {
 class Bitmap;
 }
+
+namespace lumivane {
+
+class MessageLoop;
+class ProgressView;
 
 class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
  public:
@@ -109,3 +111,5 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
 // "StandalonePath64" ("StandalonePath32" on 32-bit Windows) value and the product's program file.
 // Does nothing when the value is missing or too short.
 void LaunchProduct();
+
+}  // namespace lumivane

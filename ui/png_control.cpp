@@ -7,6 +7,8 @@
 #include "ui/gdiplus_session.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -94,3 +96,5 @@ void PngControl::Paint(HWND hwnd) {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

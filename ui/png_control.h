@@ -15,6 +15,8 @@ class Bitmap;
 class Graphics;
 }  // namespace Gdiplus
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 class PngControl : public CustomControl {
@@ -56,3 +58,5 @@ void DrawPicture(Gdiplus::Graphics& graphics, Gdiplus::Bitmap* picture, int x, i
                  int height);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

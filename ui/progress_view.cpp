@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "ui/accessible_name.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 224;
@@ -153,3 +155,5 @@ void ProgressView::AskWhetherToContinue() {
   model_.SetInstallFailed(true);
   if (answer == IDNO) job_->RequestStop();
 }
+
+}  // namespace lumivane

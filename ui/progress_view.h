@@ -14,6 +14,8 @@
 #include "ui/sub_view.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 class MessageLoop;
 
 class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEventSink {
@@ -71,3 +73,5 @@ std::wstring FileErrorQuestion(const std::wstring& firstLine, const std::wstring
 // and returns IDYES or IDNO. An empty function restores the message box.
 void SetErrorQuestionForTesting(
     std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption)> ask);
+
+}  // namespace lumivane

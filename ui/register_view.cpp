@@ -3,6 +3,8 @@
 #include "platform/resources.h"
 #include "ui/accessible_name.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 226;
@@ -46,3 +48,5 @@ int RegisterView::OnInitDialog() {
   AddAnchoredControl(GetDlgCtrlID(picture_->GetHwnd()), pictureAnchor_);
   return 0;
 }
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include "ui/system_font.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 class RegisterView : public QuarnelGui::SubViewImpl {
  public:
   RegisterView(HWND mainWindow, InstallModel& model);
@@ -29,3 +31,5 @@ class RegisterView : public QuarnelGui::SubViewImpl {
   UniqueGdiObject captionFont_;
   std::unique_ptr<QuarnelGui::PngControl> picture_;
 };
+
+}  // namespace lumivane

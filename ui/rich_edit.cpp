@@ -10,6 +10,8 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -80,3 +82,5 @@ DWORD ReplaceRichEditText(HWND richEdit, const std::wstring& placeholder,
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

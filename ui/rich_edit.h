@@ -9,6 +9,8 @@
 
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // Keeps "RICHED20.DLL" loaded while it exists. Throws the system error code (a uint32_t) when
@@ -41,3 +43,5 @@ DWORD ReplaceRichEditText(HWND richEdit, const std::wstring& placeholder,
                           const std::wstring& replacement);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -6,6 +6,8 @@
 #include "ui/rich_edit.h"
 #include "ui/window_fault.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -185,3 +187,5 @@ HWND CreateChildWindow(const wchar_t* className, int id, HWND parent, DWORD styl
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -11,6 +11,8 @@
 #include "ui/anchor.h"
 #include "ui/system_font.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // The interface of a page.
@@ -139,3 +141,5 @@ HINSTANCE ProgramModule();
 int SignedWord(WORD word);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -7,6 +7,8 @@
 #include "ui/accessible_name.h"
 #include "ui/wizard_ids.h"
 
+namespace lumivane {
+
 namespace {
 
 constexpr int kTemplateId = 237;
@@ -62,3 +64,5 @@ int NotAdminView::OnInitDialog() {
   PlaceLink(kNotAdminTextId, 150);
   return 0;
 }
+
+}  // namespace lumivane

@@ -9,6 +9,8 @@
 #include "ui/png_control.h"
 #include "ui/sub_view.h"
 
+namespace lumivane {
+
 // The shared part: the link control and what a click on its link does.
 class SupportLinkPage : public QuarnelGui::SubViewImpl {
  public:
@@ -42,3 +44,5 @@ class NotAdminView : public SupportLinkPage {
   explicit NotAdminView(HWND mainWindow) { CreateLinkPage(mainWindow); }
   int OnInitDialog() override;
 };
+
+}  // namespace lumivane

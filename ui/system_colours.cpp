@@ -1,5 +1,7 @@
 #include "ui/system_colours.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 bool IsDarkColour(COLORREF colour) {
@@ -19,3 +21,5 @@ bool UsesSystemColours() {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

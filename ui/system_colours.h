@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // True for a colour that dark text cannot be read on.
@@ -14,3 +16,5 @@ bool IsDarkColour(COLORREF colour);
 bool UsesSystemColours();
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -2,6 +2,8 @@
 
 #include "ui/dpi.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 SystemFont::SystemFont() : SystemFont(SystemDpi()) {}
@@ -24,3 +26,5 @@ UniqueGdiObject MakeFontVariant(const SystemFont& base, LONG height, LONG weight
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

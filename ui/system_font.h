@@ -6,6 +6,8 @@
 
 #include "platform/unique_handles.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 class SystemFont {
@@ -32,3 +34,5 @@ class SystemFont {
 UniqueGdiObject MakeFontVariant(const SystemFont& base, LONG height, LONG weight = 0);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

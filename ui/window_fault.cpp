@@ -4,6 +4,8 @@
 
 #include "platform/fault_text.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 namespace {
@@ -57,3 +59,5 @@ void SetFaultBoxForTesting(std::function<void(HWND owner, const std::wstring& te
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

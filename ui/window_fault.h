@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // Called inside a catch handler of the procedure of |hwnd| for |message|: shows what happened in
@@ -21,3 +23,5 @@ LRESULT AnswerAfterFault(HWND hwnd, UINT message) noexcept;
 void SetFaultBoxForTesting(std::function<void(HWND owner, const std::wstring& text)> show);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

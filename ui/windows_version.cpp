@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 bool IsWindows7OrLater() {
@@ -16,3 +18,5 @@ bool IsWindows7OrLater() {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

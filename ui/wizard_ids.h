@@ -4,6 +4,8 @@
 // window, its pages, the GUI tests and the bench driver all take them from here. Every id fits
 // in the 16 bits that WM_COMMAND carries; no two controls of one window share an id.
 
+namespace lumivane {
+
 namespace WizardIds {
 
 inline constexpr wchar_t kWindowClass[] = L"Quarnel Installer";
@@ -47,3 +49,5 @@ enum class Command : unsigned short {
 };
 
 }  // namespace WizardIds
+
+}  // namespace lumivane

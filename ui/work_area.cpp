@@ -1,5 +1,7 @@
 #include "ui/work_area.h"
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 void CenterOnWorkArea(RECT* rect) {
@@ -16,3 +18,5 @@ void CenterOnWorkArea(RECT* rect) {
 }
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace lumivane {
+
 namespace QuarnelGui {
 
 // Moves the screen rectangle |rect| to the centre of the work area of the monitor nearest to it,
@@ -10,3 +12,5 @@ namespace QuarnelGui {
 void CenterOnWorkArea(RECT* rect);
 
 }  // namespace QuarnelGui
+
+}  // namespace lumivane

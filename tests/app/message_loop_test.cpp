@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace lumivane;
+
 namespace {
 
 constexpr UINT kCommand = 40011;

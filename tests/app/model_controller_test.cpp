@@ -9,6 +9,8 @@
 #include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_host.h"
 
+using namespace lumivane;
+
 namespace {
 
 const wchar_t* const kFolderValues[] = {L"Plugins64", L"Plugins32"};

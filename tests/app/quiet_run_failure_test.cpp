@@ -14,6 +14,8 @@
 #include "tests/integration/redirected_temp_folder.h"
 #include "tests/support/quiet_run_report_file.h"
 
+using namespace lumivane;
+
 namespace {
 
 TEST(QuietRun, AFailedInstallationExitsWithInstallFailureAndSaysWhereItFailed) {

@@ -12,6 +12,8 @@
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 std::vector<std::wstring> Lines(const std::wstring& text) {

@@ -10,6 +10,8 @@
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 TEST(QuietCommandLine, OnlyTheExactWordSelectsTheQuietRun) {

@@ -10,6 +10,8 @@
 #include "tests/app/wizard_fixture.h"
 #include "tests/support/browser_association.h"
 
+using namespace lumivane;
+
 namespace {
 
 struct MoveRow {

@@ -35,29 +35,30 @@ class WizardFixture : public testing::Test {
  protected:
   // 64-bit Windows and an administrator, whoever runs the tests; a test changes either.
   void SetUp() override {
-    SetWow64OverrideForTesting(true);
-    InstallModel::SetAdministratorOverrideForTesting(true);
-    SetProcessListHookForTesting([this] { return runningProcesses_; });
+    lumivane::SetWow64OverrideForTesting(true);
+    lumivane::InstallModel::SetAdministratorOverrideForTesting(true);
+    lumivane::SetProcessListHookForTesting([this] { return runningProcesses_; });
   }
   void TearDown() override {
-    SetProcessListHookForTesting({});
-    InstallModel::SetAdministratorOverrideForTesting(std::nullopt);
-    SetWow64OverrideForTesting(std::nullopt);
+    lumivane::SetProcessListHookForTesting({});
+    lumivane::InstallModel::SetAdministratorOverrideForTesting(std::nullopt);
+    lumivane::SetWow64OverrideForTesting(std::nullopt);
   }
 
   // A model whose discovered-host list holds one Photoshop installation that is not installed,
   // or none.
-  static std::unique_ptr<InstallModel> MakeModel(bool withDiscoveredHost) {
-    DiscoveredHosts hosts;
+  static std::unique_ptr<lumivane::InstallModel> MakeModel(bool withDiscoveredHost) {
+    lumivane::DiscoveredHosts hosts;
     if (withDiscoveredHost)
-      hosts.Add(std::make_unique<PhotoshopHost>(
+      hosts.Add(std::make_unique<lumivane::PhotoshopHost>(
           L"SOFTWARE\\Adobe\\Photoshop\\LumivaneWizardTestMissing\\120.0", true));
-    return std::make_unique<InstallModel>(std::make_unique<DiscoveredHosts>(std::move(hosts)));
+    return std::make_unique<lumivane::InstallModel>(
+        std::make_unique<lumivane::DiscoveredHosts>(std::move(hosts)));
   }
 
   // A model with |facts|; the process list follows fact::Running.
-  std::unique_ptr<InstallModel> ModelWith(unsigned facts) {
-    std::unique_ptr<InstallModel> model = MakeModel(facts & fact::Hosts);
+  std::unique_ptr<lumivane::InstallModel> ModelWith(unsigned facts) {
+    std::unique_ptr<lumivane::InstallModel> model = MakeModel(facts & fact::Hosts);
     if (facts & fact::Offered) model->OfferCustomInstall();
     if (facts & fact::Custom) model->SetCustomInstall(true);
     if (facts & fact::Failed) model->SetInstallFailed(true);
@@ -80,42 +81,48 @@ class WizardFixture : public testing::Test {
 
 // Records the notifications of the state controller, with the state the controller reported
 // at the time.
-class StateRecorder final : public IStateChangeNotify {
+class StateRecorder final : public lumivane::IStateChangeNotify {
  public:
   struct Call {
     std::string what;
-    WizardState oldState;
-    WizardState newState;
-    WizardState stateSeen;
+    lumivane::WizardState oldState;
+    lumivane::WizardState newState;
+    lumivane::WizardState stateSeen;
     bool operator==(const Call& o) const {
       return what == o.what && oldState == o.oldState && newState == o.newState &&
              stateSeen == o.stateSeen;
     }
   };
 
-  StateRecorder(const IInstallStateController& controller, std::string name,
+  StateRecorder(const lumivane::IInstallStateController& controller, std::string name,
                 std::vector<Call>* calls)
       : controller_(controller), name_(std::move(name)), calls_(calls) {}
 
-  void StateChanging(WizardState oldState, WizardState newState) override {
+  void StateChanging(lumivane::WizardState oldState, lumivane::WizardState newState) override {
     calls_->push_back({name_ + " changing", oldState, newState, controller_.State()});
   }
-  void StateChanged(WizardState oldState, WizardState newState) override {
+  void StateChanged(lumivane::WizardState oldState, lumivane::WizardState newState) override {
     calls_->push_back({name_ + " changed", oldState, newState, controller_.State()});
   }
 
  private:
-  const IInstallStateController& controller_;
+  const lumivane::IInstallStateController& controller_;
   std::string name_;
   std::vector<Call>* calls_;
 };
 
 // The states 1 and 3, which the wizard does not use.
-inline WizardState Unused(int number) { return static_cast<WizardState>(number); }
+inline lumivane::WizardState Unused(int number) {
+  return static_cast<lumivane::WizardState>(number);
+}
+
+namespace lumivane {
 
 inline std::ostream& operator<<(std::ostream& out, WizardState state) {
   return out << static_cast<int>(state);
 }
+
+}  // namespace lumivane
 
 inline std::ostream& operator<<(std::ostream& out, const StateRecorder::Call& call) {
   return out << call.what << "(" << call.oldState << ", " << call.newState << ") in "

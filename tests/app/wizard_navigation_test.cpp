@@ -6,6 +6,8 @@
 #include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_host.h"
 
+using namespace lumivane;
+
 namespace {
 
 // A state controller that stays where the test puts it.

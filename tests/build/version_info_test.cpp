@@ -11,6 +11,8 @@
 #include "platform/text.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 const std::wstring kVersion = FromUtf8(LUMIVANE_VERSION);

@@ -16,6 +16,8 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_chain.h"
 
+using namespace lumivane;
+
 namespace {
 
 // The installer's chain whose steps only record that they ran and answer what the test asks of

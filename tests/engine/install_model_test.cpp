@@ -8,6 +8,8 @@
 #include "hosts/running_processes.h"
 #include "tests/support/fake_host.h"
 
+using namespace lumivane;
+
 namespace {
 
 // The key of number |number|, as the key table numbers them.

@@ -18,6 +18,8 @@
 #include "platform/waits.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 constexpr PipelineLimits kOneWorker{1, 1, 1ull << 30};

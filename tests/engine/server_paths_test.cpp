@@ -4,6 +4,8 @@
 
 #include "engine/zip_archive.h"
 
+using namespace lumivane;
+
 namespace {
 
 struct RecordCase {

@@ -14,6 +14,8 @@
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 class ExternalEditorListTest : public testing::Test {

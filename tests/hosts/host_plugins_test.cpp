@@ -16,6 +16,8 @@
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 const wchar_t kFilterPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";

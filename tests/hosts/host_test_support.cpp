@@ -9,6 +9,8 @@
 #include "platform/text.h"
 #include "platform/waits.h"
 
+using namespace lumivane;
+
 namespace {
 
 const wchar_t kTestsKey[] = L"SOFTWARE\\LumivaneTests";

@@ -38,7 +38,7 @@ class PhotoshopTestKeys {
 // Points the host folders at the given folders for the object's lifetime.
 class ScopedHostFolders {
  public:
-  explicit ScopedHostFolders(const HostFolderOverrides& overrides);
+  explicit ScopedHostFolders(const lumivane::HostFolderOverrides& overrides);
   ScopedHostFolders(const ScopedHostFolders&) = delete;
   ScopedHostFolders& operator=(const ScopedHostFolders&) = delete;
   ~ScopedHostFolders();
@@ -53,47 +53,49 @@ class ScopedNoWaits {
   ~ScopedNoWaits();
 };
 
-class RecordingSink final : public IInstallProgressEventSink {
+class RecordingSink final : public lumivane::IInstallProgressEventSink {
  public:
-  void OnProgress(ProgressEvent event) override { events.push_back(event); }
-  int Count(ProgressEvent event) const;
+  void OnProgress(lumivane::ProgressEvent event) override { events.push_back(event); }
+  int Count(lumivane::ProgressEvent event) const;
 
-  std::vector<ProgressEvent> events;
+  std::vector<lumivane::ProgressEvent> events;
 };
 
 // A job on which the tests run the host steps one at a time; each reports to the sink given, and
 // a step's result is given as its code.
-class HostStepsJob : public InstallJob {
+class HostStepsJob : public lumivane::InstallJob {
  public:
-  using InstallJob::InstallJob;
+  using lumivane::InstallJob::InstallJob;
 
-  void InstallIntoHost(IQuarnelHost* host, IInstallProgressEventSink* sink) {
-    InstallContext context(*this, sink);
-    ::InstallIntoHost(context, host);
+  void InstallIntoHost(lumivane::IQuarnelHost* host, lumivane::IInstallProgressEventSink* sink) {
+    lumivane::InstallContext context(*this, sink);
+    lumivane::InstallIntoHost(context, host);
   }
-  DWORD InstallLightroomPresets(IQuarnelHost* host, IInstallProgressEventSink* sink) {
-    InstallContext context(*this, sink);
-    return ::InstallLightroomPresets(context, host).Code();
+  DWORD InstallLightroomPresets(lumivane::IQuarnelHost* host,
+                                lumivane::IInstallProgressEventSink* sink) {
+    lumivane::InstallContext context(*this, sink);
+    return lumivane::InstallLightroomPresets(context, host).Code();
   }
-  DWORD InstallLightroomModule(IInstallProgressEventSink* sink) {
-    return RunStep(::InstallLightroomModule, sink);
+  DWORD InstallLightroomModule(lumivane::IInstallProgressEventSink* sink) {
+    return RunStep(lumivane::InstallLightroomModule, sink);
   }
-  DWORD WriteEntityResolverFile() { return RunStep(::WriteEntityResolverFile, nullptr); }
-  void WriteExternalEditorList(IInstallProgressEventSink* sink) {
-    (void)RunStep(::WriteExternalEditorList, sink);
+  DWORD WriteEntityResolverFile() { return RunStep(lumivane::WriteEntityResolverFile, nullptr); }
+  void WriteExternalEditorList(lumivane::IInstallProgressEventSink* sink) {
+    (void)RunStep(lumivane::WriteExternalEditorList, sink);
   }
-  void RemoveCachedManifests() { (void)RunStep(::RemoveCachedManifests, nullptr); }
-  void AppendExternalEditorLine(IQuarnelHost* host) {
-    InstallContext context(*this, nullptr);
-    ::AppendExternalEditorLine(context, host);
+  void RemoveCachedManifests() { (void)RunStep(lumivane::RemoveCachedManifests, nullptr); }
+  void AppendExternalEditorLine(lumivane::IQuarnelHost* host) {
+    lumivane::InstallContext context(*this, nullptr);
+    lumivane::AppendExternalEditorLine(context, host);
   }
 
   // How often the installation log would name |path|.
   int LogCount(const std::wstring& path) const;
 
  private:
-  DWORD RunStep(StepResult (*step)(InstallContext&), IInstallProgressEventSink* sink) {
-    InstallContext context(*this, sink);
+  DWORD RunStep(lumivane::StepResult (*step)(lumivane::InstallContext&),
+                lumivane::IInstallProgressEventSink* sink) {
+    lumivane::InstallContext context(*this, sink);
     return step(context).Code();
   }
 };

@@ -8,6 +8,8 @@
 #include "tests/hosts/host_test_support.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 const char kPlaceholder[] = "%PROGRAMFILES%";

@@ -10,6 +10,8 @@
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 const wchar_t kPreset[] = L"External Editor Presets\\Lumivane X4.lrtemplate";

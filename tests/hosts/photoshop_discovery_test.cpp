@@ -7,6 +7,8 @@
 #include "tests/hosts/host_test_support.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 class PhotoshopDiscoveryTest : public testing::Test {

@@ -13,6 +13,8 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 std::wstring OwnFolder() {

@@ -7,6 +7,8 @@
 
 #include "platform/unique_handles.h"
 
+using namespace lumivane;
+
 namespace {
 
 // The mount-point form of REPARSE_DATA_BUFFER, which the user-mode headers leave out: the two

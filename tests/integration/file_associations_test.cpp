@@ -10,6 +10,8 @@
 
 #include "tests/integration/registry_probes.h"
 
+using namespace lumivane;
+
 namespace {
 
 std::wstring ProgramFiles64FromRegistry() {

@@ -8,6 +8,8 @@
 
 #include "platform/unique_handles.h"
 
+using namespace lumivane;
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);

@@ -7,6 +7,8 @@
 #include "platform/registry.h"
 #include "tests/integration/registry_access.h"
 
+using namespace lumivane;
+
 namespace {
 
 using namespace std::string_literals;

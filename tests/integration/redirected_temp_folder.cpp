@@ -4,6 +4,8 @@
 
 #include "platform/unique_handles.h"
 
+using namespace lumivane;
+
 namespace {
 
 // GetTempPathW takes the first of these that is set.

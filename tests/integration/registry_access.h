@@ -12,7 +12,7 @@
 
 // |view| is 0, KEY_WOW64_64KEY or KEY_WOW64_32KEY.
 inline bool KeyExists(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   const bool exists =
       RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) == ERROR_SUCCESS;
   if (!exists) key.release();
@@ -21,7 +21,7 @@ inline bool KeyExists(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
 
 inline bool ValueExists(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
                         REGSAM view = 0) {
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) {
     key.release();
     return false;
@@ -33,7 +33,7 @@ inline bool ValueExists(HKEY root, const std::wstring& keyPath, const std::wstri
 // The value's data as 16-bit units, or nothing when the key or the value is missing.
 inline std::optional<std::wstring> ReadRawValue(HKEY root, const std::wstring& keyPath,
                                                 const std::wstring& valueName) {
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
     key.release();
     return std::nullopt;
@@ -53,7 +53,7 @@ inline std::optional<std::wstring> ReadRawValue(HKEY root, const std::wstring& k
 // Stores |data| unchanged as a REG_MULTI_SZ value, creating the key. Returns the Windows error.
 inline LONG WriteRawMultiString(HKEY root, const std::wstring& keyPath,
                                 const std::wstring& valueName, const std::wstring& data) {
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   LONG result = RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                 KEY_SET_VALUE, nullptr, key.put(), nullptr);
   if (result != ERROR_SUCCESS) {

@@ -14,7 +14,7 @@
 // does not count exactly one terminating zero.
 inline std::optional<std::wstring> ProbeText(HKEY root, const std::wstring& keyPath,
                                              const std::wstring& valueName, REGSAM view = 0) {
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) {
     key.release();
     return std::nullopt;
@@ -36,7 +36,7 @@ inline std::optional<std::wstring> ProbeText(HKEY root, const std::wstring& keyP
 }
 
 inline bool ProbeKeyExists(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   const bool exists =
       RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) == ERROR_SUCCESS;
   if (!exists) key.release();
@@ -47,7 +47,7 @@ inline bool ProbeKeyExists(HKEY root, const std::wstring& keyPath, REGSAM view =
 inline std::map<std::wstring, std::wstring> ProbeTexts(HKEY root, const std::wstring& keyPath,
                                                        REGSAM view = 0) {
   std::map<std::wstring, std::wstring> values;
-  UniqueHkey key;
+  lumivane::UniqueHkey key;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) {
     key.release();
     return values;

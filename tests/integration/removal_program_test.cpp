@@ -15,6 +15,8 @@
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 const std::wstring kQuestionEnglish = L"Are you sure you want to uninstall Lumivane X4?";

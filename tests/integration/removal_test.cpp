@@ -12,6 +12,8 @@
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 // --- Files of the installation log and their folders ---

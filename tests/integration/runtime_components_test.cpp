@@ -20,6 +20,8 @@
 #include "tests/integration/runtime_step_job.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 bool IsLinkPath(const std::wstring& path) {

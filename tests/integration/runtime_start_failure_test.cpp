@@ -12,6 +12,8 @@
 #include "tests/integration/runtime_step_job.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 // The run-time step followed by a stand-in for the rest of the chain, which notes whether the

@@ -8,19 +8,20 @@
 #include "engine/install_job.h"
 #include "integration/runtime_components.h"
 
-class RuntimeStepJob : public InstallJob {
+class RuntimeStepJob : public lumivane::InstallJob {
  public:
-  explicit RuntimeStepJob(InstallChain chain = {}) : InstallJob(nullptr, std::move(chain)) {}
+  explicit RuntimeStepJob(lumivane::InstallChain chain = {})
+      : lumivane::InstallJob(nullptr, std::move(chain)) {}
 
   // The run-time step on this job, reporting to |sink|; the code of its result.
-  DWORD InstallRuntimeComponents(IInstallProgressEventSink* sink) {
-    InstallContext context(*this, sink);
-    return ::InstallRuntimeComponents(context).Code();
+  DWORD InstallRuntimeComponents(lumivane::IInstallProgressEventSink* sink) {
+    lumivane::InstallContext context(*this, sink);
+    return lumivane::InstallRuntimeComponents(context).Code();
   }
 };
 
-class EventRecorder : public IInstallProgressEventSink {
+class EventRecorder : public lumivane::IInstallProgressEventSink {
  public:
-  void OnProgress(ProgressEvent event) override { events.push_back(event); }
-  std::vector<ProgressEvent> events;
+  void OnProgress(lumivane::ProgressEvent event) override { events.push_back(event); }
+  std::vector<lumivane::ProgressEvent> events;
 };

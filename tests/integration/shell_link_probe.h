@@ -19,8 +19,8 @@ struct ShellLinkFacts {
 
 // The target path and description of the link file |path|; nullopt when it does not load.
 inline std::optional<ShellLinkFacts> ProbeShellLink(const std::wstring& path) {
-  ComPtr<IShellLinkW> link;
-  ComPtr<IPersistFile> file;
+  lumivane::ComPtr<IShellLinkW> link;
+  lumivane::ComPtr<IPersistFile> file;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               link.put_void())) ||
       FAILED(link->QueryInterface(IID_IPersistFile, file.put_void())) ||

@@ -15,6 +15,8 @@
 #include "tests/integration/shell_link_probe.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 using Record = std::map<std::wstring, std::wstring>;

@@ -16,6 +16,8 @@
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 void CreateFolders(const std::wstring& path) {

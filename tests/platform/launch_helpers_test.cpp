@@ -10,6 +10,8 @@
 #include "platform/unique_handles.h"
 #include "tests/support/browser_association.h"
 
+using namespace lumivane;
+
 namespace {
 
 bool EndsWith(const std::wstring& text, const std::wstring& end) {

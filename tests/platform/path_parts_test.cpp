@@ -4,6 +4,8 @@
 
 #include "platform/text.h"
 
+using namespace lumivane;
+
 namespace {
 
 struct JoinCase {

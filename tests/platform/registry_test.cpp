@@ -4,6 +4,8 @@
 
 #include "platform/system_facts.h"
 
+using namespace lumivane;
+
 namespace {
 
 // A key of the test's own below HKLM\Software, in both views, removed afterwards. Its parent is

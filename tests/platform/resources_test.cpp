@@ -6,6 +6,8 @@
 #include "platform/known_folders.h"
 #include "platform/system_facts.h"
 
+using namespace lumivane;
+
 namespace {
 
 class LocalizedStrings : public testing::Test {

@@ -5,6 +5,8 @@
 #include "platform/launch_helpers.h"
 #include "platform/registry.h"
 
+using namespace lumivane;
+
 namespace {
 
 // Windows guards the real http choice of the user, so the tests keep theirs in a key of their own.

@@ -5,7 +5,7 @@
 
 #include "hosts/quarnel_host.h"
 
-class FakeHost final : public IQuarnelHost {
+class FakeHost final : public lumivane::IQuarnelHost {
  public:
   explicit FakeHost(std::wstring name = L"fake", std::wstring executable = L"", bool is64 = true,
                     std::wstring pluginFolder = L"C:\\Plug-ins")
@@ -14,22 +14,22 @@ class FakeHost final : public IQuarnelHost {
         pluginFolder_(std::move(pluginFolder)),
         is64_(is64) {}
 
-  std::wstring GetInfo(InfoKey key) const override {
-    return key == InfoKey::ApplicationName ? name_ : L"";
+  std::wstring GetInfo(lumivane::InfoKey key) const override {
+    return key == lumivane::InfoKey::ApplicationName ? name_ : L"";
   }
-  void SetInfo(InfoKey, const std::wstring&) override {}
+  void SetInfo(lumivane::InfoKey, const std::wstring&) override {}
   bool IsInstalled() const override { return true; }
   bool SupportsScripts() const override { return false; }
   bool SupportsPanels() const override { return false; }
   bool Is64Bit() const override { return is64_; }
   std::wstring GetDisplayName() const override { return name_; }
-  std::wstring GetPath(HostPathKind kind) const override {
-    return kind == HostPathKind::PluginFolder ? pluginFolder_
-           : kind == HostPathKind::Executable ? executable_
-                                              : L"";
+  std::wstring GetPath(lumivane::HostPathKind kind) const override {
+    return kind == lumivane::HostPathKind::PluginFolder ? pluginFolder_
+           : kind == lumivane::HostPathKind::Executable ? executable_
+                                                        : L"";
   }
-  void SetPath(HostPathKind kind, const std::wstring& text) override {
-    if (kind == HostPathKind::PluginFolder) pluginFolder_ = text;
+  void SetPath(lumivane::HostPathKind kind, const std::wstring& text) override {
+    if (kind == lumivane::HostPathKind::PluginFolder) pluginFolder_ = text;
   }
 
  private:

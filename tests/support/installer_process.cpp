@@ -5,6 +5,8 @@
 #include "platform/unique_handles.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 std::wstring InstallerPath() {
   const std::vector<std::string> arguments = testing::internal::GetArgvs();
   return arguments.size() > 1 ? WindowsPathFromArgument(arguments[1].c_str()) : std::wstring();

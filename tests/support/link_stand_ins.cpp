@@ -5,6 +5,8 @@
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
 
+using namespace lumivane;
+
 ScopedLinkStandIns::ScopedLinkStandIns(std::vector<std::wstring> paths) : paths_(std::move(paths)) {
   for (std::wstring& path : paths_) path = NormalizePath(path);
   SetLinkStandInForTesting([this](const std::wstring& path) {

@@ -5,6 +5,8 @@
 #include "platform/text.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 constexpr long long kTicksPerSecond = 10'000'000;

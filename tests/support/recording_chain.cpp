@@ -5,6 +5,8 @@
 #include "app/install_chain.h"
 #include "engine/install_context.h"
 
+using namespace lumivane;
+
 const std::vector<std::string>& InstallationStepNames() {
   static const std::vector<std::string> names = {
       "cancel",       "runtime",     "programfiles", "lightroom", "settings",

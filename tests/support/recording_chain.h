@@ -9,7 +9,9 @@
 
 #include "engine/install_chain.h"
 
+namespace lumivane {
 class InstallContext;
+}  // namespace lumivane
 
 // The names the recorder hears, one for each step of the installer's chain in its order: "cancel",
 // "runtime", "programfiles", "lightroom", "settings", "associations", "programdata", "identifier",
@@ -18,5 +20,6 @@ const std::vector<std::string>& InstallationStepNames();
 
 // The installer's chain with each step doing |record| of its name instead; the per-host step calls
 // it with "host" once for each host it reaches and raises Tick after it, as the real one does.
-InstallChain RecordingChain(
-    std::function<StepResult(const std::string& step, InstallContext& context)> record);
+lumivane::InstallChain RecordingChain(
+    std::function<lumivane::StepResult(const std::string& step, lumivane::InstallContext& context)>
+        record);

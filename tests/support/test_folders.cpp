@@ -7,6 +7,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
+using namespace lumivane;
+
 namespace {
 
 void CreateFoldersFor(const std::wstring& path) {

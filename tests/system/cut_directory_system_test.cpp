@@ -13,6 +13,8 @@
 // Made by the build from the payload tree.
 #include "payload_files.h"
 
+using namespace lumivane;
+
 namespace {
 
 TEST(CutCentralDirectory, ReportsTheArchiveAndInstallsNothingOfItButTheProgramFiles) {

@@ -26,6 +26,8 @@
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 constexpr DWORD kInstallFailure = 1603;

@@ -31,6 +31,8 @@
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 bool IsLogged(const std::vector<std::wstring>& logged, const std::wstring& path) {

@@ -18,6 +18,8 @@
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 const wchar_t kPhotoshopKey[] = L"SOFTWARE\\Adobe\\Photoshop";

@@ -19,6 +19,8 @@
 #include "payload_files.h"
 #include "ui/wizard_ids.h"
 
+using namespace lumivane;
+
 namespace {
 
 // The files an archive of the payload puts below |folder|, in archive order, as the build took

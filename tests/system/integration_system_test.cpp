@@ -24,6 +24,8 @@
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 using Values = std::map<std::wstring, std::wstring>;

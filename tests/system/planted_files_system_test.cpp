@@ -25,6 +25,8 @@
 #include "tests/ui/gui_driver.h"
 #include "ui/wizard_ids.h"
 
+using namespace lumivane;
+
 namespace {
 
 // Names that Windows' own libraries, and the libraries they load, go by.

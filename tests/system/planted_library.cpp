@@ -5,6 +5,8 @@
 
 #include "platform/unique_handles.h"
 
+using namespace lumivane;
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   wchar_t path[MAX_PATH + 8] = {};

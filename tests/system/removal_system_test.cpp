@@ -19,6 +19,8 @@
 #include "tests/support/installer_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace lumivane;
+
 namespace {
 
 using namespace std::string_literals;

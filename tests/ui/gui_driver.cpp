@@ -13,6 +13,8 @@ using std::min;
 #include <cwchar>
 #include <vector>
 
+using namespace lumivane;
+
 namespace gui {
 namespace {
 

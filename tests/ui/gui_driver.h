@@ -51,13 +51,13 @@ class DrivenProcess {
   void Terminate(UINT exitCode = 1);
 
  private:
-  UniqueHandle process_;
+  lumivane::UniqueHandle process_;
   DWORD id_ = 0;
 };
 
 // A primary token like the caller's in which the Administrators group only denies access, so
 // that a program started with it is not an administrator. Null when it cannot be made.
-UniqueHandle MakeNonAdministratorToken();
+lumivane::UniqueHandle MakeNonAdministratorToken();
 
 // Window facts. Texts are read with WM_GETTEXT, which also works for another process's windows.
 std::wstring ClassName(HWND window);

@@ -18,6 +18,8 @@
 #include "ui/wizard_ids.h"
 #include "ui/work_area.h"
 
+using namespace lumivane;
+
 namespace {
 
 using QuarnelGui::Anchor;

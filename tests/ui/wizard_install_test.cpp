@@ -21,6 +21,8 @@
 // Made by the build from the payload tree.
 #include "payload_files.h"
 
+using namespace lumivane;
+
 namespace {
 
 using namespace wizard;

@@ -33,6 +33,8 @@
 #include "ui/progress_view.h"
 #include "ui/windows_version.h"
 
+using namespace lumivane;
+
 namespace {
 
 // The page area of the wizard window.

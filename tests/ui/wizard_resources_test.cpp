@@ -26,6 +26,8 @@
 #include "platform/unique_handles.h"
 #include "tests/support/installer_process.h"
 
+using namespace lumivane;
+
 namespace {
 
 HMODULE OwnModule() { return GetModuleHandleW(nullptr); }

@@ -7,6 +7,8 @@
 #include "platform/unique_handles.h"
 #include "tests/support/installer_process.h"
 
+using namespace lumivane;
+
 namespace wizard {
 namespace {
 

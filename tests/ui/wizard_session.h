@@ -18,7 +18,7 @@
 namespace wizard {
 
 // The main window's class and the ids of its controls and of the pages' controls.
-using namespace WizardIds;
+using namespace lumivane::WizardIds;
 // The main window's keyboard commands.
 inline constexpr gui::Key kEnter{VK_RETURN};
 inline constexpr gui::Key kShiftEnter{VK_RETURN, true};

@@ -14,6 +14,8 @@
 #include "tests/ui/gui_driver.h"
 #include "ui/wizard_ids.h"
 
+using namespace lumivane;
+
 namespace {
 
 using WizardIds::kAgreementBoxId;

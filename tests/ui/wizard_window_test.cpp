@@ -19,6 +19,8 @@
 #include "tests/ui/gui_driver.h"
 #include "tests/ui/wizard_session.h"
 
+using namespace lumivane;
+
 namespace {
 
 using namespace wizard;
