@@ -84,6 +84,8 @@ TEST_F(PlantedDownloads, NoLibraryBesideTheInstallerIsLoadedByTheQuietRunOrTheWi
   ASSERT_TRUE(wizard.Start(installer));
   const HWND window = wizard.WaitForWindow(WizardIds::kWindowClass, 60000);
   ASSERT_TRUE(window) << "the wizard opens";
+  // Every page made and the first one drawn: the pictures are decoded by then.
+  ASSERT_TRUE(gui::Settle(window));
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(wizard.WaitForExit(60000), std::optional<DWORD>(0));
   EXPECT_EQ(Loaded(), std::vector<std::wstring>{}) << "after the wizard";
