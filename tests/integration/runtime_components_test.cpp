@@ -3,11 +3,8 @@
 
 #include "integration/runtime_components.h"
 
-#include <aclapi.h>
 #include <gtest/gtest.h>
-#include <sddl.h>
 
-#include <iterator>
 #include <string>
 
 #include "engine/zip_archive.h"
@@ -18,6 +15,7 @@
 #include "tests/integration/directory_junction.h"
 #include "tests/integration/redirected_temp_folder.h"
 #include "tests/integration/runtime_step_job.h"
+#include "tests/support/folder_security.h"
 #include "tests/support/test_folders.h"
 
 using namespace lumivane;
@@ -29,50 +27,12 @@ bool IsLinkPath(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// What keeps the protection of |path| from being the package folder's: a DACL of its own, not
-// inherited, granting full control, passed on to files and folders, to the administrators and
-// then to the system, and to nobody else. Empty when nothing does.
-std::string ProtectionFault(const std::wstring& path) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (DWORD error = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                          nullptr, nullptr, &dacl, nullptr, &descriptor))
-    return "its security cannot be read: error " + std::to_string(error);
-  UniqueLocalMemory owner(descriptor);
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(descriptor, &control, &revision) ||
-      !(control & SE_DACL_PROTECTED))
-    return "its DACL is not protected from inheritance";
-  const WELL_KNOWN_SID_TYPE grantees[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
-  if (!dacl || dacl->AceCount != std::size(grantees))
-    return "its DACL does not hold exactly two entries";
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) return "entry " + std::to_string(i) + " cannot be read";
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
-        allowed->Header.AceFlags != (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) ||
-        allowed->Mask != FILE_ALL_ACCESS ||
-        !IsWellKnownSid(const_cast<DWORD*>(&allowed->SidStart), grantees[i]))
-      return "entry " + std::to_string(i) + " is not the expected grant of full control";
-  }
-  return {};
-}
-
-// Whether the file system keeps the protected DACL that the new folder |probe| is created with
-// (the folder is removed again); some (FAT volumes, Wine's mapping onto Unix file modes) keep none.
-bool KeepsProtectedDacls(const std::wstring& probe) {
-  UniqueLocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1, descriptor.put(), nullptr))
-    return false;
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-  if (!CreateDirectoryW(probe.c_str(), &attributes)) return false;
-  const bool kept = ProtectionFault(probe).empty();
-  RemoveDirectoryW(probe.c_str());
-  return kept;
-}
+// The package folder's protection: a DACL of its own granting full control to the administrators
+// and then to the system, and to nobody else.
+const FolderSecurity kPackageFolderSecurity{
+    std::nullopt,
+    {{WinBuiltinAdministratorsSid, FILE_ALL_ACCESS}, {WinLocalSystemSid, FILE_ALL_ACCESS}},
+    L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"};
 
 class RuntimeStepTest : public ::testing::Test {
  protected:
@@ -146,12 +106,13 @@ TEST_F(RuntimeStepTest, ThePackageRunsFromAFolderMadeAfreshThatCannotBeMovedAsid
 }
 
 TEST_F(RuntimeStepTest, ThePackageFolderGrantsFullControlToTheAdministratorsAndTheSystemOnly) {
-  if (!KeepsProtectedDacls(temp_.Path() + L"protection probe"))
+  if (!KeepsFolderSecurity(temp_.Path() + L"protection probe", kPackageFolderSecurity))
     GTEST_SKIP() << "this file system keeps no access control lists";
   std::string fault = "the package did not run";
   SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
     const std::vector<std::wstring> runFolders = temp_.RunFolders();
-    fault = runFolders.size() == 1 ? ProtectionFault(runFolders[0]) : "not one run folder";
+    fault = runFolders.size() == 1 ? FolderSecurityFault(runFolders[0], kPackageFolderSecurity)
+                                   : "not one run folder";
     return WaitForSingleObject(process, INFINITE);
   });
 

@@ -2,13 +2,10 @@
 // libraries beside the installer in a Downloads folder, a file held open in the product's
 // ProgramData folder, another file's name where the quiet run writes its report.
 
-#include <aclapi.h>
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/redirected_temp_folder.h"
+#include "tests/support/folder_security.h"
 #include "tests/support/installer_process.h"
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
@@ -91,58 +89,14 @@ TEST_F(PlantedDownloads, NoLibraryBesideTheInstallerIsLoadedByTheQuietRunOrTheWi
   EXPECT_EQ(Loaded(), std::vector<std::wstring>{}) << "after the wizard";
 }
 
-// What keeps the security of |path| from being Program Files': the owner Administrators, a DACL
-// protected from inheritance granting full control to the system and the administrators and
-// reading and running to the users, each passed on to files and folders. Empty when nothing does.
-std::string ProgramFilesLikeFault(const std::wstring& path) {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  UniqueLocalMemory descriptor;
-  if (DWORD error = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
-                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                          &owner, nullptr, &dacl, nullptr, descriptor.put()))
-    return "its security cannot be read: error " + std::to_string(error);
-  if (!owner || !IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
-    return "the administrators do not own it";
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(descriptor.get(), &control, &revision) ||
-      !(control & SE_DACL_PROTECTED))
-    return "its DACL is not protected from inheritance";
-  const struct {
-    WELL_KNOWN_SID_TYPE grantee;
-    ACCESS_MASK access;
-  } expected[] = {{WinLocalSystemSid, FILE_ALL_ACCESS},
-                  {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
-                  {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}};
-  if (!dacl || dacl->AceCount != std::size(expected)) return "its DACL does not hold three entries";
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* entry = nullptr;
-    if (!GetAce(dacl, i, &entry)) return "entry " + std::to_string(i) + " cannot be read";
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
-        allowed->Header.AceFlags != (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) ||
-        allowed->Mask != expected[i].access ||
-        !IsWellKnownSid(const_cast<DWORD*>(&allowed->SidStart), expected[i].grantee))
-      return "entry " + std::to_string(i) + " is not the expected grant";
-  }
-  return {};
-}
-
-// Whether the file system keeps an owner and a protected DACL that a new folder |probe| is given
-// (the folder is removed again); some (Wine's mapping onto Unix file modes) keep neither.
-bool KeepsOwnersAndDacls(const std::wstring& probe) {
-  UniqueLocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1,
-          descriptor.put(), nullptr))
-    return false;
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-  if (!CreateDirectoryW(probe.c_str(), &attributes)) return false;
-  const bool kept = ProgramFilesLikeFault(probe).empty();
-  RemoveDirectoryW(probe.c_str());
-  return kept;
-}
+// Program Files' security: the owner Administrators and a DACL of its own granting full control
+// to the system and the administrators and reading and running to the users.
+const FolderSecurity kProgramFilesLikeSecurity{
+    WinBuiltinAdministratorsSid,
+    {{WinLocalSystemSid, FILE_ALL_ACCESS},
+     {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+     {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}},
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"};
 
 TEST(PlantedProgramData, AnEditorListHeldOpenIsNotAdoptedAndTheRunFailsNamingIt) {
   RedirectedTempFolder temp;
@@ -166,9 +120,10 @@ TEST(PlantedProgramData, AnEditorListHeldOpenIsNotAdoptedAndTheRunFailsNamingIt)
       << ToUtf8(list);
   DeleteFileW(list.c_str());
 
-  if (!KeepsOwnersAndDacls(PathParts(CommonAppData()).Append(L"Lumivane probe").Join()))
+  if (!KeepsFolderSecurity(PathParts(CommonAppData()).Append(L"Lumivane probe").Join(),
+                           kProgramFilesLikeSecurity))
     GTEST_SKIP() << "this file system keeps no owners and access control lists to read back";
-  EXPECT_EQ(ProgramFilesLikeFault(maker), "");
+  EXPECT_EQ(FolderSecurityFault(maker, kProgramFilesLikeSecurity), "");
 }
 
 TEST(PlantedReport, AnotherFilesNameWhereTheReportGoesLeavesThatFileUnchanged) {
