@@ -412,7 +412,8 @@ void CMainWnd::StateChanged(WizardState, WizardState newState) {
   GetClientRect(window_, &client);
   ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom,
               QuarnelGui::ScaleAnchor(pageAnchor_, dpi_));
-  // Last: the progress page's Show runs the whole installation.
+  // The progress page's Show only posts the start of the installation, which begins once this
+  // state change has ended.
   currentPage_->Show();
   // The completion page has no control of its own and the error pages only their support link:
   // Finish (or Quit) takes the keyboard, so that Enter ends the wizard there.

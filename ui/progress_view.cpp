@@ -22,6 +22,9 @@ constexpr UINT kProgressNameId = 243;
 // The first line of the error question holds at most this many characters.
 constexpr size_t kFirstLineLength = 1023;
 constexpr std::chrono::milliseconds kMemberRefresh(25);
+// The messages the page posts itself: start the run; the run has returned.
+constexpr UINT kStartRunMessage = WM_APP + 1;
+constexpr UINT kRunEndedMessage = WM_APP + 2;
 
 std::function<int(HWND, const std::wstring&, const std::wstring&)> errorQuestionHook;
 
@@ -69,23 +72,48 @@ int ProgressView::OnInitDialog() {
 
 int ProgressView::Show() {
   ShowWindow(GetHwnd(), SW_SHOW);
-  if (model_.IsInstallFinished()) return 0;
+  if (model_.IsInstallFinished() || IsRunPending()) return 0;
   UpdateWindow(GetHwnd());
   job_->SetHosts(model_.CopySelectedHosts());
   SendMessageW(Item(kBarId), PBM_SETRANGE32, 0, job_->ProgressTotal());
-  messageLoop_.PumpPending();
+  // The run starts once the state change that shows this page has ended.
+  startPosted_ = PostMessageW(GetHwnd(), kStartRunMessage, 0, 0) != FALSE;
+  return 0;
+}
 
-  // A run may start inside another's last pump (Back and forward again from the completion
-  // page); each keeps its own flags.
-  const bool outerRunning = running_;
-  const bool outerFinished = finishedRaised_;
+int ProgressView::OnOtherMessage(HWND, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case kStartRunMessage:
+      if (!startPosted_) return 0;
+      startPosted_ = false;
+      RunJob();
+      return 1;
+    case kRunEndedMessage:
+      if (!endPosted_) return 0;
+      endPosted_ = false;
+      EndRun();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void ProgressView::RunJob() {
   running_ = true;
   finishedRaised_ = false;
   job_->Run(this);
-  const bool finished = finishedRaised_;
-  running_ = outerRunning;
-  finishedRaised_ = outerFinished;
-  if (!finished && !job_->IsStopRequested()) {
+  running_ = false;
+  // The wizard moves on from the message loop, not from inside the run's last event. A window
+  // destroyed during the run (closed) takes no message any more: the program is ending.
+  endPosted_ = IsWindow(GetHwnd()) && PostMessageW(GetHwnd(), kRunEndedMessage, 0, 0);
+  if (!endPosted_) EndRun();
+}
+
+void ProgressView::EndRun() {
+  if (finishedRaised_) {
+    // Moves the wizard on to the completion or error page.
+    model_.SetInstallFinished(true);
+  } else if (!job_->IsStopRequested()) {
     // A step ended the chain without a word: the installation failed, and the wizard moves on
     // to say so instead of waiting on this page with both buttons disabled.
     model_.SetInstallFailed(true);
@@ -97,7 +125,6 @@ int ProgressView::Show() {
     model_.SetInstallFinished(true);
     PostQuitMessage(0);
   }
-  return 0;
 }
 
 void ProgressView::OnClose() {
@@ -114,9 +141,8 @@ void ProgressView::OnProgress(ProgressEvent event) {
   switch (event) {
     case ProgressEvent::Finished:
       status = L"done";
+      // The model hears of it once the run has returned.
       finishedRaised_ = true;
-      // The wizard moves on to the completion or error page before this returns.
-      model_.SetInstallFinished(true);
       break;
     case ProgressEvent::Error:
       AskWhetherToContinue();

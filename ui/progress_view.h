@@ -2,7 +2,9 @@
 // The progress page: runs the installation when it is shown and is its progress sink, showing
 // the current item and a progress bar, asking the user what to do after a file error, and keeping
 // the window alive by pumping the waiting messages on its events (of the archive members' events,
-// one every 25 ms) and, through the job, while a long member is written.
+// one every 25 ms) and, through the job, while a long member is written. The run starts from a
+// message the page posts itself, and the model hears of its end from another: no state change of
+// the wizard starts inside another, nor inside the run.
 
 #include <chrono>
 #include <functional>
@@ -26,9 +28,12 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model,
                std::unique_ptr<InstallJob> job);
 
-  // Runs the installation for the model's selected hosts, unless the model says it has finished.
-  // Returns when the job has ended: a stopped run (No to an error question, or the window
-  // closed) marks the installation finished and ends the program; a run that ended without
+  // Shows the page and, unless the model says the installation has finished, gives the job the
+  // model's selected hosts and posts the page the message that starts the run; returns before
+  // the run starts. The run goes on the UI thread, synchronously, from that message. Once it has
+  // returned the page posts itself its end, which tells the model: a finished run marks the
+  // installation finished, which moves the wizard on; a stopped run (No to an error question,
+  // or the window closed) marks it finished and ends the program; a run that ended without
   // Finished and without a stop marks it failed and finished, which moves the wizard to the
   // error page.
   int Show() override;
@@ -36,6 +41,8 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   // event when it has not started yet; no error question is asked any more.
   void OnClose() override;
   int OnInitDialog() override;
+  // The posted start and end of the run.
+  int OnOtherMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
   // Shows the job's current item (the phase at the start, "done" at the end) and position and
   // pumps the waiting messages; answers Finished and Error as the wizard's sink.
   void OnProgress(ProgressEvent event) override;
@@ -43,17 +50,26 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   InstallJob& Job() { return *job_; }
   // True while the installation runs.
   bool IsRunning() const { return running_; }
+  // True from Show until the run's end has reached the model.
+  bool IsRunPending() const { return startPosted_ || running_ || endPosted_; }
 
   static constexpr int kBarId = WizardIds::kProgressBarId;
   static constexpr int kStatusId = WizardIds::kStatusLineId;
 
  private:
   void AskWhetherToContinue();
+  // Runs the job, then posts its end (or tells it at once when the page's window is gone).
+  void RunJob();
+  // Tells the model how the run ended.
+  void EndRun();
 
   InstallModel& model_;
   std::unique_ptr<InstallJob> job_;
   // True while the job's Run is active.
   bool running_ = false;
+  // The start, or the end, of a run is posted and has not arrived yet.
+  bool startPosted_ = false;
+  bool endPosted_ = false;
   MessageLoop& messageLoop_;
   // The current run raised Finished.
   bool finishedRaised_ = false;

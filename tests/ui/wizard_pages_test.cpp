@@ -7,6 +7,7 @@
 // After windows.h.
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,12 +97,16 @@ bool TakeQuitMessage() {
 class ModelRecorder final : public IInstallModelChangedNotify {
  public:
   void HostsChanged() override { ++hostsChanged; }
-  void InstallFinishedChanged() override { ++finishedChanged; }
+  void InstallFinishedChanged() override {
+    ++finishedChanged;
+    if (onFinishedChanged) onFinishedChanged();
+  }
   void HostFoldersChanged() override { ++foldersChanged; }
   void ModelEvent(ModelEventCode what) override {
     if (what == ModelEventCode::RunningApplicationsChanged) ++runningChanged;
   }
   int hostsChanged = 0, finishedChanged = 0, foldersChanged = 0, runningChanged = 0;
+  std::function<void()> onFinishedChanged;
 };
 
 // Discovered hosts of the tests' own.
@@ -495,6 +500,11 @@ class ProgressPage : public PageTest {
     page.reset();
     PageTest::TearDown();
   }
+  // Shows the page, then handles what it posts itself: the start of the run and its end.
+  void ShowAndRun() {
+    page->Show();
+    messageLoop.PumpPending();
+  }
   std::wstring Status() { return TextOf(GetDlgItem(page->GetHwnd(), ProgressView::kStatusId)); }
 
   struct Question {
@@ -511,7 +521,7 @@ class ProgressPage : public PageTest {
 };
 
 TEST_F(ProgressPage, AFullRunFinishesWithTheBarOverItsRange) {
-  page->Show();
+  ShowAndRun();
   EXPECT_EQ(job->ran,
             (std::vector<std::string>{"runtime", "programfiles", "lightroom", "settings",
                                       "associations", "programdata", "uninstall", "host"}));
@@ -531,7 +541,7 @@ class FailingStep : public ProgressPage, public testing::WithParamInterface<cons
 
 TEST_P(FailingStep, EndsTheInstallationAsFailedAndFinished) {
   job->failIn = GetParam();
-  page->Show();
+  ShowAndRun();
   EXPECT_EQ(job->ran.back(), GetParam());
   EXPECT_EQ(job->logsWritten, 1);
   EXPECT_TRUE(model.IsInstallFailed());
@@ -547,7 +557,7 @@ TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
   job->errorIn = "programfiles";
   job->errorFile = L"C:\\Program Files\\Quarnel\\100%s %n.dat";
   answer = IDNO;
-  page->Show();
+  ShowAndRun();
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].owner, mainWindow.get());
   EXPECT_EQ(questions[0].caption, LoadResourceString(231));
@@ -566,7 +576,7 @@ TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
 TEST_F(ProgressPage, YesToAFileErrorGoesOnToAFailedEnd) {
   job->errorIn = "programdata";
   answer = IDYES;
-  page->Show();
+  ShowAndRun();
   EXPECT_EQ(questions.size(), 1u);
   EXPECT_EQ(job->ran.back(), "host");
   EXPECT_TRUE(model.IsInstallFailed());
@@ -577,7 +587,7 @@ TEST_F(ProgressPage, YesToAFileErrorGoesOnToAFailedEnd) {
 TEST_F(ProgressPage, ClosingTheWindowDuringTheRunStopsItAndEndsTheProgram) {
   job->closeIn = "lightroom";
   job->close = [this] { page->OnClose(); };
-  page->Show();
+  ShowAndRun();
   EXPECT_EQ(job->ran.back(), "lightroom");
   EXPECT_TRUE(job->IsStopRequested());
   EXPECT_TRUE(model.IsInstallFinished());
@@ -588,7 +598,7 @@ TEST_F(ProgressPage, ClosingTheWindowDuringTheRunStopsItAndEndsTheProgram) {
 TEST_F(ProgressPage, AWindowClosedBeforeTheRunStopsItAtItsFirstEvent) {
   page->OnClose();
   job->errorIn = "runtime";  // a failure of the step that runs before a stop is noticed
-  page->Show();
+  ShowAndRun();
   EXPECT_EQ(job->ran, (std::vector<std::string>{"runtime", "programfiles"}));
   EXPECT_TRUE(questions.empty()) << "nobody is left to answer";
   EXPECT_TRUE(job->IsStopRequested());
@@ -597,9 +607,33 @@ TEST_F(ProgressPage, AWindowClosedBeforeTheRunStopsItAtItsFirstEvent) {
   EXPECT_TRUE(TakeQuitMessage());
 }
 
+TEST_F(ProgressPage, ShowReturnsBeforeTheRunAndTheModelHearsItsEndOnlyAfterIt) {
+  // What moves the wizard on must not start inside the run, nor inside the state change that
+  // showed the page.
+  bool heardWhileRunning = false;
+  int logsWhenHeard = -1;
+  recorder.onFinishedChanged = [&] {
+    heardWhileRunning = page->IsRunning();
+    logsWhenHeard = job->logsWritten;
+  };
+  page->Show();
+  EXPECT_TRUE(job->ran.empty()) << "the run starts from the message loop";
+  EXPECT_FALSE(page->IsRunning());
+  EXPECT_TRUE(page->IsRunPending());
+  EXPECT_EQ(recorder.finishedChanged, 0);
+  page->Show();  // shown again before the run started: still one run
+  messageLoop.PumpPending();
+  EXPECT_EQ(std::count(job->ran.begin(), job->ran.end(), "programfiles"), 1);
+  EXPECT_EQ(recorder.finishedChanged, 1);
+  EXPECT_FALSE(heardWhileRunning);
+  EXPECT_EQ(logsWhenHeard, 1) << "the run had returned";
+  EXPECT_FALSE(page->IsRunPending());
+  EXPECT_TRUE(model.IsInstallFinished());
+}
+
 TEST_F(ProgressPage, AFinishedInstallationIsNotRunAgain) {
   model.SetInstallFinished(true);
-  page->Show();
+  ShowAndRun();
   EXPECT_TRUE(job->ran.empty());
   EXPECT_TRUE(GetWindowLongW(page->GetHwnd(), GWL_STYLE) & WS_VISIBLE);
   EXPECT_FALSE(TakeQuitMessage());
