@@ -6,13 +6,14 @@
 #include "platform/launch_helpers.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "resources/resource_ids.h"
 
 namespace lumivane {
 
 namespace {
 
 // The string holding the maker's redirect page that the Chinese edition opens at the end.
-constexpr UINT kRedirectAddressString = 278;
+constexpr UINT kRedirectAddressString = IDS_REDIRECT_ADDRESS;
 
 // After the host and folder choices: the shortcut page when there is an application to make
 // shortcuts for, then the host-running page when something runs, else the installation.

@@ -7,26 +7,27 @@
 #include "hosts/quarnel_host.h"
 #include "hosts/running_processes.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 
 namespace lumivane {
 
 namespace {
 
 // The string table's texts of the buttons and titles.
-constexpr UINT kBackString = 199;
-constexpr UINT kNextString = 202;
-constexpr UINT kQuitString = 207;
-constexpr UINT kHostSelectionTitle = 210;
-constexpr UINT kCustomInstallButton = 220;
-constexpr UINT kInstallationTitle = 231;
-constexpr UINT kLicenseTitle = 238;
-constexpr UINT kCustomInstallTitle = 240;
-constexpr UINT kErrorTitle = 241;
-constexpr UINT kCopyingTitle = 243;
-constexpr UINT kNotAdminTitle = 262;
-constexpr UINT kChooseShortcutsTitle = 265;
-constexpr UINT kCompleteTitle = 273;
-constexpr UINT kFinishString = 274;
+constexpr UINT kBackString = IDS_BACK;
+constexpr UINT kNextString = IDS_NEXT;
+constexpr UINT kQuitString = IDS_QUIT;
+constexpr UINT kHostSelectionTitle = IDS_HOST_SELECTION_TITLE;
+constexpr UINT kCustomInstallButton = IDS_CUSTOM_INSTALL_BUTTON;
+constexpr UINT kInstallationTitle = IDS_INSTALLATION;
+constexpr UINT kLicenseTitle = IDS_LICENSE_TITLE;
+constexpr UINT kCustomInstallTitle = IDS_CUSTOM_INSTALL_TITLE;
+constexpr UINT kErrorTitle = IDS_ERROR_TITLE;
+constexpr UINT kCopyingTitle = IDS_COPYING_TITLE;
+constexpr UINT kNotAdminTitle = IDS_NOT_ADMIN_TITLE;
+constexpr UINT kChooseShortcutsTitle = IDS_CHOOSE_SHORTCUTS_TITLE;
+constexpr UINT kCompleteTitle = IDS_COMPLETE_TITLE;
+constexpr UINT kFinishString = IDS_FINISH;
 
 struct StateTitle {
   WizardState state;

@@ -8,12 +8,13 @@
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
 #include "platform/text.h"
+#include "resources/resource_ids.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr UINT kPhaseTextId = 252;
+constexpr UINT kPhaseTextId = IDS_RUNTIME_PHASE;
 constexpr int kHostShare = 4;
 constexpr int kFixedShare = 80;
 constexpr int kRuntimeShare = 80;

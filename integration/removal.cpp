@@ -18,13 +18,14 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
+#include "resources/resource_ids.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr UINT kQuestionTextId = 256;
-constexpr UINT kCompletedTextId = 257;
+constexpr UINT kQuestionTextId = IDS_UNINSTALL_QUESTION;
+constexpr UINT kCompletedTextId = IDS_UNINSTALL_COMPLETED;
 constexpr size_t kMessageCapacity = 1024;  // characters, the terminating zero included
 const wchar_t kCaption[] = L"Uninstall";
 const wchar_t kServerPathsRecord[] = L"ServerPaths";

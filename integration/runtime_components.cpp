@@ -12,12 +12,13 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
+#include "resources/resource_ids.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr UINT kRuntimeTextId = 254;
+constexpr UINT kRuntimeTextId = IDS_RUNTIME_64BIT;
 // The packages of the payload archive, each a folder holding Microsoft's installer.
 const wchar_t kRedistributableList[] = L"vs2017";
 const wchar_t kRedistributableResource[] = L"ZIP_FILE_REDIST";

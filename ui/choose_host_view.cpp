@@ -6,15 +6,16 @@
 
 #include "hosts/quarnel_host.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 #include "ui/accessible_name.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 263;
-constexpr UINT kExternalEditorsTextId = 279;
-constexpr UINT kHostSelectionTitleId = 210;
+constexpr int kTemplateId = IDD_EMPTY_PAGE;
+constexpr UINT kExternalEditorsTextId = IDS_EXTERNAL_EDITORS;
+constexpr UINT kHostSelectionTitleId = IDS_HOST_SELECTION_TITLE;
 constexpr int kColumnWidth = 300;
 constexpr int kBoxWidth = 80;
 constexpr int kBoxHeight = 24;

@@ -1,13 +1,14 @@
 #include "ui/choose_shortcuts_view.h"
 
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 #include "ui/windows_version.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 263;
+constexpr int kTemplateId = IDD_EMPTY_PAGE;
 constexpr int kBoxWidth = 80;
 constexpr int kBoxHeight = 24;
 
@@ -19,9 +20,10 @@ struct ShortcutBox {
 };
 
 constexpr ShortcutBox kBoxes[] = {
-    {ChooseShortcutsView::kDesktopId, 269, InfoKey::DesktopShortcut, 40},
-    {ChooseShortcutsView::kStartMenuId, 267, InfoKey::StartMenuShortcut, 80},
-    {ChooseShortcutsView::kQuickLaunchId, 268, InfoKey::QuickLaunchShortcut, 120},
+    {ChooseShortcutsView::kDesktopId, IDS_DESKTOP_SHORTCUT, InfoKey::DesktopShortcut, 40},
+    {ChooseShortcutsView::kStartMenuId, IDS_START_MENU_SHORTCUT, InfoKey::StartMenuShortcut, 80},
+    {ChooseShortcutsView::kQuickLaunchId, IDS_QUICK_LAUNCH_SHORTCUT, InfoKey::QuickLaunchShortcut,
+     120},
 };
 
 const ShortcutBox* BoxOf(int id) {

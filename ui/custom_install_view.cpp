@@ -7,16 +7,17 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
+#include "resources/resource_ids.h"
 #include "ui/button_text.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 236;
-constexpr UINT kDialogTitleId = 215;
-constexpr UINT kCheckBoxTextId = 217;
-constexpr UINT kBrowseTextId = 219;
+constexpr int kTemplateId = IDD_CUSTOM_INSTALL_PAGE;
+constexpr UINT kDialogTitleId = IDS_CUSTOM_INSTALL_DIALOG_TITLE;
+constexpr UINT kCheckBoxTextId = IDS_CUSTOM_INSTALL_BOX;
+constexpr UINT kBrowseTextId = IDS_BROWSE;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
 constexpr size_t kDisplayNameLength = 260;

@@ -6,13 +6,14 @@
 #include "hosts/quarnel_host.h"
 #include "hosts/running_processes.h"
 #include "platform/product_identity.h"
+#include "resources/resource_ids.h"
 #include "ui/system_colours.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 263;
+constexpr int kTemplateId = IDD_EMPTY_PAGE;
 constexpr DWORD kTextStyle = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY;
 constexpr int kTextHeight = 225;
 constexpr wchar_t kHostRunningText[] = L"HOST_RUNNING_TEXT";

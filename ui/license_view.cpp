@@ -7,6 +7,7 @@
 #include "platform/dll_search.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
+#include "resources/resource_ids.h"
 #include "ui/accessible_name.h"
 #include "ui/rich_edit.h"
 #include "ui/system_colours.h"
@@ -16,12 +17,12 @@ namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 3098;
+constexpr int kTemplateId = IDD_LICENSE_PAGE;
 constexpr int kTextId = WizardIds::kLicenseTextId;
 constexpr int kAgreementId = WizardIds::kAgreementBoxId;
-constexpr UINT kAgreementTextId = 206;
+constexpr UINT kAgreementTextId = IDS_AGREEMENT;
 // The license text's accessible name: the page's title.
-constexpr UINT kLicenseNameId = 238;
+constexpr UINT kLicenseNameId = IDS_LICENSE_TITLE;
 constexpr UINT_PTR kScrollingSubclassId = 1;
 
 // The license text scrolls with the arrow and page keys, as a document being read does, and

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "resources/resource_ids.h"
 #include "ui/bill_of_materials.h"
 #include "ui/buffered_paint.h"
 #include "ui/button_text.h"
@@ -47,7 +48,7 @@ namespace {
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 450;
-constexpr int kIconId = 201;
+constexpr int kIconId = IDI_INSTALLER;
 constexpr int kButtonWidth = 80;
 constexpr int kCustomButtonWidth = 100;
 constexpr int kButtonHeight = 24;
@@ -55,10 +56,10 @@ constexpr int kTitleHeight = 30;
 constexpr int kLogoSize = 128;
 // WM_DPICHANGED, which the Windows headers declare for Windows 7 and later only.
 constexpr UINT kDpiChanged = 0x02E0;
-constexpr int kAcceleratorTableId = 40001;
-constexpr UINT kTitleTextId = 231;
-constexpr UINT kInstallErrorTextId = 260;
-constexpr UINT kUnsupportedTextId = 277;
+constexpr int kAcceleratorTableId = IDR_ACCELERATORS;
+constexpr UINT kTitleTextId = IDS_INSTALLATION;
+constexpr UINT kInstallErrorTextId = IDS_INSTALL_ERROR_TEXT;
+constexpr UINT kUnsupportedTextId = IDS_UNSUPPORTED_TEXT;
 
 HMENU ChildId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 

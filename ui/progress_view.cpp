@@ -8,17 +8,18 @@
 #include "app/message_loop.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/resource_ids.h"
 #include "ui/accessible_name.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 224;
-constexpr UINT kFileErrorTextId = 234;
-constexpr UINT kContinueQuestionId = 259;
-constexpr UINT kCaptionId = 231;
-constexpr UINT kProgressNameId = 243;
+constexpr int kTemplateId = IDD_PROGRESS_PAGE;
+constexpr UINT kFileErrorTextId = IDS_FILE_ERROR;
+constexpr UINT kContinueQuestionId = IDS_CONTINUE_QUESTION;
+constexpr UINT kCaptionId = IDS_INSTALLATION;
+constexpr UINT kProgressNameId = IDS_COPYING_TITLE;
 // The first line of the error question holds at most this many characters.
 constexpr size_t kFirstLineLength = 1023;
 constexpr std::chrono::milliseconds kMemberRefresh(25);

@@ -1,18 +1,19 @@
 #include "ui/register_view.h"
 
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 #include "ui/accessible_name.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 226;
-constexpr UINT kCaptionTextId = 280;
+constexpr int kTemplateId = IDD_COMPLETION_PAGE;
+constexpr UINT kCaptionTextId = IDS_READY_TO_USE;
 constexpr int kPictureSize = 200;
 constexpr int kCaptionHeight = 30;
 // The picture's accessible name: the page's title.
-constexpr UINT kPictureNameId = 273;
+constexpr UINT kPictureNameId = IDS_COMPLETE_TITLE;
 
 }  // namespace
 

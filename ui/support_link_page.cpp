@@ -4,6 +4,7 @@
 
 #include "platform/launch_helpers.h"
 #include "platform/resources.h"
+#include "resources/resource_ids.h"
 #include "ui/accessible_name.h"
 #include "ui/wizard_ids.h"
 
@@ -11,13 +12,13 @@ namespace lumivane {
 
 namespace {
 
-constexpr int kTemplateId = 237;
+constexpr int kTemplateId = IDD_SUPPORT_LINK_PAGE;
 constexpr int kLinkId = WizardIds::kSupportLinkId;
 constexpr int kLinkHeight = 50;
 constexpr int kPictureSize = 200;
 // The picture's accessible name: "Error".
-constexpr UINT kPictureNameId = 241;
-constexpr UINT kNotAdminTextId = 261;
+constexpr UINT kPictureNameId = IDS_ERROR_TITLE;
+constexpr UINT kNotAdminTextId = IDS_NOT_ADMIN_TEXT;
 
 }  // namespace
 
