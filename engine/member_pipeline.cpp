@@ -6,44 +6,12 @@
 #include <exception>
 #include <map>
 
+#include "platform/exclusive_lock.h"
 #include "platform/fault_text.h"
 
 namespace lumivane {
 
 namespace {
-
-// Holds the exclusive lock of an SRW lock for its lifetime; it can let go for a while.
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-  ~ExclusiveLock() {
-    if (held_) ReleaseSRWLockExclusive(lock_);
-  }
-  void Unlock() {
-    ReleaseSRWLockExclusive(lock_);
-    held_ = false;
-  }
-  void Lock() {
-    AcquireSRWLockExclusive(lock_);
-    held_ = true;
-  }
-  // Waits until |ready| holds, releasing the lock meanwhile.
-  template <typename Ready>
-  void WaitUntil(CONDITION_VARIABLE* condition, Ready ready) {
-    while (!ready()) SleepConditionVariableSRW(condition, lock_, INFINITE, 0);
-  }
-  // Waits until |ready| holds or |milliseconds| have passed once.
-  template <typename Ready>
-  void WaitUntil(CONDITION_VARIABLE* condition, DWORD milliseconds, Ready ready) {
-    if (!ready()) SleepConditionVariableSRW(condition, lock_, milliseconds, 0);
-  }
-
- private:
-  SRWLOCK* lock_;
-  bool held_ = true;
-};
 
 constexpr int kMostWorkers = 16;
 constexpr int kMembersAheadPerWorker = 2;

@@ -1,7 +1,7 @@
 #pragma once
-// The file work of one archive member: the existing file at its target deleted, the folder or the
-// file created with the member's attributes, its bytes written, its times set, the file closed.
-// Everything that touches the destination for a member is here, so that the extraction's
+// The file work of one archive member: the folder made, or the file created with the member's
+// attributes, its bytes written, its times set and the file put in the place of what stood at its
+// target. Everything that touches the destination for a member is here, so that the extraction's
 // scheduling (engine/member_pipeline.h) stays apart from it.
 
 #include <windows.h>
@@ -11,13 +11,12 @@
 #include <string>
 
 #include "engine/zip_archive.h"
+#include "platform/destination_folder.h"
 
 namespace lumivane {
 
-class DestinationFolder;
-
 // What the work of one member gave: its result; when an existing file at the target could not
-// be deleted first, the Windows error of that deletion; when the file or folder could not be
+// be moved aside, the Windows error of that; when the file or folder could not be
 // made, the Windows error of that (kRefusedLinkError for a link on the way); when the work
 // ended in an exception, what that was (the result is then a write error).
 struct MemberOutcome {
@@ -37,16 +36,16 @@ class MemberWriter {
   ~MemberWriter();
 
   // Writes member |index| below |destination| as |name| (its cleaned member name): for a folder
-  // member the folder; for a file member, after deleting an existing file of that name (with the
-  // waits that let the deletion settle), a new file with the member's attributes, bytes and three
-  // times. Missing folders on the way are created. A member that fails part-way leaves no damaged
-  // file behind. |written|, when set, is told the size of each piece written.
+  // member the folder; for a file member a new file with the member's attributes, bytes and three
+  // times, which then replaces what stands at |name| (|target| tells whether anything did when
+  // the extraction looked). Missing folders on the way are created. A member that fails part-way
+  // leaves no damaged file behind and what stood there as it was. |written|, when set, is told
+  // the size of each piece written.
   MemberOutcome Write(int index, DestinationFolder& destination, const std::wstring& name,
-                      const std::function<void(DWORD)>& written = {});
+                      TargetState target, const std::function<void(DWORD)>& written = {});
 
  private:
-  ZipResult WriteContents(int index, DestinationFolder& destination, const std::wstring& name,
-                          const std::function<void(DWORD)>& written, DWORD* createError);
+  ZipResult WriteContents(int index, NewFile* file, const std::function<void(DWORD)>& written);
 
   const ZipArchive& archive_;
   ZipReader reader_;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "engine/install_job.h"
 #include "engine/member_pipeline.h"
@@ -17,63 +19,62 @@
 #include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
-#include "platform/waits.h"
 
 namespace lumivane {
 
 namespace {
 
-constexpr DWORD kWaitBeforeDeleting = 100;
-// A file deleted while another process still holds it stays visible until that process lets go;
-// the installer waits this long for each such file, then goes on.
-constexpr int kGonePollsPerFile = 20;
-constexpr DWORD kGonePollInterval = 250;
 const wchar_t kSettingsExtension[] = L".f1s";
 
-struct ExistingTarget {
-  std::wstring name;  // below the destination
-  DWORD attributes;
-};
-
-// Deletes the files the archive is about to replace, read-only ones included, and waits until
-// they are really gone. Only attributes that would stop the deletion are cleared, and the pause
-// that lets such a change settle is made only when one was: over a large installation the extra
-// call per file is what a re-install would spend its time on. The deletions, each a round trip
-// to the file system of its own, run on |workers| threads while this one pumps.
-void ClearTheWay(DestinationFolder& destination, const std::vector<ExistingTarget>& existing,
-                 int workers, const std::function<void()>& pump) {
-  if (existing.empty()) return;
-  bool attributesChanged = false;
-  for (const ExistingTarget& target : existing) {
-    if (target.attributes & FILE_ATTRIBUTE_READONLY) {
-      (void)destination.ClearReadOnly(target.name);
-      attributesChanged = true;
-    }
-  }
-  if (attributesChanged) WaitMilliseconds(kWaitBeforeDeleting);
-  const int count = static_cast<int>(existing.size());
-  std::vector<char> deleted(existing.size());
-  ForEachOnWorkers(
-      count, workers,
-      [&](int i) { deleted[i] = destination.DeleteEntry(existing[i].name) == 0 ? 1 : 0; }, pump);
-  ForEachOnWorkers(
-      count, workers,
-      [&](int i) {
-        if (!deleted[i]) return;
-        for (int poll = 0; poll < kGonePollsPerFile && destination.Exists(existing[i].name); ++poll)
-          WaitMilliseconds(kGonePollInterval);
-      },
-      pump);
+// A name as the file system compares names: without regard to case.
+std::wstring ComparableName(const std::wstring& name) {
+  std::wstring upper = name;
+  if (!upper.empty()) CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  return upper;
 }
 
+// What stands in the folders that receive files, from one listing of each folder: the entries by
+// their comparable names. A folder that is not there (or cannot be reached) has none.
+class Survey {
+ public:
+  // Lists every folder of |folders| (relative to |destination|, "" the destination itself) on
+  // |workers| threads while this one pumps.
+  Survey(DestinationFolder& destination, const std::vector<std::wstring>& folders, int workers,
+         const std::function<void()>& pump)
+      : folders_(folders), entries_(folders.size()) {
+    ForEachOnWorkers(
+        static_cast<int>(folders_.size()), workers,
+        [&](int i) {
+          std::vector<HeldEntry> listed;
+          if (destination.List(folders_[i], &listed)) return;
+          for (HeldEntry& entry : listed)
+            entries_[i].emplace(ComparableName(entry.name), std::move(entry));
+        },
+        pump);
+  }
+  // The entries of folder |folder| (an index into the folders).
+  const std::map<std::wstring, HeldEntry>& Entries(size_t folder) const { return entries_[folder]; }
+  const std::wstring& Folder(size_t folder) const { return folders_[folder]; }
+  size_t FolderCount() const { return folders_.size(); }
+
+ private:
+  std::vector<std::wstring> folders_;
+  std::vector<std::map<std::wstring, HeldEntry>> entries_;
+};
+
 // A new set of settings files supersedes the old one: remove every ".f1s" file of the folders
-// that receive settings files from the archive. Failures are of no consequence.
-void RemoveSupersededSettings(DestinationFolder& destination,
-                              const std::vector<std::wstring>& settingsFolders) {
-  for (const std::wstring& folder : settingsFolders)
-    for (const std::wstring& name : destination.FileNames(folder))
-      if (EndsWithIgnoringCase(name, kSettingsExtension))
-        (void)destination.DeleteEntry(PathParts(folder).Append(name).Join());
+// that receive settings files from the archive, except those the archive replaces itself.
+// Failures are of no consequence.
+void RemoveSupersededSettings(DestinationFolder& destination, const Survey& survey,
+                              const std::vector<bool>& receivesSettings,
+                              const std::vector<std::set<std::wstring>>& arriving) {
+  for (size_t folder = 0; folder < survey.FolderCount(); ++folder) {
+    if (!receivesSettings[folder]) continue;
+    for (const auto& [comparable, entry] : survey.Entries(folder))
+      if (!entry.IsFolder() && EndsWithIgnoringCase(entry.name, kSettingsExtension) &&
+          !arriving[folder].count(comparable))
+        (void)destination.DeleteEntry(PathParts(survey.Folder(folder)).Append(entry.name).Join());
+  }
 }
 
 }  // namespace
@@ -116,32 +117,36 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
     if (safe[i]) collisionNames[i] = names[i];
   }
 
-  // The survey asks the file system once per file member; the questions go out on the workers,
-  // the answers are taken in archive order.
+  // The survey lists each folder that receives files once; what stood at each file member's
+  // target decides whether its new file is made beside it and then put in its place.
   const PipelineLimits limits = ExtractionLimits();
-  std::vector<DWORD> found(static_cast<size_t>(count), INVALID_FILE_ATTRIBUTES);
-  ForEachOnWorkers(
-      count, limits.workers,
-      [&](int i) {
-        if (!folders[i] && safe[i]) found[i] = destination.Attributes(names[i]);
-      },
-      pump_);
-  std::vector<ExistingTarget> existing;
-  std::vector<std::wstring> settingsFolders;
+  std::vector<std::wstring> surveyed;       // the folders, relative to the destination
+  std::map<std::wstring, size_t> folderOf;  // by comparable name
+  std::vector<size_t> memberFolder(static_cast<size_t>(count));
+  std::vector<std::wstring> leafNames(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (folders[i] || !safe[i]) continue;
-    if (found[i] != INVALID_FILE_ATTRIBUTES) existing.push_back({names[i], found[i]});
-    if (EndsWith(names[i], kSettingsExtension)) {
-      PathParts parent(names[i]);
-      parent.RemoveLast();
-      const std::wstring parentFolder = parent.Join();
-      if (std::find(settingsFolders.begin(), settingsFolders.end(), parentFolder) ==
-          settingsFolders.end())
-        settingsFolders.push_back(parentFolder);
-    }
+    PathParts parent(names[i]);
+    if (parent.Count() == 0) continue;
+    leafNames[i] = ComparableName(parent.Components().back());
+    parent.RemoveLast();
+    const std::wstring parentFolder = parent.Join();
+    const auto [known, added] = folderOf.emplace(ComparableName(parentFolder), surveyed.size());
+    if (added) surveyed.push_back(parentFolder);
+    memberFolder[i] = known->second;
   }
-  ClearTheWay(destination, existing, limits.workers, pump_);
-  RemoveSupersededSettings(destination, settingsFolders);
+  const Survey survey(destination, surveyed, limits.workers, pump_);
+  std::vector<TargetState> targets(static_cast<size_t>(count), TargetState::Free);
+  std::vector<bool> receivesSettings(surveyed.size());
+  std::vector<std::set<std::wstring>> arriving(surveyed.size());
+  for (int i = 0; i < count; ++i) {
+    if (folders[i] || !safe[i] || leafNames[i].empty()) continue;
+    const size_t folderIndex = memberFolder[i];
+    if (survey.Entries(folderIndex).count(leafNames[i])) targets[i] = TargetState::Taken;
+    arriving[folderIndex].insert(leafNames[i]);
+    if (EndsWith(names[i], kSettingsExtension)) receivesSettings[folderIndex] = true;
+  }
+  RemoveSupersededSettings(destination, survey, receivesSettings, arriving);
   if (count == 0 || stopRequested_) return {};
 
   const std::vector<int> after = CollidingPredecessors(collisionNames, folders);
@@ -159,7 +164,7 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
         // like an unwritable file, and nothing outside the destination is
         // touched for it.
         if (!safe[index]) return MemberOutcome{ZipResult::CannotCreateFile, 0, 0};
-        return writers[worker]->Write(index, destination, names[index], written);
+        return writers[worker]->Write(index, destination, names[index], targets[index], written);
       });
   // While the job waits for a member, the window is pumped; a stop asked for meanwhile lets the
   // members up to |needed| - 1 finish and starts no other.

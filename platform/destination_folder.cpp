@@ -1,10 +1,24 @@
 #include "platform/destination_folder.h"
 
+#include <rpc.h>
+
+#include <cwchar>
+
+#include "platform/exclusive_lock.h"
 #include "platform/path_parts.h"
+#include "platform/waits.h"
 
 namespace lumivane {
 
 namespace {
+
+// Names tried for a new file before giving up; another taken name is a coincidence or somebody
+// guessing.
+constexpr int kNameAttempts = 16;
+// A file deleted while another process still holds it open keeps its name until that process
+// lets go; the new file waits this often this long for the name.
+constexpr int kNameRechecks = 6;
+constexpr DWORD kNameRecheckWait = 400;
 
 // The key of a folder path: the file system's names ignore case.
 std::wstring KeyOf(const std::vector<std::wstring>& names, size_t count) {
@@ -27,7 +41,7 @@ DestinationFolder::DestinationFolder(const HeldFolder& folder) : path_(folder.Pa
 }
 
 void DestinationFolder::MapFolder(const std::wstring& name, const HeldFolder& folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   folders_[KeyOf({name}, 1)] = folder;
 }
 
@@ -57,25 +71,20 @@ DWORD DestinationFolder::HeldParentOf(const std::wstring& relative, FolderCreati
   const std::vector<std::wstring> names = PathParts(relative).Components();
   if (names.empty()) return ERROR_INVALID_NAME;
   *name = names.back();
-  std::lock_guard<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   return HeldFolderOf(names, names.size() - 1, creation, folder);
 }
 
-DWORD DestinationFolder::Attributes(const std::wstring& relative) {
+DWORD DestinationFolder::List(const std::wstring& relative, std::vector<HeldEntry>* entries) {
+  entries->clear();
+  const std::vector<std::wstring> parts = PathParts(relative).Components();
   HeldFolder folder;
-  std::wstring name;
-  DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  if (HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name) == 0)
-    (void)folder.Attributes(name, &attributes);
-  return attributes;
-}
-
-DWORD DestinationFolder::ClearReadOnly(const std::wstring& relative) {
-  HeldFolder folder;
-  std::wstring name;
-  if (DWORD error = HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name))
-    return error;
-  return folder.ClearReadOnly(name);
+  {
+    ExclusiveLock lock(&lock_);
+    if (DWORD error = HeldFolderOf(parts, parts.size(), FolderCreation::OpenExisting, &folder))
+      return error;
+  }
+  return folder.List(entries);
 }
 
 DWORD DestinationFolder::DeleteEntry(const std::wstring& relative) {
@@ -86,40 +95,71 @@ DWORD DestinationFolder::DeleteEntry(const std::wstring& relative) {
   return folder.DeleteEntry(name);
 }
 
-std::vector<std::wstring> DestinationFolder::FileNames(const std::wstring& relative) {
-  std::vector<std::wstring> names;
-  const std::vector<std::wstring> parts = PathParts(relative).Components();
-  HeldFolder folder;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (HeldFolderOf(parts, parts.size(), FolderCreation::OpenExisting, &folder)) return names;
-  }
-  std::vector<HeldEntry> entries;
-  if (folder.List(&entries)) return names;
-  for (const HeldEntry& entry : entries)
-    if (!entry.IsFolder()) names.push_back(entry.name);
-  return names;
-}
-
 DWORD DestinationFolder::CreateFolder(const std::wstring& relative) {
   const std::vector<std::wstring> names = PathParts(relative).Components();
   HeldFolder folder;
-  std::lock_guard<std::mutex> lock(mutex_);
+  ExclusiveLock lock(&lock_);
   return HeldFolderOf(names, names.size(), FolderCreation::CreateMissing, &folder);
 }
 
+std::wstring DestinationFolder::TemporaryName() {
+  ExclusiveLock lock(&lock_);
+  if (temporaryStem_.empty()) {
+    UUID uuid{};
+    if (UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
+    wchar_t stem[16] = {};
+    std::swprintf(stem, 16, L"~%08lx", static_cast<unsigned long>(uuid.Data1));
+    temporaryStem_ = stem;
+  }
+  return temporaryStem_ + L"-" + std::to_wstring(++temporaryCount_) + L".new";
+}
+
 DWORD DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attributes,
-                                       UniqueFileHandle* file) {
-  file->reset();
-  HeldFolder folder;
-  std::wstring name;
-  if (DWORD error = HeldParentOf(relative, FolderCreation::CreateMissing, &folder, &name))
+                                       TargetState target, NewFile* file) {
+  file->handle.reset();
+  file->temporary = false;
+  if (DWORD error =
+          HeldParentOf(relative, FolderCreation::CreateMissing, &file->folder, &file->name))
     return error;
-  DWORD error = folder.CreateNewFile(name, attributes, 0, file);
-  // Whatever took the name meanwhile goes, as the link itself if it is one.
-  if (IsAlreadyThere(error) && folder.DeleteEntry(name) == 0)
-    error = folder.CreateNewFile(name, attributes, 0, file);
+  if (target == TargetState::Free) {
+    const DWORD error = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
+    // Whatever took the name meanwhile is replaced as a taken name is.
+    if (!IsAlreadyThere(error)) return error;
+  }
+  DWORD error = ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; IsAlreadyThere(error) && attempt < kNameAttempts; ++attempt)
+    error = file->folder.CreateNewFile(TemporaryName(), attributes, 0, &file->handle);
+  file->temporary = error == 0;
   return error;
+}
+
+Placement DestinationFolder::PutInPlace(NewFile* file) {
+  if (!file->temporary) return {};
+  const Placement placement = ReplaceEntry(file->folder, file->name, file->handle.get());
+  if (placement.placeError == 0) file->temporary = false;
+  return placement;
+}
+
+Placement DestinationFolder::ReplaceEntry(const HeldFolder& folder, const std::wstring& name,
+                                          HANDLE made) {
+  Placement placement;
+  // One rename through the held folder replaces a file, or a link in its place, at once.
+  placement.placeError = folder.RenameInto(made, name, true);
+  if (placement.placeError == 0) return placement;
+  // Windows renames over no read-only file, no file in use and no link to a folder: the held
+  // deletion takes away those that can go (a link as the link itself) and says why the others
+  // cannot, and the new file then takes the free name.
+  placement.asideError = folder.DeleteEntry(name);
+  if (placement.asideError == ERROR_FILE_NOT_FOUND) placement.asideError = 0;
+  if (placement.asideError) return placement;
+  placement.placeError = folder.RenameInto(made, name, false);
+  for (int check = 0; check < kNameRechecks && (IsAlreadyThere(placement.placeError) ||
+                                                placement.placeError == ERROR_ACCESS_DENIED);
+       ++check) {
+    WaitMilliseconds(kNameRecheckWait);
+    placement.placeError = folder.RenameInto(made, name, false);
+  }
+  return placement;
 }
 
 }  // namespace lumivane

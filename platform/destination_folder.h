@@ -3,14 +3,14 @@
 // names an entry by its path relative to the folder (a cleaned member name, "/" or "\" between
 // the names). Each folder on the way is held and every entry is reached without following a link
 // (see held_folder.h), wherever the folder is: a host's plug-in folder or a chosen one may lie
-// anywhere that a standard user can write to.
+// anywhere that a standard user can write to. Each folder is reached, checked and held once, the
+// first time an entry below it is asked for, and then serves every entry in it on every thread.
 //
 // All operations may be called from several threads at once.
 
 #include <windows.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,26 @@
 #include "platform/unique_handles.h"
 
 namespace lumivane {
+
+// A file that the extraction makes for an entry of the destination: created under the entry's
+// own name where nothing stood, otherwise under a temporary name in the same held folder, so that
+// the entry it replaces stays whole until the new file is complete and takes its place.
+struct NewFile {
+  UniqueFileHandle handle;  // open for writing and deletion, shared with nobody
+  HeldFolder folder;        // where it lies
+  std::wstring name;        // the entry it is made for
+  bool temporary = false;   // made under a temporary name, to be put in place
+};
+
+// What putting a new file in the place of an existing entry gave: the Windows error of moving the
+// old entry aside, and of giving the new file its name (0 each when it worked).
+struct Placement {
+  DWORD asideError = 0;
+  DWORD placeError = 0;
+};
+
+// Whether an entry stood at a new file's name when the extraction looked.
+enum class TargetState { Free, Taken };
 
 class DestinationFolder {
  public:
@@ -35,29 +55,25 @@ class DestinationFolder {
   // held folder that the caller made beside it under a name of its own.
   void MapFolder(const std::wstring& name, const HeldFolder& folder);
 
-  // The entry's own attributes; INVALID_FILE_ATTRIBUTES when there is none or it cannot be
-  // reached without following a link.
-  DWORD Attributes(const std::wstring& relative);
-  bool Exists(const std::wstring& relative) {
-    return Attributes(relative) != INVALID_FILE_ATTRIBUTES;
-  }
-  // Clears what would stop the file's deletion: its read-only attribute. Returns 0 or the Windows
-  // error.
-  [[nodiscard]] DWORD ClearReadOnly(const std::wstring& relative);
+  // The entries of the folder |relative| ("" for the destination itself), with their attributes
+  // and sizes. Returns 0, ERROR_PATH_NOT_FOUND when it is not there, kRefusedLinkError or another
+  // Windows error.
+  [[nodiscard]] DWORD List(const std::wstring& relative, std::vector<HeldEntry>* entries);
   // Deletes the file (a link in its place as the link itself). Returns 0 or the Windows error.
   [[nodiscard]] DWORD DeleteEntry(const std::wstring& relative);
-  // The names of the files (not folders) directly in the folder |relative|; none when it does not
-  // exist or cannot be reached.
-  std::vector<std::wstring> FileNames(const std::wstring& relative);
 
   // Makes the folder |relative| and the missing ones on the way; an existing folder is fine.
   // Returns 0, kRefusedLinkError or another Windows error.
   [[nodiscard]] DWORD CreateFolder(const std::wstring& relative);
-  // Creates the file |relative| anew, replacing one of that name, with |attributes|, open for
-  // writing and deletion and shared with nobody; missing folders on the way are made. Returns 0,
-  // kRefusedLinkError or another Windows error.
+  // Creates a new file for the entry |relative| with |attributes|; missing folders on the way are
+  // made. Where the entry is |Taken| (or turns out to be), the file is made under a temporary
+  // name beside it, and PutInPlace gives it the entry's name once it is written. Nothing that
+  // stands there is ever opened or written. Returns 0, kRefusedLinkError or another Windows error.
   [[nodiscard]] DWORD CreateNewFile(const std::wstring& relative, DWORD attributes,
-                                    UniqueFileHandle* file);
+                                    TargetState target, NewFile* file);
+  // Gives the written file |file| its entry's name: a file made under a temporary name replaces
+  // whatever stands there (ReplaceEntry); one made under its own name is there already.
+  [[nodiscard]] Placement PutInPlace(NewFile* file);
 
  private:
   // The held folder |relative| (a folder path, "" for the destination itself), opened or made.
@@ -66,11 +82,22 @@ class DestinationFolder {
   // The held folder of the entry |relative| and the entry's own name.
   DWORD HeldParentOf(const std::wstring& relative, FolderCreation creation, HeldFolder* folder,
                      std::wstring* name);
+  // A name for a new file beside the entry it replaces that no other file of the run has and
+  // nobody can foresee.
+  std::wstring TemporaryName();
+
+  // The one place where an existing entry of the destination is replaced: the entry |name| of
+  // |folder| (a file, or a link in its place as the link itself) is moved aside, and the complete
+  // new file |made|, open with delete access under a temporary name in |folder|, takes its name.
+  // When the new file cannot take the name, the old entry stays as it was.
+  Placement ReplaceEntry(const HeldFolder& folder, const std::wstring& name, HANDLE made);
 
   std::wstring path_;
-  std::mutex mutex_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
   // The folders opened so far, by their relative path in upper case ("" is the destination).
   std::map<std::wstring, HeldFolder> folders_;
+  std::wstring temporaryStem_;  // made on first use
+  unsigned long temporaryCount_ = 0;
 };
 
 }  // namespace lumivane

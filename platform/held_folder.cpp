@@ -4,6 +4,8 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <cstddef>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/dynamic_function.h"
@@ -43,18 +45,22 @@ using NtQueryDirectoryFileFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_RO
                                                       PUNICODE_STRING, BOOLEAN);
 using NtQueryAttributesFileFunction = NTSTATUS(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
 using RtlNtStatusToDosErrorFunction = decltype(&RtlNtStatusToDosError);
+using NtSetInformationFileFunction = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                      FILE_INFORMATION_CLASS);
 
 struct NativeCalls {
   NtCreateFileFunction createFile;
   NtQueryDirectoryFileFunction queryDirectory;
   RtlNtStatusToDosErrorFunction errorOf;
+  NtSetInformationFileFunction setInformation;
 };
 
 const NativeCalls& Native() {
   static const NativeCalls calls{
       LookUpFunction<NtCreateFileFunction>(L"ntdll.dll", "NtCreateFile"),
       LookUpFunction<NtQueryDirectoryFileFunction>(L"ntdll.dll", "NtQueryDirectoryFile"),
-      LookUpFunction<RtlNtStatusToDosErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError")};
+      LookUpFunction<RtlNtStatusToDosErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError"),
+      LookUpFunction<NtSetInformationFileFunction>(L"ntdll.dll", "NtSetInformationFile")};
   return calls;
 }
 
@@ -330,6 +336,7 @@ DWORD HeldFolder::List(std::vector<HeldEntry>* entries) const {
       entry.name.assign(information->FileName, information->FileNameLength / sizeof(wchar_t));
       if (entry.name != L"." && entry.name != L"..") {
         entry.attributes = information->FileAttributes;
+        entry.size = static_cast<unsigned long long>(information->EndOfFile.QuadPart);
         if (CountsAsLink(PathOf(entry.name), entry.attributes))
           entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         entries->push_back(std::move(entry));
@@ -365,6 +372,27 @@ DWORD HeldFolder::OpenFile(const std::wstring& name, DWORD access, DWORD share, 
   if (IsLink(facts) || facts.names > 1) return kRefusedLinkError;
   *file = std::move(opened);
   return 0;
+}
+
+DWORD HeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  const NativeCalls& native = Native();
+  if (!native.setInformation || !native.errorOf) return ERROR_PROC_NOT_FOUND;
+  // FILE_RENAME_INFORMATION with the new name relative to the held folder's handle, so that no
+  // path is resolved again (kernel32's form resolves a relative name against the current folder).
+  const ULONG nameBytes = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::vector<BYTE> information(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(information.data());
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
+  rename->RootDirectory = Handle();
+  rename->FileNameLength = nameBytes;
+  std::memcpy(rename->FileName, name.data(), nameBytes);
+  constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = native.setInformation(
+      file, &io, rename, static_cast<ULONG>(information.size()), kFileRenameInformation);
+  return NT_SUCCESS(status) ? 0 : native.errorOf(status);
 }
 
 DWORD HeldFolder::ClearReadOnly(const std::wstring& name) const {

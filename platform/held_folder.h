@@ -35,6 +35,7 @@ enum class FolderCreation { OpenExisting, CreateMissing };
 struct HeldEntry {
   std::wstring name;
   DWORD attributes = 0;
+  unsigned long long size = 0;  // of a file's data
   bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
   bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
@@ -83,6 +84,11 @@ class HeldFolder {
   [[nodiscard]] DWORD OpenFile(const std::wstring& name, DWORD access, DWORD share,
                                bool createMissing, UniqueFileHandle* file) const;
 
+  // Gives the open file |file|, which lies in this folder, the name |name| here, through the
+  // held folder: with |replace| the entry of that name is replaced (a file, or a link in its
+  // place as the link itself; Windows refuses a read-only file, a folder and a file in use), else
+  // ERROR_ALREADY_EXISTS. Returns 0 or the Windows error.
+  [[nodiscard]] DWORD RenameInto(HANDLE file, const std::wstring& name, bool replace) const;
   // Clears the read-only attribute of the file |name|, unless the file has other names too: its
   // attributes are theirs as well. Returns 0 or the Windows error.
   [[nodiscard]] DWORD ClearReadOnly(const std::wstring& name) const;

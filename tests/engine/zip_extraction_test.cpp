@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,20 @@ class RecordingSink : public IInstallProgressEventSink {
  private:
   InstallJob* job_;
 };
+
+// The names of the entries of |folder|, sorted: what an extraction leaves there.
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  if (!find) return names;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find.get(), &entry));
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class Extraction : public testing::Test {
  protected:
@@ -107,7 +122,7 @@ TEST_F(Extraction, ExistingFilesAreReplacedEvenReadOnlyAndExistingFoldersAreNoEr
   EXPECT_EQ(ReadTestFile(folder / L"folder\\a.txt"), "alpha\n");
   for (const Observed& o : sink.seen) EXPECT_NE(o.event, ProgressEvent::Error);
   EXPECT_EQ(job.LogLines().size(), 3u) << "the folder member is not logged";
-  EXPECT_GE(waited.load(), 100u);
+  EXPECT_EQ(waited.load(), 0u) << "the new file takes the old one's place at once";
 
   // Over an installation: every file exists, the folders too.
   ASSERT_EQ(Extract(L"ORDERED"), StepResult());
@@ -127,6 +142,20 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
                                     L" (error deleting existing file: " +
                                     InstallJob::SystemErrorText(ERROR_SHARING_VIOLATION) + L")");
   EXPECT_EQ(ReadTestFile(folder / L"b.txt").size(), 48u) << "the other members still arrive";
+  EXPECT_EQ(ReadTestFile(busy), "old");
+  EXPECT_EQ(NamesIn(folder / L"folder"), (std::vector<std::wstring>{L"a.txt", L"sub"}))
+      << "the new file that could not take its place is gone";
+}
+
+TEST_F(Extraction, AFileIsReplacedOnlyByACompleteNewOneAndNothingElseIsLeftBehind) {
+  WriteTestFile(folder / L"bad.txt", "old");
+  WriteTestFile(folder / L"good.txt", "old");
+  ASSERT_EQ(Extract(L"CORRUPT"), StepResult());
+  EXPECT_EQ(ReadTestFile(folder / L"bad.txt"), "old") << "a damaged member replaces nothing";
+  EXPECT_NE(ReadTestFile(folder / L"good.txt"), "old");
+  EXPECT_EQ(NamesIn(folder.Path()),
+            (std::vector<std::wstring>{L"after.txt", L"bad.txt", L"good.txt"}));
+  EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
 }
 
 TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {
