@@ -1,11 +1,14 @@
 #include "integration/removal.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/installation_log.h"
+#include "engine/server_paths.h"
+#include "engine/zip_archive.h"
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
 #include "integration/uninstall_entry.h"
@@ -19,6 +22,8 @@
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "resources/resource_ids.h"
+// Made by the build from the payload tree.
+#include "payload_files.h"
 
 namespace lumivane {
 
@@ -29,6 +34,7 @@ constexpr UINT kCompletedTextId = IDS_UNINSTALL_COMPLETED;
 constexpr size_t kMessageCapacity = 1024;  // characters, the terminating zero included
 const wchar_t kCaption[] = L"Uninstall";
 const wchar_t kServerPathsRecord[] = L"ServerPaths";
+const wchar_t kProgramFilesArchive[] = L"ZIP_FILE_PROGRAMFILES";
 
 RemovalMessageBox& MessageBoxHook() {
   static RemovalMessageBox hook;
@@ -136,17 +142,35 @@ DWORD InstallationLogError(const std::wstring& logPath) {
   return file ? 0 : GetLastError();
 }
 
-void RemoveServerPaths() {
-  RemoveServerPaths(Product().installationKey, L"Software\\" + Product().company);
+std::vector<std::wstring> InstallerProductKeyNames() {
+  std::vector<std::wstring> names;
+  const auto programFiles = PayloadFiles().find(kProgramFilesArchive);
+  if (programFiles == PayloadFiles().end()) return names;
+  for (const std::wstring& file : programFiles->second) {
+    ZipMember member;
+    member.name = file;
+    const std::optional<ServerPathRecord> record = ServerPathRecordFor(member, L"");
+    if (record && std::find(names.begin(), names.end(), record->application) == names.end())
+      names.push_back(record->application);
+  }
+  return names;
 }
 
-void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent) {
+void RemoveServerPaths() {
+  RemoveServerPaths(Product().installationKey, L"Software\\" + Product().company,
+                    InstallerProductKeyNames());
+}
+
+void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent,
+                       const std::vector<std::wstring>& productKeyNames) {
   const std::wstring recordKey = recordParentKey + L"\\" + kServerPathsRecord;
   for (const std::wstring& name :
        EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default)) {
-    // The record's default value has no name; deleting by it would take the whole maker's key.
-    if (name.empty()) continue;
-    DeleteTree(HKEY_LOCAL_MACHINE, productKeysParent, name, RegistryView::Bits64);
+    // The record is the user's to change, the key the machine's: only a name that the installer
+    // writes takes its key along (the unnamed value, for one, would name the whole maker's key).
+    if (std::find(productKeyNames.begin(), productKeyNames.end(), name) == productKeyNames.end())
+      continue;
+    (void)DeleteTree(HKEY_LOCAL_MACHINE, productKeysParent, name, RegistryView::Bits64);
   }
   DeleteTree(HKEY_CURRENT_USER, recordParentKey, kServerPathsRecord, RegistryView::Default);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lumivane {
 
@@ -30,13 +31,21 @@ DWORD RunRemovalCommand(HWND owner, InstallModel& model);
 // of opening it (ERROR_FILE_NOT_FOUND for an empty path).
 [[nodiscard]] DWORD InstallationLogError(const std::wstring& logPath);
 
-// Deletes every product key named in the current user's product-key record (64-bit view on 64-bit
-// Windows), then the record. Failures are ignored.
+// The names of the product keys that the installer writes: the applications of the Program Files
+// archive that get a "ServerPath" (see engine/server_paths.h), from the payload the build packed.
+std::vector<std::wstring> InstallerProductKeyNames();
+
+// Deletes the product keys named in the current user's product-key record (64-bit view on 64-bit
+// Windows), then the record. The record lies in the user's registry, which the user's unelevated
+// programs can change: a key goes only when its name is one of InstallerProductKeyNames; any other
+// name goes with the record, its key left alone. Failures are ignored.
 void RemoveServerPaths();
 
-// The same with the record "ServerPaths" below HKEY_CURRENT_USER\|recordParentKey| and the product
-// keys below HKEY_LOCAL_MACHINE\|productKeysParent|, so that tests can use keys of their own.
-void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent);
+// The same with the record "ServerPaths" below HKEY_CURRENT_USER\|recordParentKey|, the product
+// keys below HKEY_LOCAL_MACHINE\|productKeysParent| and |productKeyNames| as the names the
+// installer writes, so that tests can use keys of their own.
+void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent,
+                       const std::vector<std::wstring>& productKeyNames);
 
 // Deletes the files named in the installation log, read-only ones included, then the folders
 // between each file and the nearest folder named "Quarnel" above it that are empty by then, then

@@ -110,18 +110,19 @@ void RemoveShortcuts() { RemoveShortcuts(InstallerShortcutPlaces()); }
 
 bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& places) {
   const PathParts link(linkPath);
-  if (!EndsWithIgnoringCase(link.Last(), kLinkExtension) || link.Last().size() <= 4) return false;
+  if (link.Count() == 0) return false;
   for (const std::wstring& name : link.Components())
     if (name == L"." || name == L"..") return false;
-  PathParts folder = link;
-  folder.RemoveLast();
+  // Only a link file that the step itself makes: its folder, its product's name.
   for (const ShortcutKind& kind : kShortcutKinds) {
     PathParts place((places.*kind.folder)());
     if (place.Count() == 0) continue;
     if (kind.ownFolder) place.Append(*kind.ownFolder);
-    if (CompareStringOrdinal(folder.Join().c_str(), -1, place.Join().c_str(), -1, TRUE) ==
-        CSTR_EQUAL)
-      return true;
+    for (const std::wstring& product : ProductList()) {
+      const std::wstring made = PathParts(place).Append(product + kLinkExtension).Join();
+      if (CompareStringOrdinal(link.Join().c_str(), -1, made.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return true;
+    }
   }
   return false;
 }

@@ -49,9 +49,10 @@ void RemoveShortcuts();
 // reached without following a link (see held_folder.h).
 void RemoveShortcuts(const ShortcutPlaces& places);
 
-// Whether |linkPath| names a ".lnk" file directly in one of the folders where CreateShortcuts makes
-// links: the desktop folder, the "Lumivane Software" folder of the programs folder, the Quick
-// Launch folder (letter case ignored).
+// Whether |linkPath| names a link file that CreateShortcuts makes: a product's name with ".lnk"
+// directly in the desktop folder, the "Lumivane Software" folder of the programs folder or the
+// Quick Launch folder (letter case ignored). Any other file, another program's link beside them
+// included, is not the installer's to delete.
 bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& places);
 
 }  // namespace lumivane

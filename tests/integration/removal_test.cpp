@@ -189,6 +189,8 @@ const std::wstring kTestRoot = L"Quarnel Removal Tests";
 const std::wstring kRecordParent = L"Software\\" + kTestRoot + L"\\installation";
 const std::wstring kRecord = kRecordParent + L"\\ServerPaths";
 const std::wstring kProductKeys = L"Software\\" + kTestRoot;
+// The names the tests' installer writes.
+const std::vector<std::wstring> kWrittenNames = {L"Alpha", L"Beta", L"Gamma"};
 
 class ServerPathsTest : public testing::Test {
  protected:
@@ -225,7 +227,7 @@ TEST_F(ServerPathsTest, RecordedKeysGoWithEverythingBelowThemAndSoDoesTheRecord)
                         RegistryView::Default),
             0);
 
-  RemoveServerPaths(kRecordParent, kProductKeys);
+  RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
 
   EXPECT_FALSE(ProductKeyExists(L"Alpha"));
   EXPECT_FALSE(ProductKeyExists(L"Beta"));
@@ -241,7 +243,7 @@ TEST_F(ServerPathsTest, TheRecordsUnnamedValueNamesNoKey) {
   Record(L"");
   Record(L"Beta");
 
-  RemoveServerPaths(kRecordParent, kProductKeys);
+  RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
 
   EXPECT_FALSE(ProductKeyExists(L"Beta"));
   EXPECT_TRUE(ProductKeyExists(L"Alpha"));
@@ -249,8 +251,29 @@ TEST_F(ServerPathsTest, TheRecordsUnnamedValueNamesNoKey) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRecord, 0));
 }
 
+TEST_F(ServerPathsTest, ANameTheInstallerDoesNotWriteGoesAsARecordAndLeavesItsKey) {
+  ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, kProductKeys + L"\\Ostrel 3", L"ServerPath",
+                        L"C:\\o.exe", RegistryView::Bits64),
+            0);
+  Record(L"Ostrel 3");
+  Record(L"Beta");
+  Record(L"Gamma\\..\\Alpha");
+
+  RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
+
+  EXPECT_TRUE(ProductKeyExists(L"Ostrel 3"));
+  EXPECT_TRUE(ProductKeyExists(L"Alpha"));
+  EXPECT_FALSE(ProductKeyExists(L"Beta"));
+  EXPECT_TRUE(ProductKeyExists(L"Gamma"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRecord, 0));
+}
+
+TEST(InstallerProductKeyNames, AreTheApplicationsOfTheProgramFilesArchive) {
+  EXPECT_EQ(InstallerProductKeyNames(), std::vector<std::wstring>{L"Lumivane X4"});
+}
+
 TEST_F(ServerPathsTest, WithoutARecordNothingGoes) {
-  RemoveServerPaths(kRecordParent, kProductKeys);
+  RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
 
   for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma"}) EXPECT_TRUE(ProductKeyExists(name));
 }

@@ -206,13 +206,17 @@ struct RecordedPathCase {
   bool removed;
 };
 
-TEST_F(ShortcutsTest, OnlyLinkFilesDirectlyInTheStepsFoldersAreRemoved) {
+TEST_F(ShortcutsTest, OnlyTheLinksTheStepMakesAreRemoved) {
   const RecordedPathCase cases[] = {
       {desktopLink_, true},
       {startMenuLink_, true},
       {quickLaunchLink_, true},
-      {desktop_ + L"\\Another Name.LNK", true},
+      {desktop_ + L"\\LUMIVANE X4.LNK", true},
       {scratch_ / L"DESKTOP\\Lumivane X4.lnk", true},
+      {desktop_ + L"\\Another Name.LNK", false},
+      {desktop_ + L"\\Other Program.lnk", false},
+      {startMenuFolder_ + L"\\Other Program.lnk", false},
+      {quickLaunch_ + L"\\Lumivane X4.lnk.lnk", false},
       {programs_ + L"\\Lumivane X4.lnk", false},
       {desktop_ + L"\\Lumivane X4.exe", false},
       {desktop_ + L"\\.lnk", false},

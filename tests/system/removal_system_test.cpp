@@ -2,6 +2,7 @@
 // next installation withdrawing the uninstaller's deletion that the removal left for the restart.
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <optional>
 #include <set>
@@ -113,6 +114,8 @@ struct Removal {
   std::wstring userFile;     // not logged, beside a logged file below "Quarnel"
   std::wstring outsideFile;  // logged, with no "Quarnel" folder above it
   std::vector<std::pair<std::wstring, bool>> candidates;  // folder, whether it must stay
+  std::wstring foreignKey;                                // planted in the product-key record
+  std::wstring foreignLink;                               // planted in the shortcut record
   DWORD exitCode = 0;
 };
 
@@ -176,6 +179,18 @@ void InstallAndRemove(Removal& run) {
   for (const std::wstring& folder : candidates)
     run.candidates.emplace_back(folder, HoldsWhatStays(folder, loggedLower, candidatesLower));
 
+  // What the user's own programs can write into the records: another product's key and another
+  // program's link on the all-users desktop.
+  run.foreignKey = L"Software\\Quarnel\\Ostrel 3";
+  (void)WriteString(HKEY_LOCAL_MACHINE, run.foreignKey, L"ServerPath", L"C:\\Ostrel 3\\o.exe",
+                    RegistryView::Bits64);
+  (void)WriteString(HKEY_CURRENT_USER, product.installationKey + L"\\ServerPaths", L"Ostrel 3", L"",
+                    RegistryView::Default);
+  run.foreignLink = SpecialFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Other Program.lnk";
+  WriteTestFile(run.foreignLink, "another program's link");
+  (void)WriteString(HKEY_CURRENT_USER, shortcutsKey, L"Other Program | desktop", run.foreignLink,
+                    RegistryView::Default);
+
   run.exitCode = RunProgram(run.uninstaller, arguments + L" /quiet");
 }
 
@@ -210,6 +225,15 @@ TEST_F(RemovalThroughTheUninstaller, ServerPathKeysAndTheirRecordAreGone) {
   for (const std::wstring& name : run_.serverPathNames)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Quarnel\\" + name, k64)) << name;
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Product().installationKey + L"\\ServerPaths"));
+}
+
+TEST_F(RemovalThroughTheUninstaller, PlantedRecordsGoAsRecordsAndWhatTheyNameStays) {
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, run_.foreignKey, k64));
+  EXPECT_EQ(ReadTestFile(run_.foreignLink), "another program's link");
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Product().installationKey + L"\\ServerPaths"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Product().installationKey + L"\\shortcuts"));
+  (void)DeleteTree(HKEY_LOCAL_MACHINE, L"Software\\Quarnel", L"Ostrel 3", RegistryView::Bits64);
+  DeleteFileW(run_.foreignLink.c_str());
 }
 
 TEST_F(RemovalThroughTheUninstaller, ImageAndSidecarGoWhileTheCommandAndOwnExtensionsStay) {
