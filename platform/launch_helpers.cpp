@@ -1,6 +1,11 @@
 #include "platform/launch_helpers.h"
 
 #include <wininet.h>
+// After windows.h, which they build on.
+#include <exdisp.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
 
 #include <sstream>
 #include <utility>
@@ -182,12 +187,99 @@ std::wstring BrowserCommand() {
   return Trimmed(expanded);
 }
 
-void StartBrowser(const std::wstring& commandLine) {
-  if (browserStartHook) {
-    browserStartHook(commandLine);
-    return;
-  }
-  (void)StartForDesktopUser(commandLine);
+// A BSTR of the owner's own, freed when the owner goes.
+class UniqueBstr {
+ public:
+  explicit UniqueBstr(const std::wstring& text)
+      : text_(SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()))) {}
+  UniqueBstr(const UniqueBstr&) = delete;
+  UniqueBstr& operator=(const UniqueBstr&) = delete;
+  ~UniqueBstr() { SysFreeString(text_); }
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+VARIANT TextVariant(const UniqueBstr& text) {
+  VARIANT variant;
+  VariantInit(&variant);
+  V_VT(&variant) = VT_BSTR;
+  V_BSTR(&variant) = text.get();
+  return variant;
+}
+
+VARIANT NumberVariant(LONG number) {
+  VARIANT variant;
+  VariantInit(&variant);
+  V_VT(&variant) = VT_I4;
+  V_I4(&variant) = number;
+  return variant;
+}
+
+// The desktop shell's own dispatch object (the background of its desktop folder view), through
+// which it starts programs in its own process, as the desktop user. Null when there is no desktop
+// shell or it does not answer.
+ComPtr<IShellDispatch2> DesktopShellDispatch() {
+  ComPtr<IShellDispatch2> shell;
+  if (!GetShellWindow()) return shell;
+  ComPtr<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
+                              windows.put_void())))
+    return shell;
+  VARIANT desktop = NumberVariant(CSIDL_DESKTOP);
+  VARIANT noRoot;
+  VariantInit(&noRoot);
+  LONG window = 0;
+  ComPtr<IDispatch> found;
+  if (windows->FindWindowSW(&desktop, &noRoot, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                            found.put()) != S_OK ||
+      !found)
+    return shell;
+  ComPtr<IServiceProvider> provider;
+  ComPtr<IShellBrowser> browser;
+  ComPtr<IShellView> view;
+  ComPtr<IDispatch> background;
+  ComPtr<IShellFolderViewDual> folderView;
+  ComPtr<IDispatch> application;
+  if (FAILED(found->QueryInterface(IID_IServiceProvider, provider.put_void())) ||
+      FAILED(provider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void())) ||
+      FAILED(browser->QueryActiveShellView(view.put())) ||
+      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void())) ||
+      FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.put_void())) ||
+      FAILED(folderView->get_Application(application.put())) || !application ||
+      FAILED(application->QueryInterface(IID_IShellDispatch2, shell.put_void())))
+    shell.reset();
+  return shell;
+}
+
+// Asks the desktop shell to open |file| with |arguments| in its own process. COM must be
+// initialised on the calling thread. Returns false when there is no desktop shell to ask or it
+// refused.
+bool ShellExecuteInDesktopShell(const std::wstring& file, const std::wstring& arguments) {
+  const ComPtr<IShellDispatch2> shell = DesktopShellDispatch();
+  if (!shell) return false;
+  const UniqueBstr fileText(file);
+  const UniqueBstr argumentText(arguments);
+  const UniqueBstr operationText(L"open");
+  VARIANT noFolder;
+  VariantInit(&noFolder);
+  return SUCCEEDED(shell->ShellExecute(fileText.get(), TextVariant(argumentText), noFolder,
+                                       TextVariant(operationText), NumberVariant(SW_SHOWNORMAL)));
+}
+
+// Starts |commandLine| with the desktop shell's token, and nothing otherwise.
+bool StartWithDesktopShellToken(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wostringstream ignoredErrors;
+  if (!LaunchAsDesktopUser(nullptr, commandLine.c_str(), nullptr, &startup, &process,
+                           ignoredErrors))
+    return false;
+  UniqueHandle thread(process.hThread);
+  UniqueHandle started(process.hProcess);
+  return true;
 }
 
 std::wstring HexCode(DWORD code) {
@@ -244,31 +336,25 @@ bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandL
   return true;
 }
 
-bool StartForDesktopUser(const std::wstring& commandLine) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wostringstream ignoredErrors;
-  if (!LaunchAsDesktopUser(nullptr, commandLine.c_str(), nullptr, &startup, &process,
-                           ignoredErrors)) {
-    std::vector<wchar_t> writable = WritableCopy(commandLine);
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-      return false;
-  }
-  UniqueHandle thread(process.hThread);
-  UniqueHandle started(process.hProcess);
-  return true;
+bool StartForDesktopUser(const std::wstring& program) {
+  if (ShellExecuteInDesktopShell(program, L"")) return true;
+  return StartWithDesktopShellToken(L"\"" + program + L"\"");
 }
 
 bool OpenUrlInDefaultBrowser(const std::wstring& address) {
   const std::wstring canonical = CanonicalAddress(Trimmed(address));
   if (canonical.empty()) return false;
+  // The shell opens the address with the user's own choice of browser, in the user's process;
+  // nothing the user's registry says is started from here then.
+  if (!browserStartHook && ShellExecuteInDesktopShell(canonical, L"")) return false;
   std::wstring command = BrowserCommand();
   if (command.size() < kShortestBrowserCommand) return false;
   const std::wstring argument = CommandLineSafeAddress(canonical);
   if (ReplacePlaceholders(command, argument) == 0) command += L" \"" + argument + L"\"";
-  StartBrowser(command);
+  if (browserStartHook)
+    browserStartHook(command);
+  else
+    (void)StartWithDesktopShellToken(command);
   return false;
 }
 

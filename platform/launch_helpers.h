@@ -19,14 +19,20 @@ namespace lumivane {
                                        const wchar_t* currentFolder, STARTUPINFOW* startupInfo,
                                        PROCESS_INFORMATION* processInfo, std::wostream& errors);
 
-// Starts |commandLine| as the desktop user, or as the installer's own user (its environment and
-// current folder) when that fails. Returns true when the program was started either way.
-bool StartForDesktopUser(const std::wstring& commandLine);
+// Starts the program |program| (a full path that the installer itself wrote) for the user logged
+// on to the desktop, never with the installer's own elevated token: through the desktop shell,
+// which starts it in its own process, or else with a token duplicated from the desktop shell's
+// process. Where neither can be had (no desktop shell, as in a run as SYSTEM), nothing is started.
+// COM must be initialised on the calling thread for the shell's way. Returns true when the
+// program was started.
+bool StartForDesktopUser(const std::wstring& program);
 
-// Starts the user's default web browser on the canonical form of |address|, as the desktop user
-// when that works and as the installer's own user otherwise; the address reaches the browser as
-// one argument. Does nothing when the address has no canonical form, when no browser command is
-// registered or when it is shorter than 8 characters. Returns false in every case.
+// Opens the canonical form of |address| for the user logged on to the desktop: through the
+// desktop shell, which opens it with the user's own browser, or else with the user's registered
+// browser command started with the desktop shell's token, the address reaching the browser as one
+// argument. Never starts anything with the installer's own token. Does nothing when the address
+// has no canonical form, when neither way is open, when no browser command is registered or when
+// it is shorter than 8 characters. Returns false in every case.
 bool OpenUrlInDefaultBrowser(const std::wstring& address);
 
 // The system's message for |code| followed by " (Error # <decimal> = 0x<8 hex digits>)", or
@@ -37,8 +43,8 @@ std::wstring FormatSystemError(DWORD code);
 // (an empty path restores it).
 void SetBrowserChoiceKeyForTesting(const std::wstring& keyPath);
 
-// Replaces the start of the browser with |start|, which receives the command line (an empty
-// function restores the real start).
+// Replaces the start of the browser with |start|, which receives the registered command's line; the
+// desktop shell is not asked meanwhile (an empty function restores the real start).
 void SetBrowserStartHookForTesting(std::function<void(const std::wstring& commandLine)> start);
 
 }  // namespace lumivane

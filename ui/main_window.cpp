@@ -6,8 +6,10 @@
 
 #include "app/install_model_controller.h"
 #include "app/message_loop.h"
+#include "integration/file_associations.h"
 #include "integration/removal.h"
 #include "platform/launch_helpers.h"
+#include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
@@ -460,13 +462,11 @@ void CMainWnd::ShowBillOfMaterials() {
 }
 
 void LaunchProduct() {
-  const bool wow64 = IsWow64();
-  const std::wstring folder =
-      ReadString(HKEY_CURRENT_USER, Product().installationKey,
-                 wow64 ? L"StandalonePath64" : L"StandalonePath32", RegistryView::Default);
-  if (folder.size() <= 4) return;
-  const std::wstring program = folder + L"\\" + (wow64 ? Product().exe64Name : Product().exe32Name);
-  (void)StartForDesktopUser(L"\"" + program + L"\"");
+  // The program that the installation has just put into Program Files, never a path from the
+  // user's registry: the user's programs can change that, and this process runs elevated.
+  const std::wstring program = ProductExecutablePath(Product().product);
+  if (PathParts(program).JoinedLength() < kShortestFolderPath) return;
+  (void)StartForDesktopUser(program);
 }
 
 int RunWizard(InstallModel& model) {

@@ -107,9 +107,8 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   int dpi_ = 96;
 };
 
-// Starts the installed product for the desktop user: the folder of the installation record's
-// "StandalonePath64" ("StandalonePath32" on 32-bit Windows) value and the product's program file.
-// Does nothing when the value is missing or too short.
+// Starts the installed product's program in Program Files for the desktop user (see
+// StartForDesktopUser: nothing is started where the desktop user cannot be had).
 void LaunchProduct();
 
 }  // namespace lumivane

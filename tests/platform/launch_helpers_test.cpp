@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/unique_handles.h"
 #include "tests/support/browser_association.h"
+#include "tests/support/test_folders.h"
 
 using namespace lumivane;
 
@@ -47,6 +49,8 @@ const wchar_t* const kLaunchMessages[] = {
     L"CreateProcessWithTokenW failed:  ",
 };
 
+const wchar_t kAddressForTheStart[] = L"http://www.example.com/start";
+
 bool ThreadIsImpersonating() {
   UniqueHandle token;
   return OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) != FALSE;
@@ -83,6 +87,70 @@ TEST(LaunchAsDesktopUser, StartsTheProgramOrSaysWhyNot) {
   for (const wchar_t* start : kLaunchMessages) known = known || message.rfind(start, 0) == 0;
   EXPECT_TRUE(known) << testing::PrintToString(message);
   EXPECT_EQ(process.hProcess, nullptr);
+}
+
+// Counts the processes started from this test program: the program is put into a job of its own,
+// which every process it starts with its own token joins as well. A process that the desktop
+// shell starts, or that is started with the shell's token, is not one of them.
+class ProcessesStartedHere {
+ public:
+  ProcessesStartedHere() {
+    job_.reset(CreateJobObjectW(nullptr, nullptr));
+    if (!job_) return;
+    // The test program stays in the job when the object goes (a process never leaves its job);
+    // the job has no limits that could end it.
+    counting_ = AssignProcessToJobObject(job_.get(), GetCurrentProcess()) && Total(&before_);
+  }
+  bool Counting() const { return counting_; }
+  // The processes started since the object was made.
+  DWORD Started() const {
+    DWORD now = 0;
+    return Total(&now) ? now - before_ : 0;
+  }
+
+ private:
+  bool Total(DWORD* total) const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr))
+      return false;
+    *total = accounting.TotalProcesses;
+    return true;
+  }
+  UniqueHandle job_;
+  DWORD before_ = 0;
+  bool counting_ = false;
+};
+
+const char kNotCounting[] = "this system cannot count the processes a program starts (job objects)";
+
+// A program the tests start: the command processor, which makes the marker file it is given.
+std::wstring MarkerCommand(const std::wstring& marker) {
+  return L"\"" + SystemProgram(L"cmd.exe") + L"\" /c type nul > \"" + marker + L"\" & rem";
+}
+
+// Whatever the desktop offers, nothing is ever started with the installer's own token; with no
+// desktop shell (a run as SYSTEM, or the user ended it) nothing is started at all.
+TEST(StartForDesktopUser, NeverStartsAProgramWithTheInstallersToken) {
+  ScopedComInitialization com;
+  ProcessesStartedHere started;
+  if (!started.Counting()) GTEST_SKIP() << kNotCounting;
+  ScratchFolder scratch;
+  const std::wstring marker = scratch / L"started.txt";
+  const bool reported = StartForDesktopUser(SystemProgram(L"cmd.exe"));
+  EXPECT_EQ(started.Started(), 0u);
+  if (!GetShellWindow()) {
+    EXPECT_FALSE(reported) << "no desktop shell: nothing can be started";
+  }
+
+  // The browser of the user's registry, a marker program here.
+  ScopedBrowserAssociation browser(MarkerCommand(marker));
+  if (!browser.Active()) GTEST_SKIP() << ScopedBrowserAssociation::kNotWritten;
+  EXPECT_FALSE(OpenUrlInDefaultBrowser(kAddressForTheStart));
+  EXPECT_EQ(started.Started(), 0u);
+  if (!GetShellWindow()) {
+    EXPECT_FALSE(PathExists(marker));
+  }
 }
 
 // The browser rules, with the process start replaced by a recorder.
