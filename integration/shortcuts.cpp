@@ -16,6 +16,7 @@
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "platform/shell_link_file.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -45,12 +46,24 @@ std::wstring RecordKey(const std::wstring& recordParentKey) {
   return recordParentKey + L"\\" + kRecordName;
 }
 
-// Saves one link to |product|'s executable at |linkPath| through the shared shell-link object.
-void SaveLink(IShellLinkW* link, IPersistFile* file, const std::wstring& product,
-              const std::wstring& linkPath) {
+// Saves one link to |product|'s executable as |linkName| of |folder| through the shared
+// shell-link object, into a file the held layer makes for it (see shell_link_file.h).
+void SaveLink(IShellLinkW* link, const HeldFolder& folder, const std::wstring& product,
+              const std::wstring& linkName) {
   link->SetDescription(product.c_str());
   link->SetPath(ProductExecutablePath(product).c_str());
-  file->Save(linkPath.c_str(), TRUE);
+  (void)SaveLinkFile(link, folder, linkName);
+}
+
+// The held folder that |kind|'s links go into: the looked-up folder, or the folder of the kind's
+// own below it (made when missing). Not held when there is none.
+HeldFolder LinkFolder(const ShortcutKind& kind, const std::wstring& lookedUp) {
+  HeldFolder folder;
+  if (HeldFolder::Open(lookedUp, FolderCreation::OpenExisting, &folder) || !kind.ownFolder)
+    return folder;
+  HeldFolder own;
+  (void)folder.OpenFolder(*kind.ownFolder, FolderCreation::CreateMissing, &own);
+  return own;
 }
 
 }  // namespace
@@ -81,19 +94,19 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
   const std::wstring recordKey = RecordKey(places.recordParentKey);
   (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
   for (const std::wstring& product : ProductList()) {
-    ComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) continue;
     for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
       const ShortcutKind& kind = kShortcutKinds[i];
       if (!chosen[i]) continue;
-      std::wstring folder = (places.*kind.folder)();
-      if (folder.empty()) continue;
-      if (kind.ownFolder) {
-        folder += L"\\" + *kind.ownFolder;
-        CreateDirectoryW(folder.c_str(), nullptr);  // it may well exist already
-      }
-      const std::wstring linkPath = folder + L"\\" + product + kLinkExtension;
-      SaveLink(link.get(), file.get(), product, linkPath);
+      const std::wstring lookedUp = (places.*kind.folder)();
+      if (lookedUp.empty()) continue;
+      PathParts folderPath(lookedUp);
+      if (kind.ownFolder) folderPath.Append(*kind.ownFolder);
+      const std::wstring linkName = product + kLinkExtension;
+      const std::wstring linkPath = PathParts(folderPath).Append(linkName).Join();
+      // The user's Quick Launch folder is the user's to change: the link goes only into a file
+      // made there just now, reached without following a link.
+      const HeldFolder folder = LinkFolder(kind, lookedUp);
+      if (folder.IsHeld()) SaveLink(link.get(), folder, product, linkName);
       // Recorded even when the save failed: deleting a file that was never made is harmless.
       (void)WriteString(HKEY_CURRENT_USER, recordKey, product + kind.recordSuffix, linkPath,
                         RegistryView::Default);

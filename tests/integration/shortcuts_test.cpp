@@ -157,6 +157,20 @@ TEST_F(ShortcutsTest, AFolderThatCannotBeFoundDropsOnlyItsOwnShortcut) {
                                   {L"Lumivane X4 | start_menu", startMenuLink_}}));
 }
 
+// The Quick Launch folder is the user's: a second name of another file where a link goes must not
+// get that file overwritten with the link's bytes.
+TEST_F(ShortcutsTest, AnotherFilesNameWhereALinkGoesLeavesThatFileUnchanged) {
+  const std::wstring victim = scratch_ / L"victim.ini";
+  WriteTestFile(victim, "[someone else's]");
+  for (const std::wstring& link : {quickLaunchLink_, desktopLink_})
+    ASSERT_TRUE(CreateHardLinkW(link.c_str(), victim.c_str(), nullptr)) << ToUtf8(link);
+
+  CreateShortcuts(ChoiceTexts(L"1", L"1", L"0"), Places());
+
+  EXPECT_EQ(ReadTestFile(victim), "[someone else's]");
+  for (const std::wstring& link : {quickLaunchLink_, desktopLink_}) ExpectProductLink(link);
+}
+
 TEST_F(ShortcutsTest, AThreadWithoutComMakesAndRecordsNothing) {
   SeedEarlierInstallation();
   std::thread withoutCom([this] { CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places()); });

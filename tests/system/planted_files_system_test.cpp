@@ -41,6 +41,12 @@ std::wstring PlantedLibraryPath() {
   return arguments.size() > 2 ? WindowsPathFromArgument(arguments[2].c_str()) : std::wstring();
 }
 
+// The search-order probe, from the test program's third argument.
+std::wstring SearchOrderProbePath() {
+  const std::vector<std::string> arguments = testing::internal::GetArgvs();
+  return arguments.size() > 3 ? WindowsPathFromArgument(arguments[3].c_str()) : std::wstring();
+}
+
 // A folder of the test's own in the current user's Downloads folder, holding a copy of the
 // installer and the marker library under every planted name.
 class PlantedDownloads : public testing::Test {
@@ -87,6 +93,26 @@ TEST_F(PlantedDownloads, NoLibraryBesideTheInstallerIsLoadedByTheQuietRunOrTheWi
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(wizard.WaitForExit(60000), std::optional<DWORD>(0));
   EXPECT_EQ(Loaded(), std::vector<std::wstring>{}) << "after the wizard";
+}
+
+// Windows' own libraries load the libraries they need by their bare names, through the search
+// order of the process; a program that begins as the installer's programs do gets them from the
+// system folder, never from beside itself.
+TEST_F(PlantedDownloads, ALibraryLoadedByItsBareNameComesFromTheSystemFolder) {
+  const std::wstring probe = folder + L"\\search order probe.exe";
+  ASSERT_TRUE(CopyFileW(SearchOrderProbePath().c_str(), probe.c_str(), FALSE));
+  const std::wstring report = folder + L"\\loaded from.txt";
+  ASSERT_EQ(RunProgram(probe, L"\"" + report + L"\""), 0u);
+  PathParts loadedFrom(FromUtf8(ReadTestFile(report)));
+  EXPECT_EQ(loadedFrom.Last(), L"version.dll");
+  loadedFrom.RemoveLast();
+  wchar_t systemFolder[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(systemFolder, MAX_PATH), 0u);
+  EXPECT_EQ(CompareStringOrdinal(loadedFrom.Join().c_str(), -1,
+                                 PathParts(systemFolder).Join().c_str(), -1, TRUE),
+            CSTR_EQUAL)
+      << ToUtf8(loadedFrom.Join());
+  EXPECT_EQ(Loaded(), std::vector<std::wstring>{});
 }
 
 // Program Files' security: the owner Administrators and a DACL of its own granting full control
