@@ -316,10 +316,17 @@ TEST_F(Keyboard, EnterOnTheFocusedSupportLinkOpensItAndTheWizardStays) {
   ASSERT_TRUE(link);
   ASSERT_TRUE(gui::TabTo(wizard_.Window(), link)) << "Tab never reached the link";
   ASSERT_TRUE(wizard_.Press(kEnter));
-  EXPECT_TRUE(gui::WaitUntil([&] { return !browser.Opened().empty(); }))
-      << "the browser was not asked to open the link";
-  EXPECT_NE(browser.Opened().find(L"/support"), std::wstring::npos)
-      << testing::PrintToString(browser.Opened());
+  if (GetShellWindow()) {
+    EXPECT_TRUE(gui::WaitUntil([&] { return !browser.Opened().empty(); }))
+        << "the browser was not asked to open the link";
+    EXPECT_NE(browser.Opened().find(L"/support"), std::wstring::npos)
+        << testing::PrintToString(browser.Opened());
+  } else {
+    // Without a desktop shell the desktop user cannot be had, and the wizard starts nothing with
+    // its own token: the browser is never asked.
+    EXPECT_FALSE(gui::WaitUntil([&] { return !browser.Opened().empty(); }, 3000))
+        << testing::PrintToString(browser.Opened());
+  }
   EXPECT_TRUE(wizard_.Process().IsRunning()) << "Enter on the link ended the wizard";
   EXPECT_EQ(wizard_.Title(), Expected().notAdminTitle);
 }
