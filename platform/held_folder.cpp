@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "platform/dynamic_function.h"
 #include "platform/known_folders.h"
@@ -19,11 +20,14 @@ const wchar_t kRefusedLinkText[] = L"a link on the way is not followed";
 const wchar_t kTrustedInstallerSid[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
-// One held folder: its handle, and the folder before it on the way, which stays held as long as
-// this one does.
+// One held folder: its handle, the folder before it on the way, which stays held as long as this
+// one does, the link that led to it when one did (held as well, so that it cannot be replaced),
+// and whether it lies at or below a root that users can write to.
 struct HeldFolder::Node {
   UniqueFileHandle handle;
   std::shared_ptr<const Node> parent;
+  UniqueFileHandle link;
+  bool belowWritableRoot = false;
 };
 
 namespace {
@@ -198,14 +202,74 @@ DWORD OpenStart(const std::wstring& path, UniqueFileHandle* handle) {
   return 0;
 }
 
-// True when the open entry |handle| belongs to an owner whose links the walk follows.
-bool HasTrustedOwner(HANDLE handle) {
+// What the walk knows of the link |handle| it holds: its owner, and whether its access list lets
+// anybody else change it. A link whose security cannot be read counts as anybody's.
+LinkFacts LinkFactsOf(HANDLE handle, bool belowWritableRoot) {
+  LinkFacts facts;
+  facts.belowWritableRoot = belowWritableRoot;
+  facts.othersMayChange = true;
   PSID owner = nullptr;
+  PACL dacl = nullptr;
   UniqueLocalMemory descriptor;
-  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, descriptor.put()) != ERROR_SUCCESS)
-    return false;
-  return owner && IsTrustedLinkOwner(owner);
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &dacl, nullptr, descriptor.put()) != ERROR_SUCCESS)
+    return facts;
+  facts.trustedOwner = owner && IsTrustedLinkOwner(owner);
+  // No access list at all (null) grants everything to everybody.
+  facts.othersMayChange = AccessListLetsOthersChange(dacl);
+  return facts;
+}
+
+// The path that the open folder |handle| has as the file system names it, all links resolved,
+// in the form the path functions take ("C:\...", "\\server\share\..."); empty when the system
+// cannot tell.
+std::wstring FinalPathOf(HANDLE handle) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      std::wstring path(buffer.data(), length);
+      if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+      if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
+      return path;
+    }
+    buffer.resize(length + 1);
+  }
+  return {};
+}
+
+// True when the folder |finalPath| (links resolved) lies at or below one of the roots that users
+// can write to, however the way to it was spelled.
+bool FinalPathIsBelowWritableRoot(const std::wstring& finalPath) {
+  if (finalPath.empty()) return true;  // where the system cannot tell, assume the worst
+  if (IsBelowTrustedRoot(finalPath)) return true;
+  for (const std::wstring& root : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
+    UniqueFileHandle handle(CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kAnySharing, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) continue;
+    const PathParts rootPath(FinalPathOf(handle.get()));
+    const PathParts folder(finalPath);
+    if (rootPath.Count() == 0 || rootPath.Count() > folder.Count()) continue;
+    bool holds = true;
+    for (size_t i = 0; holds && i < rootPath.Count(); ++i)
+      holds = SameName(rootPath.Components()[i], folder.Components()[i]);
+    if (holds) return true;
+  }
+  return false;
+}
+
+// The identity of an open entry: its volume and its index there.
+bool SameEntry(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace
@@ -224,21 +288,71 @@ DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFo
   *folder = HeldFolder();
   const PathParts parts(path);
   if (parts.Count() == 0) return ERROR_PATH_NOT_FOUND;
-  // The way begins at the drive's root, or at the network share.
-  const bool network = StartsWith(path, L"\\\\") || StartsWith(path, L"//");
-  const size_t walked = network && parts.Count() >= 2 ? 2 : 1;
-  // The folders keep the names the caller gave them.
-  std::wstring start = network ? L"\\\\" : L"";
-  for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + parts.Components()[i];
-  UniqueFileHandle handle;
-  if (DWORD error = OpenStart(start, &handle)) return error;
-  HeldFolder current(std::make_shared<const Node>(Node{std::move(handle), nullptr}), start);
+  HeldFolder current;
+  size_t walked = 0;
+  if (const size_t root = TrustedRootOf(parts)) {
+    // Below a root that users can write to, no link is followed at all; the way to the root may
+    // lead through the system's links ("Documents and Settings", a moved profiles folder), so the
+    // walk begins at the folder that the root's final path names.
+    std::wstring rootText;
+    for (size_t i = 0; i < root; ++i) rootText += (i ? L"\\" : L"") + parts.Components()[i];
+    if (StartsWith(path, L"\\\\") || StartsWith(path, L"//")) rootText = L"\\\\" + rootText;
+    if (DWORD error = OpenRoot(rootText, &current)) return error;
+    walked = root;
+  } else {
+    // The way begins at the drive's root, or at the network share.
+    const bool network = StartsWith(path, L"\\\\") || StartsWith(path, L"//");
+    walked = network && parts.Count() >= 2 ? 2 : 1;
+    // The folders keep the names the caller gave them.
+    std::wstring start = network ? L"\\\\" : L"";
+    for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + parts.Components()[i];
+    if (DWORD error = OpenWayStart(start, &current)) return error;
+  }
   for (size_t i = walked; i < parts.Count(); ++i) {
     HeldFolder next;
     if (DWORD error = current.OpenChild(parts.Components()[i], creation, &next)) return error;
     current = std::move(next);
   }
   *folder = std::move(current);
+  return 0;
+}
+
+DWORD HeldFolder::OpenWayStart(const std::wstring& start, HeldFolder* folder) {
+  UniqueFileHandle handle;
+  if (DWORD error = OpenStart(start, &handle)) return error;
+  *folder =
+      HeldFolder(std::make_shared<const Node>(Node{std::move(handle), nullptr, {}, false}), start);
+  return 0;
+}
+
+DWORD HeldFolder::OpenRoot(const std::wstring& root, HeldFolder* folder) {
+  *folder = HeldFolder();
+  // The root as the system names it, its links followed: they are the system's.
+  UniqueFileHandle known(CreateFileW(root.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!known) return GetLastError() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : GetLastError();
+  const std::wstring finalPath = FinalPathOf(known.get());
+  const PathParts finalParts(finalPath);
+  if (finalParts.Count() == 0) return ERROR_PATH_NOT_FOUND;
+  // The final path again, from its drive's root and following no link, ends at the same folder
+  // unless something on the way changed meanwhile.
+  const bool network = StartsWith(finalPath, L"\\\\");
+  const size_t walked = network && finalParts.Count() >= 2 ? 2 : 1;
+  std::wstring start = network ? L"\\\\" : L"";
+  for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + finalParts.Components()[i];
+  HeldFolder current;
+  if (DWORD error = OpenWayStart(start, &current)) return error;
+  for (size_t i = walked; i < finalParts.Count(); ++i) {
+    HeldFolder next;
+    if (DWORD error = current.OpenChild(finalParts.Components()[i], FolderCreation::OpenExisting,
+                                        &next, LinkPolicy::FollowNone))
+      return error;
+    current = std::move(next);
+  }
+  if (!SameEntry(current.Handle(), known.get())) return kRefusedLinkError;
+  // Held from here on under the caller's name for it, and nothing below it leads elsewhere.
+  *folder = HeldFolder(
+      std::make_shared<const Node>(Node{std::move(known), current.node_, {}, true}), root);
   return 0;
 }
 
@@ -257,8 +371,8 @@ DWORD HeldFolder::OpenFolder(const std::wstring& relative, FolderCreation creati
   return 0;
 }
 
-DWORD HeldFolder::OpenChild(const std::wstring& name, FolderCreation creation,
-                            HeldFolder* folder) const {
+DWORD HeldFolder::OpenChild(const std::wstring& name, FolderCreation creation, HeldFolder* folder,
+                            LinkPolicy policy) const {
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
   UniqueFileHandle handle;
   DWORD error = OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
@@ -269,17 +383,31 @@ DWORD HeldFolder::OpenChild(const std::wstring& name, FolderCreation creation,
   const std::wstring path = PathOf(name);
   Facts facts;
   if (DWORD factsError = FactsOf(handle.get(), path, &facts)) return factsError;
-  if (IsLink(facts)) {
-    // Only a link that the system or an administrator made ("Documents and Settings", a moved
-    // profiles folder) leads on; a user's could lead anywhere.
-    if (!HasTrustedOwner(handle.get())) return kRefusedLinkError;
-    handle.reset();
-    if (DWORD followError =
-            OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
-                         FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &handle, AtLink::Follow))
-      return followError == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : followError;
+  const bool belowWritableRoot = node_->belowWritableRoot;
+  if (!IsLink(facts)) {
+    *folder = HeldFolder(
+        std::make_shared<const Node>(Node{std::move(handle), node_, {}, belowWritableRoot}), path);
+    return 0;
   }
-  *folder = HeldFolder(std::make_shared<const Node>(Node{std::move(handle), node_}), path);
+  if (policy == LinkPolicy::FollowNone ||
+      !WalkFollowsLink(LinkFactsOf(handle.get(), belowWritableRoot)))
+    return kRefusedLinkError;
+  // The link stays held (nobody can replace it) while its target is opened through it, and is
+  // asked again afterwards, on the same handle: it leads where it led when it was checked.
+  UniqueFileHandle target;
+  if (DWORD followError =
+          OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
+                       FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &target, AtLink::Follow))
+    return followError == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : followError;
+  Facts again;
+  if (DWORD factsError = FactsOf(handle.get(), path, &again)) return factsError;
+  if (!IsLink(again) || !WalkFollowsLink(LinkFactsOf(handle.get(), belowWritableRoot)))
+    return kRefusedLinkError;
+  // Wherever the link led, a root that users can write to holds no link that is followed.
+  const bool targetBelowWritableRoot = FinalPathIsBelowWritableRoot(FinalPathOf(target.get()));
+  *folder = HeldFolder(std::make_shared<const Node>(Node{
+                           std::move(target), node_, std::move(handle), targetBelowWritableRoot}),
+                       path);
   return 0;
 }
 
@@ -292,7 +420,9 @@ DWORD HeldFolder::CreateNewFolder(const std::wstring& name, PSECURITY_DESCRIPTOR
   if (DWORD error = OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
                                  FILE_CREATE, FILE_DIRECTORY_FILE, security, &handle))
     return error;
-  *folder = HeldFolder(std::make_shared<const Node>(Node{std::move(handle), node_}), PathOf(name));
+  *folder = HeldFolder(
+      std::make_shared<const Node>(Node{std::move(handle), node_, {}, node_->belowWritableRoot}),
+      PathOf(name));
   return 0;
 }
 
@@ -482,6 +612,36 @@ DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
 }
 
 bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }
+
+bool AccessListLetsOthersChange(PACL dacl) {
+  if (!dacl) return true;
+  constexpr ACCESS_MASK kChanges = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                   FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER |
+                                   GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) return true;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    // Only what applies to the entry itself counts; denials take nothing away from anyone else.
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+      return true;  // a kind this check does not read
+    }
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    if (!(allowed->Mask & kChanges)) continue;
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    // The owner's own entries: the owner is one of the trusted, or the link is refused anyway.
+    if (IsWellKnownSid(sid, WinCreatorOwnerSid) || IsWellKnownSid(sid, WinCreatorOwnerRightsSid))
+      continue;
+    if (!IsTrustedLinkOwner(sid)) return true;
+  }
+  return false;
+}
+
+bool WalkFollowsLink(const LinkFacts& link) {
+  return !link.belowWritableRoot && link.trustedOwner && !link.othersMayChange;
+}
 
 bool IsTrustedLinkOwner(PSID owner) {
   static const UniqueLocalMemory trustedInstaller = [] {

@@ -3,13 +3,18 @@
 // drive (or its network share) one folder at a time, each opened relative to the one before
 // without following a link, and every folder on the way stays open without delete sharing for as
 // long as the held folder lives: none of them can be renamed, deleted or replaced by a link between
-// the check and the use. A link on the way is followed only when the system, the administrators or
-// TrustedInstaller own it (such as "Documents and Settings"); any other is refused. Files are
-// created, opened and deleted relative to the held folder, never by path, and a link in the place
-// of a file is deleted as the link itself.
+// the check and the use. Files are created, opened and deleted relative to the held folder, never
+// by path, and a link in the place of a file is deleted as the link itself.
 //
 // The trusted roots are the user-profiles folder, the all-users application-data folder and the
-// temporary folder, as the system names them: the folders below them are others' to change.
+// temporary folder, as the system names them: the folders below them are others' to change, and
+// there no link is followed at all, whoever owns it (a folder that the installer made there and
+// the user emptied and turned into a mount point is still the administrators'). A way below a root
+// begins at the root's final path, so that the system's links on the way to it ("Documents and
+// Settings", a moved profiles folder) lead there. Elsewhere a link is followed only when the
+// system, the administrators or TrustedInstaller own it and nobody else may change it; it stays
+// held while it is followed and is asked again afterwards on the same handle, and once it has led
+// below a root no link after it is followed either.
 
 #include <windows.h>
 
@@ -108,8 +113,12 @@ class HeldFolder {
  private:
   struct Node;
   HeldFolder(std::shared_ptr<const Node> node, std::wstring path);
+  enum class LinkPolicy { ByTheRules, FollowNone };
+  [[nodiscard]] static DWORD OpenWayStart(const std::wstring& start, HeldFolder* folder);
+  [[nodiscard]] static DWORD OpenRoot(const std::wstring& root, HeldFolder* folder);
   [[nodiscard]] DWORD OpenChild(const std::wstring& name, FolderCreation creation,
-                                HeldFolder* folder) const;
+                                HeldFolder* folder,
+                                LinkPolicy policy = LinkPolicy::ByTheRules) const;
   HANDLE Handle() const;
 
   std::shared_ptr<const Node> node_;
@@ -122,6 +131,22 @@ bool IsBelowTrustedRoot(const std::wstring& path);
 // True when a link owned by |owner| leads on: the owner is the system (SYSTEM), the administrators
 // or TrustedInstaller, who could change the link's target anyway.
 bool IsTrustedLinkOwner(PSID owner);
+
+// What decides whether the walk follows a link.
+struct LinkFacts {
+  bool belowWritableRoot = false;  // the link lies at or below a root that users can write to
+  bool trustedOwner = false;       // IsTrustedLinkOwner of its owner
+  bool othersMayChange = true;     // AccessListLetsOthersChange of its access list
+};
+
+// True when the walk follows the link |link|: never below a root that users can write to, and
+// elsewhere only a link of a trusted owner that nobody else may change.
+bool WalkFollowsLink(const LinkFacts& link);
+
+// True when the access list |dacl| (null: none, which grants everything) lets anybody but the
+// system, the administrators and TrustedInstaller change the entry itself: write its data or
+// attributes (a link's target among them), delete it, or change its owner or access list.
+bool AccessListLetsOthersChange(PACL dacl);
 
 // Deletes the file behind |file|, which was opened with delete access, and closes it. Returns 0
 // or the Windows error; the handle is closed in either case.

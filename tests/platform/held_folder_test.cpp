@@ -177,13 +177,8 @@ class LinkOnTheWay : public HeldFolderTest, public testing::WithParamInterface<b
     if (GetParam()) {
       junction = std::make_unique<ScopedDirectoryJunction>(link, elsewhere.Path());
       if (junction->Error()) GTEST_SKIP() << junction->SkipReason();
-      // An elevated test's junction is the administrators' own, which the layer follows.
-      PSID owner = nullptr;
-      UniqueLocalMemory descriptor;
-      if (GetNamedSecurityInfoW(link.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                nullptr, nullptr, nullptr, descriptor.put()) == ERROR_SUCCESS &&
-          IsTrustedLinkOwner(owner))
-        GTEST_SKIP() << "the junction belongs to the administrators, whose links are followed";
+      // An elevated test's junction is the administrators' own: below the temporary folder, a
+      // root that users can write to, it is refused all the same.
     } else {
       // Wine follows nothing it could not make: the stand-in is a real folder with the same
       // content, and the layer is told it is a link.
@@ -255,6 +250,98 @@ TEST(TrustedLinkOwners, AreTheSystemTheAdministratorsAndTrustedInstallerOnly) {
     EXPECT_EQ(IsTrustedLinkOwner(sid.get()), entry.trusted) << ToUtf8(entry.sid);
   }
   EXPECT_FALSE(IsTrustedLinkOwner(nullptr));
+}
+
+TEST(LinkRule, BelowAWritableRootNoLinkIsFollowedAndElsewhereOnlyAProtectedTrustedOne) {
+  const struct {
+    bool belowWritableRoot;
+    bool trustedOwner;
+    bool othersMayChange;
+    bool followed;
+  } cases[] = {
+      {false, true, false, true},    // "Documents and Settings"
+      {false, true, true, false},    // the administrators' folder that a user may change
+      {false, false, false, false},  // a user's link
+      {false, false, true, false},
+      {true, true, false, false},  // below the profiles, ProgramData
+                                   // or the temporary folder
+      {true, true, true, false},
+      {true, false, false, false},
+      {true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    LinkFacts facts;
+    facts.belowWritableRoot = c.belowWritableRoot;
+    facts.trustedOwner = c.trustedOwner;
+    facts.othersMayChange = c.othersMayChange;
+    EXPECT_EQ(WalkFollowsLink(facts), c.followed)
+        << c.belowWritableRoot << c.trustedOwner << c.othersMayChange;
+  }
+}
+
+TEST(LinkRule, OnlyTheSystemTheAdministratorsAndTrustedInstallerMayChangeAFollowedLink) {
+  const struct {
+    const wchar_t* security;
+    bool othersMayChange;
+  } cases[] = {
+      // Program Files' own: users read and run.
+      {L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", false},
+      // "Documents and Settings": everybody may read, nobody may list.
+      {L"D:P(D;;CC;;;WD)(A;;0x1200a9;;;WD)(A;;FA;;;SY)(A;;FA;;;BA)", false},
+      {L"D:P(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)", false},
+      // What a folder made by the installer in a user's tree inherits.
+      {L"D:(A;;FA;;;BA)(A;ID;FA;;;S-1-5-21-1004336348-1177238915-682003330-1001)", true},
+      {L"D:(A;;FA;;;SY)(A;;0x100;;;BU)", true},  // the attributes, a link's target among them
+      {L"D:(A;;FA;;;SY)(A;;FW;;;AU)", true},
+      {L"D:(A;;FA;;;SY)(A;;SD;;;BU)", true},
+      {L"D:(A;;FA;;;SY)(A;;WD;;;WD)", true},
+      {L"D:(A;;FA;;;SY)(A;;WO;;;BU)", true},
+      {L"D:(A;;FA;;;SY)(A;;GA;;;BU)", true},
+      // For what the folder's entries inherit only, or taken away.
+      {L"D:(A;;FA;;;SY)(A;OICIIO;FA;;;BU)", false},
+      {L"D:(D;;FA;;;BU)(A;;FA;;;BA)", false},
+      {L"D:(A;;FA;;;CO)(A;;FA;;;BA)", false},
+      {L"D:", false},
+  };
+  for (const auto& c : cases) {
+    UniqueLocalMemory descriptor;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.security, SDDL_REVISION_1,
+                                                                     descriptor.put(), nullptr))
+        << ToUtf8(c.security);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted));
+    EXPECT_EQ(AccessListLetsOthersChange(present ? dacl : nullptr), c.othersMayChange)
+        << ToUtf8(c.security);
+  }
+  // No access list at all lets everybody do everything.
+  EXPECT_TRUE(AccessListLetsOthersChange(nullptr));
+}
+
+// Windows' own link from the old profiles folder, owned by the system and changed by nobody else,
+// leads to the profiles; the way on below them follows no link.
+TEST_F(HeldFolderTest, TheSystemsLinkOnTheWayToTheProfilesLeadsThere) {
+  const PathParts profiles(UserProfilesFolder());
+  ASSERT_GT(profiles.Count(), 1u);
+  const std::wstring oldProfiles = profiles.Components()[0] + L"\\Documents and Settings";
+  const DWORD attributes = AttributesOf(oldProfiles);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "this system has no link " << ToUtf8(oldProfiles);
+  const PathParts scratchPath(scratch.Path());
+  bool belowProfiles = scratchPath.Count() > profiles.Count();
+  for (size_t i = 0; belowProfiles && i < profiles.Count(); ++i)
+    belowProfiles = CompareStringOrdinal(scratchPath.Components()[i].c_str(), -1,
+                                         profiles.Components()[i].c_str(), -1, TRUE) == CSTR_EQUAL;
+  if (!belowProfiles) GTEST_SKIP() << "the scratch folder is not below the profiles";
+  PathParts viaLink(oldProfiles);
+  for (size_t i = profiles.Count(); i < scratchPath.Count(); ++i)
+    viaLink.Append(scratchPath.Components()[i]);
+  CreateFolders(scratch / L"inside");
+  HeldFolder held;
+  ASSERT_EQ(HeldFolder::Open(viaLink.Join() + L"\\inside", FolderCreation::OpenExisting, &held),
+            0u);
+  EXPECT_EQ(held.Path(), viaLink.Join() + L"\\inside");
 }
 
 TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) {
