@@ -120,7 +120,9 @@ void Uninstall() {
 DWORD RunRemovalCommand(HWND owner, InstallModel& model) {
   const std::wstring question = ReplacePlaceholder(LoadResourceString(kQuestionTextId),
                                                    Product().product, kMessageCapacity - 1);
-  if (ShowMessage(owner, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return ERROR_CANCELLED;
+  // Yes destroys the installation: the question defaults to No.
+  if (ShowMessage(owner, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return ERROR_CANCELLED;
   const DWORD result = RemoveInstallation(model);
   ShowMessage(owner, LoadResourceString(kCompletedTextId), MB_ICONINFORMATION | MB_OK);
   return result;

@@ -75,7 +75,8 @@ TEST_F(RemovalFlowTest, YesRemovesAndThenReportsCompletion) {
   EXPECT_EQ(steps_[0].owner, kOwner);
   EXPECT_EQ(steps_[0].text, kQuestionEnglish);
   EXPECT_EQ(steps_[0].caption, L"Uninstall");
-  EXPECT_EQ(steps_[0].style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  // Yes destroys the installation: No is the default answer.
+  EXPECT_EQ(steps_[0].style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
   EXPECT_EQ(steps_[1].kind, Step::Removal);
   EXPECT_EQ(steps_[1].model, &model);
   EXPECT_EQ(steps_[2].kind, Step::Box);
