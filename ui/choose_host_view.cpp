@@ -96,7 +96,6 @@ int ChooseHostView::OnInitDialog() {
     focus.state = LVIS_FOCUSED | LVIS_SELECTED;
     SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
   }
-  SetFocus(list);
 
   const HWND box =
       QuarnelGui::CreateChildWindow(L"BUTTON", kExternalEditorsId, GetHwnd(),

@@ -25,6 +25,7 @@
 #include "ui/gdiplus.h"
 #include "ui/gdiplus_session.h"
 #include "ui/host_is_running_view.h"
+#include "ui/keyboard_focus.h"
 #include "ui/license_view.h"
 #include "ui/png_control.h"
 #include "ui/progress_view.h"
@@ -159,6 +160,20 @@ LRESULT CMainWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_COMMAND:
       OnCommand(wParam, lParam);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE)
+        SaveFocus();
+      else if (!HIWORD(wParam))  // not minimised
+        RestoreFocus();
+      return 0;
+    case WM_ENABLE:
+      // A modal box owned by the window disables it before it takes the keyboard.
+      if (!wParam) SaveFocus();
+      return 0;
+    case WM_SETFOCUS:
+      // The frame itself takes no keys: the focus goes on to the page's control.
+      if (const HWND target = FocusTarget(); target != window_) SetFocus(target);
       return 0;
     case WM_SIZING:
       KeepMinimumSize(wParam, reinterpret_cast<RECT*>(lParam), Scaled(kWidth), Scaled(kHeight));
@@ -415,40 +430,94 @@ void CMainWnd::StateChanged(WizardState, WizardState newState) {
   GetClientRect(window_, &client);
   ApplyAnchor(currentPage_->GetHwnd(), client.right, client.bottom,
               QuarnelGui::ScaleAnchor(pageAnchor_, dpi_));
-  // The progress page's Show only posts the start of the installation, which begins once this
-  // state change has ended.
+  // The keyboard leaves the page that was hidden before the new one shows. The progress page's
+  // Show only posts the start of the installation, which begins once this state change has ended.
+  KeepFocusUsable();
   currentPage_->Show();
+  // Unless the wizard has moved on meanwhile, the page shown takes the keyboard.
+  if (stateController_.State() == newState) FocusPage();
+}
+
+bool CMainWnd::IsEndPage() const {
+  const WizardState state = stateController_.State();
+  return state == WizardState::Complete || state == WizardState::InstallError ||
+         state == WizardState::NotAdmin || state == WizardState::Unsupported;
+}
+
+HWND CMainWnd::FocusTarget() const {
+  using QuarnelGui::CanTakeFocus;
+  const HWND page = currentPage_ ? QuarnelGui::FirstTabStop(currentPage_->GetHwnd()) : nullptr;
   // The completion page has no control of its own and the error pages only their support link:
-  // Finish (or Quit) takes the keyboard, so that Enter ends the wizard there.
-  const bool endPage = newState == WizardState::Complete || newState == WizardState::InstallError ||
-                       newState == WizardState::NotAdmin || newState == WizardState::Unsupported;
-  if (endPage && stateController_.State() == newState && IsWindowEnabled(nextButton_))
-    SetFocus(nextButton_);
+  // there Finish (or Quit) takes the keyboard, so that Enter ends the wizard.
+  const HWND order[] = {IsEndPage() ? nextButton_ : page, IsEndPage() ? page : nextButton_,
+                        backButton_, customButton_};
+  for (HWND control : order)
+    if (CanTakeFocus(control)) return control;
+  return window_;
+}
+
+void CMainWnd::FocusPage() {
+  if (GetActiveWindow() != window_) {
+    // The window gets the keyboard back where it gets it on activation.
+    savedFocus_ = nullptr;
+    return;
+  }
+  SetFocus(FocusTarget());
+}
+
+void CMainWnd::KeepFocusUsable() {
+  if (savedFocus_ && !QuarnelGui::CanTakeFocus(savedFocus_)) savedFocus_ = nullptr;
+  if (GetActiveWindow() != window_) return;
+  const HWND focus = GetFocus();
+  if (focus && focus != window_ && QuarnelGui::CanTakeFocus(focus)) return;
+  const HWND target = FocusTarget();
+  if (target != focus) SetFocus(target);
+}
+
+void CMainWnd::SaveFocus() {
+  const HWND focus = GetFocus();
+  if (focus && IsChild(window_, focus)) savedFocus_ = focus;
+}
+
+void CMainWnd::RestoreFocus() {
+  const HWND saved = savedFocus_;
+  savedFocus_ = nullptr;
+  SetFocus(saved && IsChild(window_, saved) && QuarnelGui::CanTakeFocus(saved) ? saved
+                                                                               : FocusTarget());
 }
 
 void CMainWnd::HostsChanged() {
   RefreshNextButton();
   EnableWindow(customButton_, navigation_.IsCustomEnabled());
+  KeepFocusUsable();
 }
 
 void CMainWnd::RefreshNextButton() {
   const bool enabled = navigation_.IsNextEnabled();
-  if (!enabled && GetFocus() == nextButton_) {
-    // A disabled button loses the focus, and with no focus Tab reaches no control at all (on the
-    // host-running page, say): the focus moves on as Tab would move it.
-    const HWND other = GetNextDlgTabItem(window_, nextButton_, FALSE);
-    if (other && other != nextButton_) SetFocus(other);
-  }
+  const bool wasEnabled = IsWindowEnabled(nextButton_) != FALSE;
   EnableWindow(nextButton_, enabled);
+  // A disabled Next hands the keyboard on, and with no focus Tab would reach no control at all.
+  KeepFocusUsable();
   if (!enabled) return;
   SendMessageW(nextButton_, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   SendMessageW(backButton_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
   SendMessageW(window_, DM_SETDEFID, kNextId, 0);
+  // On a page without a control of its own (the host-running page once nothing runs), the
+  // default button that can now be pressed takes the keyboard back from Back.
+  const bool pageHasControl =
+      currentPage_ && QuarnelGui::FirstTabStop(currentPage_->GetHwnd()) != nullptr;
+  if (wasEnabled || pageHasControl || !currentPage_ || !IsWindowVisible(currentPage_->GetHwnd()))
+    return;
+  if (savedFocus_)
+    savedFocus_ = nextButton_;
+  else if (GetActiveWindow() == window_)
+    SetFocus(nextButton_);
 }
 
 void CMainWnd::RefreshCustomButton() {
   ShowWindow(customButton_, navigation_.IsCustomVisible() ? SW_SHOW : SW_HIDE);
   EnableWindow(customButton_, navigation_.IsCustomEnabled());
+  KeepFocusUsable();
 }
 
 void CMainWnd::ShowBillOfMaterials() {

@@ -76,6 +76,21 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   bool IsInstalling() const;
   void RefreshNextButton();
   void RefreshCustomButton();
+  // True on the pages that end the wizard, where Finish or Quit takes the keyboard.
+  bool IsEndPage() const;
+  // The control that takes the keyboard on the page shown: its first tab stop, or the default
+  // button where the page has none (first on the pages that end the wizard), or another enabled
+  // button; the window itself when nothing can take it.
+  HWND FocusTarget() const;
+  // Gives the keyboard to FocusTarget().
+  void FocusPage();
+  // Moves the focus on when the control that has it (or will have it again once the window is
+  // active) has been hidden or disabled.
+  void KeepFocusUsable();
+  // As dialog boxes do: the focused control is kept when the window is deactivated or disabled
+  // by a modal box, and gets the focus back when the window is active again.
+  void SaveFocus();
+  void RestoreFocus();
   void ShowBillOfMaterials();
 
   // First in, last out: the pages' shell links and the removal's need COM on this thread.
@@ -103,6 +118,8 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   std::map<WizardState, std::unique_ptr<QuarnelGui::SubViewImpl>> pages_;
   MessageLoop& messageLoop_;
   ProgressView* progressView_ = nullptr;
+  // The control that had the focus when the window was deactivated; null while it is active.
+  HWND savedFocus_ = nullptr;
   DWORD creationError_ = 0;
   int dpi_ = 96;
 };

@@ -42,8 +42,8 @@ SubViewImpl::~SubViewImpl() {
 }
 
 int SubViewImpl::Show() {
+  // The main window gives the keyboard to the page's first control once it shows.
   ShowWindow(window_, SW_SHOW);
-  SetFocus(window_);
   return 0;
 }
 

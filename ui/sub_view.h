@@ -48,7 +48,7 @@ class SubViewImpl : public ISubView {
   virtual ~SubViewImpl();
 
   HWND GetHwnd() override { return window_; }
-  // Shows the page and gives it the keyboard focus.
+  // Shows the page; the main window then gives the keyboard to its first control.
   int Show() override;
   int Hide() override;
   void OnClose() override {}

@@ -42,21 +42,6 @@ INPUT KeyInput(WORD virtualKey, bool up) {
   return input;
 }
 
-bool BringToForeground(HWND window) {
-  if (GetForegroundWindow() == window) return true;
-  SetForegroundWindow(window);
-  if (WaitUntil([&] { return GetForegroundWindow() == window; }, 1000)) return true;
-  // Windows lets a process take the foreground only from the thread that has it: borrow its
-  // input state for the call.
-  const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-  const DWORD ownThread = GetCurrentThreadId();
-  const bool attached = foregroundThread && foregroundThread != ownThread &&
-                        AttachThreadInput(ownThread, foregroundThread, TRUE);
-  SetForegroundWindow(window);
-  if (attached) AttachThreadInput(ownThread, foregroundThread, FALSE);
-  return WaitUntil([&] { return GetForegroundWindow() == window; }, 2000);
-}
-
 // The PNG encoder of GDI+, started once for the process.
 bool PngEncoder(CLSID* clsid) {
   static ULONG_PTR token = 0;
@@ -296,6 +281,49 @@ std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                            &result))
     return std::nullopt;
   return static_cast<LRESULT>(result);
+}
+
+bool BringToForeground(HWND window) {
+  if (GetForegroundWindow() == window) return true;
+  SetForegroundWindow(window);
+  if (WaitUntil([&] { return GetForegroundWindow() == window; }, 1000)) return true;
+  // Windows lets a process take the foreground only from the thread that has it: borrow its
+  // input state for the call.
+  const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  const DWORD ownThread = GetCurrentThreadId();
+  const bool attached = foregroundThread && foregroundThread != ownThread &&
+                        AttachThreadInput(ownThread, foregroundThread, TRUE);
+  SetForegroundWindow(window);
+  if (attached) AttachThreadInput(ownThread, foregroundThread, FALSE);
+  return WaitUntil([&] { return GetForegroundWindow() == window; }, 2000);
+}
+
+// Handles what the system sent to the test program's own windows.
+void PumpOwnMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+ForegroundWindow::ForegroundWindow()
+    : window_(CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"Another application",
+                              WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 160, 60, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr)) {}
+
+ForegroundWindow::~ForegroundWindow() {
+  if (window_) DestroyWindow(window_);
+  PumpOwnMessages();
+}
+
+bool ForegroundWindow::Activate() const {
+  if (!window_) return false;
+  SetForegroundWindow(window_);
+  return WaitUntil([&] {
+    PumpOwnMessages();
+    return GetForegroundWindow() == window_ || (SetForegroundWindow(window_), false);
+  });
 }
 
 bool Settle(HWND window) { return Send(window, WM_NULL, 0, 0, kDefaultTimeout).has_value(); }

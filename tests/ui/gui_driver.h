@@ -138,6 +138,24 @@ struct Key {
   bool control = false;
   bool alt = false;
 };
+// Makes |window| (a top-level window) the foreground window; false when it did not become it.
+bool BringToForeground(HWND window);
+
+// A window of the test program that takes the foreground from another program's window while it
+// exists, as switching to another application does.
+class ForegroundWindow {
+ public:
+  ForegroundWindow();
+  ForegroundWindow(const ForegroundWindow&) = delete;
+  ForegroundWindow& operator=(const ForegroundWindow&) = delete;
+  ~ForegroundWindow();
+  // Takes the foreground; false when the window could not be made or did not become it.
+  bool Activate() const;
+
+ private:
+  HWND window_ = nullptr;
+};
+
 // Brings |window| (a top-level window) to the foreground and types |key| with its modifiers.
 // False when the window did not become the foreground window or the input was refused.
 bool Press(HWND window, Key key);

@@ -572,6 +572,53 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     [](const testing::TestParamInfo<BusyCase>& info) { return info.param.name; });
 
+// ---- The keyboard through an installation --------------------------------------------------
+
+using KeyboardInstall = InstallWizard;
+
+// Tab, Space and Enter on the shortcut page start the copying; keys typed while it runs (Enter
+// twice, then a letter) change nothing, and the run goes on to the completion page.
+TEST_F(KeyboardInstall, KeysTypedWhileFilesAreCopiedLetTheRunReachTheCompletionPage) {
+  DeleteFileW(ProductProgram().c_str());
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  for (const gui::Key key : {gui::Key{VK_TAB}, gui::Key{VK_SPACE}, kEnter})
+    ASSERT_TRUE(wizard_.Press(key));
+  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().shortcutsTitle; }));
+  for (const gui::Key key : {kEnter, kEnter, gui::Key{'N'}}) ASSERT_TRUE(wizard_.Press(key));
+  EXPECT_TRUE(wizard_.WaitForTitle(Expected().completeTitle, 120000))
+      << "the run stopped on " << testing::PrintToString(wizard_.Title());
+  EXPECT_TRUE(gui::Settle(wizard_.Window())) << "the window no longer answers";
+  EXPECT_TRUE(PathExists(ProductProgram())) << "nothing was installed";
+  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
+}
+
+// Letters typed on the host-running page leave the window answering; once the application
+// ends, the wizard installs to the end.
+TEST_F(KeyboardInstall, ALetterOnTheHostRunningPageLeavesTheWizardAnswering) {
+  RunningProductApplication application;
+  ASSERT_TRUE(application);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  for (const gui::Key key : {gui::Key{VK_TAB}, gui::Key{VK_SPACE}, kEnter})
+    ASSERT_TRUE(wizard_.Press(key));
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().installationTitle)) << wizard_.Title();
+  ASSERT_TRUE(wizard_.Press({'N'}));
+  // Alt+B typed after the letter shows its box once the letter has been handled.
+  ASSERT_TRUE(wizard_.Press(Alt('b')));
+  const std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(wizard_.Process());
+  ASSERT_TRUE(box) << "the window no longer answers the keyboard";
+  ASSERT_TRUE(box->Press(IDOK));
+  ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(box->window); }));
+  EXPECT_EQ(wizard_.Title(), Expected().installationTitle);
+  wizard_.ExpectFocusOnAControl();
+  application.End();
+  InstallToCompletion();
+  EXPECT_TRUE(PathExists(ProductProgram()));
+}
+
 // ---- Every page at this display's DPI, in this language ---------------------------------------
 
 // Walks through every page of the wizard: each sits in its place, has texts that fit their
@@ -597,6 +644,7 @@ TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
     wizard_.ExpectTextsFit();
     wizard_.ExpectOneFont();
     wizard_.ExpectAccessibleNames();
+    wizard_.ExpectFocusKept();
     wizard_.SavePicture(DisplayPictureName(page, wizard_.Dpi()));
   };
   Open(Expected().licenseTitle);

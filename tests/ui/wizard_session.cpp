@@ -320,6 +320,51 @@ void Session::ExpectAccessibleNames() const {
   }
 }
 
+HWND Session::ExpectFocusOnAControl() const {
+  HWND focus = nullptr;
+  const bool usable = gui::WaitUntil(
+      [&] {
+        focus = gui::FocusedWindow(window_);
+        return focus && IsChild(window_, focus) && IsWindowVisible(focus) && IsWindowEnabled(focus);
+      },
+      5000);
+  EXPECT_TRUE(usable) << "the focus is on " << (focus == window_ ? "the frame" : "a window")
+                      << " of class " << testing::PrintToString(gui::ClassName(focus))
+                      << " with the id " << gui::ControlId(focus) << ", visible "
+                      << (IsWindowVisible(focus) != FALSE) << ", enabled "
+                      << (IsWindowEnabled(focus) != FALSE);
+  return usable ? focus : nullptr;
+}
+
+void Session::ExpectFocusKept() const {
+  const HWND focus = ExpectFocusOnAControl();
+  if (!focus) return;
+  const auto describe = [](HWND window) {
+    return testing::PrintToString(gui::ClassName(window)) + " with the id " +
+           std::to_string(gui::ControlId(window));
+  };
+  {
+    SCOPED_TRACE("after a message box");
+    ASSERT_TRUE(Press(wizard::Alt('b')));
+    const std::optional<gui::MessageBoxView> box = gui::WaitForMessageBox(process_);
+    ASSERT_TRUE(box) << "Alt+B showed no message box";
+    ASSERT_TRUE(box->Press(IDOK));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(box->window); }));
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::FocusedWindow(window_) == focus; }, 5000))
+        << "the focus went from a " << describe(focus) << " to a "
+        << describe(gui::FocusedWindow(window_));
+  }
+  {
+    SCOPED_TRACE("after another window had the foreground");
+    const gui::ForegroundWindow other;
+    ASSERT_TRUE(other.Activate()) << "the test's window did not take the foreground";
+    ASSERT_TRUE(gui::BringToForeground(window_));
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::FocusedWindow(window_) == focus; }, 5000))
+        << "the focus went from a " << describe(focus) << " to a "
+        << describe(gui::FocusedWindow(window_));
+  }
+}
+
 std::wstring DisplayPictureName(const std::wstring& page, int dpi) {
   std::wstring name = L"page-" + page + L"-" + std::to_wstring(dpi) + L"dpi";
   if (PRIMARYLANGID(Expected().language) != LANG_ENGLISH) name += L"-de";

@@ -109,6 +109,12 @@ class Session {
   void ExpectOneFont() const;
   // Checks that every visible control of the frame and the page shown has an accessible name.
   void ExpectAccessibleNames() const;
+  // Checks that the keyboard focus is on a control of the window (not on the frame itself) that
+  // is shown and enabled, and returns it; null when it is not.
+  HWND ExpectFocusOnAControl() const;
+  // Checks that the control that has the focus has it again after a message box (Alt+B's) was
+  // shown and closed, and after another window took the foreground and the wizard got it back.
+  void ExpectFocusKept() const;
 
  private:
   gui::DrivenProcess process_;
