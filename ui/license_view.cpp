@@ -23,43 +23,14 @@ constexpr int kAgreementId = WizardIds::kAgreementBoxId;
 constexpr UINT kAgreementTextId = IDS_AGREEMENT;
 // The license text's accessible name: the page's title.
 constexpr UINT kLicenseNameId = IDS_LICENSE_TITLE;
-constexpr UINT_PTR kScrollingSubclassId = 1;
+constexpr UINT_PTR kCaretSubclassId = 1;
 
-// The license text scrolls with the arrow and page keys, as a document being read does, and
-// leaves Tab and Enter to the dialog: Tab moves on, Enter means Next.
-LRESULT CALLBACK ScrollWithKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                DWORD_PTR) {
+// The license text is read with the caret: the arrow and page keys, Home and End (with Ctrl, the
+// start and the end) move it through the text, which scrolls along, and a screen reader reads
+// where it is. Tab and Enter stay the dialog's: Tab moves on, Enter means Next.
+LRESULT CALLBACK ReadWithCaret(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR) {
   if (message == WM_GETDLGCODE) return DLGC_WANTARROWS;
-  if (message == WM_KEYDOWN) {
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    int scroll = -1;
-    switch (wParam) {
-      case VK_UP:
-        scroll = SB_LINEUP;
-        break;
-      case VK_DOWN:
-        scroll = SB_LINEDOWN;
-        break;
-      case VK_PRIOR:
-        scroll = SB_PAGEUP;
-        break;
-      case VK_NEXT:
-        scroll = SB_PAGEDOWN;
-        break;
-      case VK_HOME:
-        if (control) scroll = SB_TOP;
-        break;
-      case VK_END:
-        if (control) scroll = SB_BOTTOM;
-        break;
-      default:
-        break;
-    }
-    if (scroll >= 0) {
-      SendMessageW(window, WM_VSCROLL, static_cast<WPARAM>(scroll), 0);
-      return 0;
-    }
-  }
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -86,9 +57,11 @@ int LicenseView::OnInitDialog() {
     QuarnelGui::StreamRtf(text, license.get());
   if (QuarnelGui::UsesSystemColours())
     QuarnelGui::UseTextColour(text, GetSysColor(COLOR_WINDOWTEXT));
-  // The text is the first stop of the keyboard on the page, to be read with the arrow keys.
+  // The text is the first stop of the keyboard on the page, to be read with the caret, which
+  // starts at the beginning.
   SetWindowLongW(text, GWL_STYLE, GetWindowLongW(text, GWL_STYLE) | WS_TABSTOP);
-  SetWindowSubclass(text, ScrollWithKeys, kScrollingSubclassId, 0);
+  SendMessageW(text, EM_SETSEL, 0, 0);
+  SetWindowSubclass(text, ReadWithCaret, kCaretSubclassId, 0);
   QuarnelGui::SetAccessibleName(text, LoadResourceString(kLicenseNameId));
   return 0;
 }

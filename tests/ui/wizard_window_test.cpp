@@ -422,17 +422,52 @@ TEST_F(Keyboard, TheHostListOpensOnItsFirstHostAndSpaceTicksIt) {
   EXPECT_TRUE(gui::WaitUntil([&] { return gui::IsListItemTicked(list, 0); }));
 }
 
-TEST_F(Keyboard, TheArrowKeysScrollTheLicenseText) {
+// The license text is read with its caret: the navigation keys move the caret, the text scrolls
+// along so that the caret stays in view, and the caret shows where the keyboard is.
+TEST_F(Keyboard, TheNavigationKeysMoveTheCaretThroughTheLicenseText) {
   Open(Expected().licenseTitle);
   const HWND text = wizard_.PageControl(L"RichEdit50W", kLicenseTextId);
   ASSERT_TRUE(text);
   ASSERT_TRUE(gui::TabTo(wizard_.Window(), text)) << "Tab never reached the license text";
+  const auto caretLine = [&] {
+    return gui::Send(text, EM_LINEFROMCHAR, static_cast<WPARAM>(-1)).value_or(-1);
+  };
   const auto firstLine = [&] { return gui::Send(text, EM_GETFIRSTVISIBLELINE).value_or(-1); };
+  const LRESULT lastLine = gui::Send(text, EM_GETLINECOUNT).value_or(0) - 1;
+  ASSERT_GT(lastLine, 40) << "the license text is too short to page through";
+  const auto caretShown = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(text, nullptr), &info) &&
+           info.hwndCaret == text;
+  };
+  EXPECT_TRUE(gui::WaitUntil(caretShown)) << "the license text shows no caret";
+  ASSERT_EQ(caretLine(), 0);
   ASSERT_EQ(firstLine(), 0);
+
   ASSERT_TRUE(wizard_.Press({VK_DOWN}));
-  EXPECT_TRUE(gui::WaitUntil([&] { return firstLine() > 0; })) << "Down did not scroll";
+  EXPECT_TRUE(gui::WaitUntil([&] { return caretLine() == 1; }))
+      << "Down left the caret on line " << caretLine();
+  ASSERT_TRUE(wizard_.Press({VK_NEXT}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return caretLine() > 5 && firstLine() > 0; }))
+      << "Page Down left the caret on line " << caretLine() << ", the first line shown "
+      << firstLine();
+  const LRESULT afterPage = caretLine();
+  EXPECT_GE(afterPage, firstLine()) << "the caret is above the lines shown";
   ASSERT_TRUE(wizard_.Press({VK_UP}));
-  EXPECT_TRUE(gui::WaitUntil([&] { return firstLine() == 0; })) << "Up did not scroll back";
+  EXPECT_TRUE(gui::WaitUntil([&] { return caretLine() == afterPage - 1; }))
+      << "Up left the caret on line " << caretLine() << " after " << afterPage;
+  ASSERT_TRUE(wizard_.Press({VK_END, false, true}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return caretLine() == lastLine; }))
+      << "Ctrl+End left the caret on line " << caretLine() << " of " << lastLine;
+  EXPECT_GT(firstLine(), afterPage - 1) << "the end of the text is not shown";
+  EXPECT_TRUE(caretShown());
+  ASSERT_TRUE(wizard_.Press({VK_HOME, false, true}));
+  EXPECT_TRUE(gui::WaitUntil([&] { return caretLine() == 0 && firstLine() == 0; }))
+      << "Ctrl+Home left the caret on line " << caretLine();
+  // The keys stayed with the text: the page is still the license page with the text focused.
+  EXPECT_EQ(gui::FocusedWindow(wizard_.Window()), text);
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
 }
 
 // ---- Accessibility ---------------------------------------------------------------------------
@@ -544,7 +579,15 @@ TEST_F(Removal, AltUAnsweredYesRemovesTheInstallationAndSaysSo) {
   EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
 }
 
-TEST_F(Removal, AltUAnsweredNoLeavesTheInstallation) {
+// The question defaults to No, since Yes destroys the installation: Enter keeps it.
+struct KeepingAnswer {
+  const char* name;
+  std::function<bool(const gui::MessageBoxView&)> answer;
+};
+
+class RemovalKept : public WizardTest, public testing::WithParamInterface<KeepingAnswer> {};
+
+TEST_P(RemovalKept, LeavesTheInstallation) {
   ASSERT_EQ(RunInstaller(L"/quiet"), 0u);
   const std::vector<std::wstring> installed = ReadInstallationLog(InstallationLogPath());
   ASSERT_FALSE(installed.empty());
@@ -553,14 +596,28 @@ TEST_F(Removal, AltUAnsweredNoLeavesTheInstallation) {
   ASSERT_TRUE(wizard_.Press(Alt('u')));
   const std::optional<gui::MessageBoxView> question = gui::WaitForMessageBox(wizard_.Process());
   ASSERT_TRUE(question);
-  ASSERT_TRUE(question->Press(IDNO));
+  EXPECT_TRUE(gui::IsDefaultButton(GetDlgItem(question->window, IDNO)))
+      << "No is not the question's default button";
+  EXPECT_FALSE(gui::IsDefaultButton(GetDlgItem(question->window, IDYES)));
+  ASSERT_TRUE(GetParam().answer(*question));
   ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(question->window); }));
   ASSERT_TRUE(gui::Settle(wizard_.Window()));
-  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty());
+  EXPECT_TRUE(wizard_.Process().Windows(L"#32770").empty()) << "a removal ran";
   for (const std::wstring& file : installed) EXPECT_TRUE(PathExists(file)) << file;
   EXPECT_TRUE(PathExists(InstallationLogPath()));
   EXPECT_TRUE(UninstallEntryExists());
+  EXPECT_EQ(wizard_.Title(), Expected().licenseTitle);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RemovalKept,
+    testing::Values(KeepingAnswer{"No",
+                                  [](const gui::MessageBoxView& box) { return box.Press(IDNO); }},
+                    KeepingAnswer{"Enter",
+                                  [](const gui::MessageBoxView& box) {
+                                    return gui::Press(box.window, kEnter);
+                                  }}),
+    [](const testing::TestParamInfo<KeepingAnswer>& info) { return info.param.name; });
 
 // ---- The not-administrator page --------------------------------------------------------------
 
