@@ -33,11 +33,23 @@ StepResult InstallContext::ExtractZipResource(const std::wstring& resourceName,
   return job_.ExtractZipResource(resourceName, folder, sink_, true);
 }
 
+StepResult InstallContext::ExtractZipResource(const std::wstring& resourceName,
+                                              DestinationFolder& destination) {
+  return job_.ExtractZipResource(resourceName, destination, sink_, true);
+}
+
 StepResult InstallContext::ExtractZipResourceAndReopen(const std::wstring& resourceName,
                                                        const std::wstring& folder,
                                                        std::unique_ptr<ZipArchive>* archive) {
+  DestinationFolder destination(folder);
+  return ExtractZipResourceAndReopen(resourceName, destination, archive);
+}
+
+StepResult InstallContext::ExtractZipResourceAndReopen(const std::wstring& resourceName,
+                                                       DestinationFolder& destination,
+                                                       std::unique_ptr<ZipArchive>* archive) {
   archive->reset();
-  if (const StepResult result = ExtractZipResource(resourceName, folder); result.Failed())
+  if (const StepResult result = ExtractZipResource(resourceName, destination); result.Failed())
     return result;
   if (const DWORD error = OpenZipResource(resourceName, archive))
     return StepResult::FromWindowsError(error);

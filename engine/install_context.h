@@ -46,10 +46,16 @@ class InstallContext {
   // recording its files in the installation log (see InstallJob::ExtractZipResource).
   [[nodiscard]] StepResult ExtractZipResource(const std::wstring& resourceName,
                                               const std::wstring& folder);
+  // The same into |destination|, whose folders the step may hold and vouch for already.
+  [[nodiscard]] StepResult ExtractZipResource(const std::wstring& resourceName,
+                                              DestinationFolder& destination);
   // The same, and then opens the archive again for the names of its members: fails as the
   // extraction does, or as the second opening does.
   [[nodiscard]] StepResult ExtractZipResourceAndReopen(const std::wstring& resourceName,
                                                        const std::wstring& folder,
+                                                       std::unique_ptr<ZipArchive>* archive);
+  [[nodiscard]] StepResult ExtractZipResourceAndReopen(const std::wstring& resourceName,
+                                                       DestinationFolder& destination,
                                                        std::unique_ptr<ZipArchive>* archive);
   // Unpacks into |destination| without a word to the sink and without recording anything in the
   // installation log, for files that go again right after the step.

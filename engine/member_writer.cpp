@@ -1,5 +1,7 @@
 #include "engine/member_writer.h"
 
+#include <zlib.h>
+
 #include "platform/held_folder.h"
 #include "platform/unique_handles.h"
 
@@ -16,8 +18,26 @@ MemberWriter::MemberWriter(const ZipArchive& archive)
 
 MemberWriter::~MemberWriter() = default;
 
+bool MemberWriter::IsUnchanged(const ZipMember& member, DestinationFolder& destination,
+                               const std::wstring& name, const HeldEntry& existing) {
+  if (existing.IsFolder() || existing.IsLink() || existing.size != member.size) return false;
+  if (!destination.IsAdministratorsOnly(name)) return false;
+  UniqueFileHandle file;
+  if (destination.OpenAdministratorsFile(name, &file)) return false;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  unsigned long long total = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer_.get(), kCopyBufferSize, &got, nullptr)) return false;
+    if (got == 0) break;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.get()), got);
+    total += got;
+  }
+  return total == member.size && crc == member.crc;
+}
+
 MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
-                                  const std::wstring& name, TargetState target,
+                                  const std::wstring& name, const HeldEntry* existing,
                                   const std::function<void(DWORD)>& written) {
   if (index < 0 || index >= archive_.MemberCount()) return {ZipResult::FaultyArguments, 0, 0};
   const ZipMember& member = archive_.Member(index);
@@ -25,6 +45,9 @@ MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
     const DWORD createError = destination.CreateFolder(name);
     return {createError ? ZipResult::CannotCreateFile : ZipResult::Success, 0, createError};
   }
+  // What is there already is what the member would write, and only the administrators could
+  // have put it there: its times and its identity stay.
+  if (existing && IsUnchanged(member, destination, name, *existing)) return {};
   MemberOutcome outcome;
   if (const ZipResult opened = reader_.Open(index); opened != ZipResult::Success) {
     outcome.result = opened;
@@ -32,7 +55,8 @@ MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
   }
   NewFile file;
   outcome.createError =
-      destination.CreateNewFile(name, member.attributes & ~FILE_ATTRIBUTE_DIRECTORY, target, &file);
+      destination.CreateNewFile(name, member.attributes & ~FILE_ATTRIBUTE_DIRECTORY,
+                                existing ? TargetState::Taken : TargetState::Free, &file);
   if (outcome.createError) {
     (void)reader_.Close();
     outcome.result = ZipResult::CannotCreateFile;

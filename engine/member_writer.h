@@ -37,15 +37,19 @@ class MemberWriter {
 
   // Writes member |index| below |destination| as |name| (its cleaned member name): for a folder
   // member the folder; for a file member a new file with the member's attributes, bytes and three
-  // times, which then replaces what stands at |name| (|target| tells whether anything did when
-  // the extraction looked). Missing folders on the way are created. A member that fails part-way
-  // leaves no damaged file behind and what stood there as it was. |written|, when set, is told
-  // the size of each piece written.
+  // times, which then replaces what stands at |name| (|existing|: what the extraction found
+  // there, null for nothing). Where only the administrators can write, a file of theirs with the
+  // member's size and CRC-32 is left as it is instead. Missing folders on the way are created. A
+  // member that fails part-way leaves no damaged file behind and what stood there as it was.
+  // |written|, when set, is told the size of each piece written.
   MemberOutcome Write(int index, DestinationFolder& destination, const std::wstring& name,
-                      TargetState target, const std::function<void(DWORD)>& written = {});
+                      const HeldEntry* existing, const std::function<void(DWORD)>& written = {});
 
  private:
   ZipResult WriteContents(int index, NewFile* file, const std::function<void(DWORD)>& written);
+  // True when the existing file |name| is the administrators' and holds the member's bytes.
+  bool IsUnchanged(const ZipMember& member, DestinationFolder& destination,
+                   const std::wstring& name, const HeldEntry& existing);
 
   const ZipArchive& archive_;
   ZipReader reader_;

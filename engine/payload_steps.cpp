@@ -7,6 +7,7 @@
 #include "engine/maker_folder.h"
 #include "engine/server_paths.h"
 #include "engine/zip_archive.h"
+#include "platform/destination_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -19,9 +20,12 @@ StepResult InstallProgramFiles(InstallContext& context) {
   // Without a Program Files folder the files would land relative to the current folder.
   if (programFiles.size() < kShortestFolderPath)
     return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  // Only the administrators can write in Program Files.
+  DestinationFolder destination(programFiles);
+  destination.TrustAsAdministratorsOnly(L"");
   std::unique_ptr<ZipArchive> archive;
   if (const StepResult result =
-          context.ExtractZipResourceAndReopen(L"ZIP_FILE_PROGRAMFILES", programFiles, &archive);
+          context.ExtractZipResourceAndReopen(L"ZIP_FILE_PROGRAMFILES", destination, &archive);
       result.Failed())
     return result;
   if (context.IsStopRequested()) return {};
@@ -48,10 +52,17 @@ StepResult InstallProgramData(InstallContext& context) {
   // Ends the chain without a word.
   if (programData.size() < kShortestAppDataFolderPath)
     return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
-  // The maker's folder may have been made by a standard user before the installation.
-  if (const StepResult secured = SecureMakerFolder(context, programData); secured.Failed())
+  // The maker's folder may have been made by a standard user before the installation; once it is
+  // the administrators', the product's folder is written through the folder that was secured.
+  HeldFolder productFolder;
+  if (const StepResult secured = SecureMakerFolder(context, programData, &productFolder);
+      secured.Failed())
     return secured;
-  return context.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", programData);
+  const ProductIdentity& product = Product();
+  DestinationFolder destination(programData);
+  destination.MapFolder(PathParts(product.company).Append(product.product).Join(), productFolder);
+  destination.TrustAsAdministratorsOnly(product.company);
+  return context.ExtractZipResource(L"ZIP_FILE_PROGRAMDATA", destination);
 }
 
 }  // namespace lumivane

@@ -254,6 +254,7 @@ bool ZipArchive::ReadDirectory(void* handle) {
     if (member.name.size() > kMaxMemberNameLength) member.name.resize(kMaxMemberNameLength);
     member.attributes = static_cast<DWORD>(info.external_fa & 0xFFFF);
     member.size = info.uncompressed_size;
+    member.crc = static_cast<unsigned long>(info.crc);
     const size_t extraSize = info.size_file_extra < extra.size() ? info.size_file_extra : 0;
     if (!ReadNtfsTimes(extra.data(), extraSize, &member)) {
       member.lastWriteTime = FileTimeFromDos(info.dosDate);

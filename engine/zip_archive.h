@@ -18,6 +18,7 @@ struct ZipMember {
   FILETIME lastAccessTime{};
   FILETIME lastWriteTime{};
   unsigned long long size = 0;  // inflated
+  unsigned long crc = 0;        // CRC-32 of the inflated bytes, as stored
   bool IsFolder() const;
 };
 

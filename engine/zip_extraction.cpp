@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "engine/install_job.h"
@@ -136,13 +137,15 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
     memberFolder[i] = known->second;
   }
   const Survey survey(destination, surveyed, limits.workers, pump_);
-  std::vector<TargetState> targets(static_cast<size_t>(count), TargetState::Free);
+  std::vector<std::optional<HeldEntry>> existing(static_cast<size_t>(count));
   std::vector<bool> receivesSettings(surveyed.size());
   std::vector<std::set<std::wstring>> arriving(surveyed.size());
   for (int i = 0; i < count; ++i) {
     if (folders[i] || !safe[i] || leafNames[i].empty()) continue;
     const size_t folderIndex = memberFolder[i];
-    if (survey.Entries(folderIndex).count(leafNames[i])) targets[i] = TargetState::Taken;
+    const auto& entries = survey.Entries(folderIndex);
+    if (const auto found = entries.find(leafNames[i]); found != entries.end())
+      existing[i] = found->second;
     arriving[folderIndex].insert(leafNames[i]);
     if (EndsWith(names[i], kSettingsExtension)) receivesSettings[folderIndex] = true;
   }
@@ -164,7 +167,8 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
         // like an unwritable file, and nothing outside the destination is
         // touched for it.
         if (!safe[index]) return MemberOutcome{ZipResult::CannotCreateFile, 0, 0};
-        return writers[worker]->Write(index, destination, names[index], targets[index], written);
+        return writers[worker]->Write(index, destination, names[index],
+                                      existing[index] ? &*existing[index] : nullptr, written);
       });
   // While the job waits for a member, the window is pumped; a stop asked for meanwhile lets the
   // members up to |needed| - 1 finish and starts no other.

@@ -2,6 +2,7 @@
 
 #include <rpc.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "platform/exclusive_lock.h"
@@ -20,12 +21,23 @@ constexpr int kNameAttempts = 16;
 constexpr int kNameRechecks = 6;
 constexpr DWORD kNameRecheckWait = 400;
 
-// The key of a folder path: the file system's names ignore case.
+// A name as the file system compares it: without regard to case.
+std::wstring Comparable(std::wstring name) {
+  if (!name.empty()) CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+  return name;
+}
+
+// The key of a folder path.
 std::wstring KeyOf(const std::vector<std::wstring>& names, size_t count) {
   std::wstring key;
   for (size_t i = 0; i < count; ++i) key += (i ? L"\\" : L"") + names[i];
-  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-  return key;
+  return Comparable(key);
+}
+
+std::vector<std::wstring> ComparableNames(const std::wstring& relative) {
+  std::vector<std::wstring> names = PathParts(relative).Components();
+  for (std::wstring& name : names) name = Comparable(name);
+  return names;
 }
 
 bool IsAlreadyThere(DWORD error) {
@@ -40,9 +52,41 @@ DestinationFolder::DestinationFolder(const HeldFolder& folder) : path_(folder.Pa
   folders_[L""] = folder;
 }
 
-void DestinationFolder::MapFolder(const std::wstring& name, const HeldFolder& folder) {
+void DestinationFolder::MapFolder(const std::wstring& relative, const HeldFolder& folder) {
+  const std::vector<std::wstring> names = PathParts(relative).Components();
   ExclusiveLock lock(&lock_);
-  folders_[KeyOf({name}, 1)] = folder;
+  folders_[KeyOf(names, names.size())] = folder;
+}
+
+void DestinationFolder::TrustAsAdministratorsOnly(const std::wstring& relative) {
+  ExclusiveLock lock(&lock_);
+  administratorsOnly_.push_back(ComparableNames(relative));
+}
+
+bool DestinationFolder::IsAdministratorsOnly(const std::wstring& relative) const {
+  const std::vector<std::wstring> names = ComparableNames(relative);
+  // Set before the workers start, read only afterwards.
+  for (const std::vector<std::wstring>& root : administratorsOnly_)
+    if (root.size() < names.size() && std::equal(root.begin(), root.end(), names.begin()))
+      return true;
+  return false;
+}
+
+DWORD DestinationFolder::OpenAdministratorsFile(const std::wstring& relative,
+                                                UniqueFileHandle* file) {
+  file->reset();
+  if (!IsAdministratorsOnly(relative)) return ERROR_ACCESS_DENIED;
+  HeldFolder folder;
+  std::wstring name;
+  if (DWORD error = HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name))
+    return error;
+  UniqueFileHandle opened;
+  if (DWORD error =
+          folder.OpenFile(name, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, false, &opened))
+    return error == kRefusedLinkError ? ERROR_ACCESS_DENIED : error;
+  if (!IsAdministratorsOnlyFile(opened.get(), folder.PathOf(name))) return ERROR_ACCESS_DENIED;
+  *file = std::move(opened);
+  return 0;
 }
 
 DWORD DestinationFolder::HeldFolderOf(const std::vector<std::wstring>& names, size_t count,

@@ -51,9 +51,22 @@ class DestinationFolder {
   // The folder's path, for the installation log and the error texts.
   const std::wstring& Path() const { return path_; }
 
-  // Entries below the folder |name| (one name) of a held destination go into |folder| instead, a
-  // held folder that the caller made beside it under a name of its own.
-  void MapFolder(const std::wstring& name, const HeldFolder& folder);
+  // Entries below the folder |relative| go into |folder|, which the caller holds already (that
+  // folder, or one that it made under a name of its own): it is not reached or checked again.
+  void MapFolder(const std::wstring& relative, const HeldFolder& folder);
+
+  // Only the administrators and the system can write below the folder |relative| ("" for the
+  // destination itself), as in Program Files: there a file that equals its member may be left as
+  // it is (OpenAdministratorsFile). Everywhere else every file is made new.
+  void TrustAsAdministratorsOnly(const std::wstring& relative);
+  // True when the entry |relative| lies below a folder that only the administrators can write to.
+  bool IsAdministratorsOnly(const std::wstring& relative) const;
+  // Opens the existing file |relative| for reading, shared for reading only, when nobody but the
+  // administrators and the system can have put it there or changed it: it lies below a folder
+  // that only they can write to, is theirs alone (see IsAdministratorsOnlyFile), and is neither
+  // a link nor a file with another name. Returns 0, ERROR_ACCESS_DENIED when it is not such a file,
+  // or the Windows error.
+  [[nodiscard]] DWORD OpenAdministratorsFile(const std::wstring& relative, UniqueFileHandle* file);
 
   // The entries of the folder |relative| ("" for the destination itself), with their attributes
   // and sizes. Returns 0, ERROR_PATH_NOT_FOUND when it is not there, kRefusedLinkError or another
@@ -96,6 +109,8 @@ class DestinationFolder {
   SRWLOCK lock_ = SRWLOCK_INIT;
   // The folders opened so far, by their relative path in upper case ("" is the destination).
   std::map<std::wstring, HeldFolder> folders_;
+  // The folders only the administrators can write below, each as its comparable names.
+  std::vector<std::vector<std::wstring>> administratorsOnly_;
   std::wstring temporaryStem_;  // made on first use
   unsigned long temporaryCount_ = 0;
 };

@@ -84,6 +84,11 @@ std::function<bool(const std::wstring&)>& LinkStandIn() {
   return standIn;
 }
 
+std::function<bool(const std::wstring&)>& AdministratorsFileStandIn() {
+  static std::function<bool(const std::wstring&)> standIn;
+  return standIn;
+}
+
 bool CountsAsLink(const std::wstring& path, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   const auto& standIn = LinkStandIn();
@@ -655,6 +660,30 @@ bool IsTrustedLinkOwner(PSID owner) {
          (trustedInstaller && EqualSid(owner, trustedInstaller.get()));
 }
 
+bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  if (!security || !GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted))
+    return false;
+  if (!owner || !IsValidSid(owner) ||
+      !(IsWellKnownSid(owner, WinLocalSystemSid) ||
+        IsWellKnownSid(owner, WinBuiltinAdministratorsSid)))
+    return false;
+  return !AccessListLetsOthersChange(present ? dacl : nullptr);
+}
+
+bool IsAdministratorsOnlyFile(HANDLE file, const std::wstring& path) {
+  if (const auto& standIn = AdministratorsFileStandIn()) return standIn(path);
+  UniqueLocalMemory descriptor;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      nullptr, nullptr, nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
+    return false;
+  return IsAdministratorsOnlySecurity(descriptor.get());
+}
+
 DWORD DeleteOpenFile(UniqueFileHandle* file) {
   FILE_BASIC_INFO basic;
   if (GetFileInformationByHandleEx(file->get(), FileBasicInfo, &basic, sizeof basic) &&
@@ -667,6 +696,10 @@ DWORD DeleteOpenFile(UniqueFileHandle* file) {
 
 void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink) {
   LinkStandIn() = std::move(isLink);
+}
+
+void SetAdministratorsFileStandInForTesting(std::function<bool(const std::wstring& path)> owned) {
+  AdministratorsFileStandIn() = std::move(owned);
 }
 
 }  // namespace lumivane

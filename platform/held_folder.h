@@ -148,6 +148,14 @@ bool WalkFollowsLink(const LinkFacts& link);
 // attributes (a link's target among them), delete it, or change its owner or access list.
 bool AccessListLetsOthersChange(PACL dacl);
 
+// True when the open file |file| (at |path|, opened with READ_CONTROL) belongs to the
+// administrators or the system and its DACL lets nobody else (but TrustedInstaller) write,
+// delete or re-secure it: in a folder that only they can write to, nobody else can have put it
+// there or changed it since.
+bool IsAdministratorsOnlyFile(HANDLE file, const std::wstring& path);
+// The same for the security descriptor |security| (owner and DACL) of a file.
+bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security);
+
 // Deletes the file behind |file|, which was opened with delete access, and closes it. Returns 0
 // or the Windows error; the handle is closed in either case.
 DWORD DeleteOpenFile(UniqueFileHandle* file);
@@ -156,5 +164,11 @@ DWORD DeleteOpenFile(UniqueFileHandle* file);
 // every entry whose full path |isLink| accepts counts as a reparse point wherever the layer looks
 // at one. An empty function restores the real answers.
 void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink);
+
+// Wine keeps no security of files (every file belongs to the user who asks and grants them full
+// control), so tests stand in for it: every file whose full path |owned| accepts is the
+// administrators' alone, every other one is somebody else's too. An empty function restores the
+// real answers.
+void SetAdministratorsFileStandInForTesting(std::function<bool(const std::wstring& path)> owned);
 
 }  // namespace lumivane

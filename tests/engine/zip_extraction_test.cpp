@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/install_model.h"
 #include "engine/step_result.h"
 #include "engine/zip_archive.h"
+#include "platform/destination_folder.h"
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
@@ -156,6 +158,80 @@ TEST_F(Extraction, AFileIsReplacedOnlyByACompleteNewOneAndNothingElseIsLeftBehin
   EXPECT_EQ(NamesIn(folder.Path()),
             (std::vector<std::wstring>{L"after.txt", L"bad.txt", L"good.txt"}));
   EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
+}
+
+// Which file a path names, and when it was last written.
+struct FileIdentity {
+  ULONGLONG index = 0;
+  ULONGLONG written = 0;
+  bool operator==(const FileIdentity& other) const {
+    return index == other.index && written == other.written;
+  }
+};
+
+FileIdentity IdentityOf(const std::wstring& path) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file || !GetFileInformationByHandle(file.get(), &information)) return {};
+  return {(ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+          (ULONGLONG{information.ftLastWriteTime.dwHighDateTime} << 32) |
+              information.ftLastWriteTime.dwLowDateTime};
+}
+
+// Gives |path| a last-write time of its own, which a file written anew from the archive loses.
+void StampTime(const std::wstring& path) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &now)) << ToUtf8(path);
+}
+
+TEST_F(Extraction, AReinstallationLeavesTheAdministratorsUnchangedFilesAloneAndLogsThem) {
+  // Wine keeps no owners: the stand-in makes every file the administrators' but the foreign one.
+  const std::wstring foreign = folder / L"folder\\a.txt";
+  const std::wstring changed = folder / L"folder\\sub\\c.dll";
+  const std::wstring unchanged = folder / L"b.txt";
+  struct StandIn {
+    explicit StandIn(std::function<bool(const std::wstring&)> owned) {
+      SetAdministratorsFileStandInForTesting(std::move(owned));
+    }
+    ~StandIn() { SetAdministratorsFileStandInForTesting({}); }
+  } standIn([&](const std::wstring& path) { return path != foreign; });
+  struct Case {
+    bool administratorsOnly;
+    bool unchangedStays;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    RemoveTree(folder / L"folder");
+    (void)SetFileAttributesW(unchanged.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(unchanged.c_str());
+    InstallJob first(&model);
+    ASSERT_EQ(first.ExtractZipResource(L"ORDERED", folder.Path(), nullptr, true), StepResult());
+    for (const std::wstring& file : {foreign, changed, unchanged}) StampTime(file);
+    WriteTestFile(changed, "CHARLIE\n");  // the same size, other bytes
+    StampTime(changed);
+    const FileIdentity before[] = {IdentityOf(foreign), IdentityOf(changed), IdentityOf(unchanged)};
+
+    InstallJob again(&model);
+    RecordingSink seen(&again);
+    DestinationFolder destination(folder.Path());
+    if (c.administratorsOnly) destination.TrustAsAdministratorsOnly(L"");
+    ASSERT_EQ(again.ExtractZipResource(L"ORDERED", destination, &seen, true), StepResult());
+
+    for (const Observed& o : seen.seen) EXPECT_NE(o.event, ProgressEvent::Error);
+    EXPECT_EQ(again.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt", L"folder\\sub\\c.dll"}))
+        << "every member is logged, whether written or left alone";
+    EXPECT_EQ(IdentityOf(unchanged) == before[2], c.unchangedStays) << c.administratorsOnly;
+    EXPECT_FALSE(IdentityOf(foreign) == before[0]) << "a file of somebody else's is made new";
+    EXPECT_FALSE(IdentityOf(changed) == before[1]) << "a changed file is made new";
+    EXPECT_EQ(ReadTestFile(changed), "charlie\n");
+    EXPECT_EQ(ReadTestFile(unchanged).size(), 48u);
+    EXPECT_TRUE(GetFileAttributesW(unchanged.c_str()) & FILE_ATTRIBUTE_READONLY);
+  }
 }
 
 TEST_F(Extraction, MembersBehindALinkAreRefusedAndWhatLiesThereIsLeftAlone) {

@@ -344,6 +344,48 @@ TEST_F(HeldFolderTest, TheSystemsLinkOnTheWayToTheProfilesLeadsThere) {
   EXPECT_EQ(held.Path(), viaLink.Join() + L"\\inside");
 }
 
+TEST(AdministratorsOnlyFiles, BelongToTheSystemOrTheAdministratorsAndNobodyElseMayChangeThem) {
+  const struct {
+    const wchar_t* security;
+    bool administratorsOnly;
+  } cases[] = {
+      // As Program Files and the protected maker's folder pass it on.
+      {L"O:BAD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)", true},
+      {L"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)"
+       L"(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)",
+       true},
+      // What applies to the file's children only, and what denies, grants nothing here.
+      {L"O:BAD:(A;;FA;;;BA)(A;OICIIO;GA;;;BU)(D;;FA;;;WD)", true},
+      {L"O:BAD:(A;;FA;;;BA)(A;;FRFX;;;WD)", true},
+      // Another owner, no DACL, or anybody else who may change the file.
+      {L"O:BUD:(A;;FA;;;SY)(A;;FA;;;BA)", false},
+      {L"O:S-1-5-21-1004336348-1177238915-682003330-1001D:(A;;FA;;;BA)", false},
+      {L"O:BA", false},
+      {L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;BU)", false},  // modify
+      {L"O:BAD:(A;;FA;;;BA)(A;;FW;;;WD)", false},
+      {L"O:BAD:(A;;FA;;;BA)(A;;SD;;;BU)", false},  // delete
+      {L"O:BAD:(A;;FA;;;BA)(A;;WD;;;AU)", false},  // change the DACL
+      {L"O:BAD:(A;;FA;;;BA)(A;;GW;;;BU)", false},
+  };
+  for (const auto& entry : cases) {
+    UniqueLocalMemory descriptor;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        entry.security, SDDL_REVISION_1, descriptor.put(), nullptr))
+        << ToUtf8(entry.security);
+    EXPECT_EQ(IsAdministratorsOnlySecurity(descriptor.get()), entry.administratorsOnly)
+        << ToUtf8(entry.security);
+  }
+  EXPECT_FALSE(IsAdministratorsOnlySecurity(nullptr));
+
+  // A file of the test's own, in the temporary folder, is its user's too.
+  ScratchFolder scratch;
+  WriteTestFile(scratch / L"mine.txt", "mine");
+  UniqueFileHandle file(CreateFileW((scratch / L"mine.txt").c_str(), READ_CONTROL, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(IsAdministratorsOnlyFile(file.get(), scratch / L"mine.txt"));
+}
+
 TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) {
   const std::wstring profiles = UserProfilesFolder();
   const std::wstring programData = CommonAppData();
