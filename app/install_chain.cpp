@@ -1,5 +1,6 @@
-// The order of the installation, read in one place: each line names a step, when it runs and what
-// its failure does to the chain. The steps live in the files of their subsystems.
+// The order of the installation, read in one place: each row names a step, the function that does
+// it, when it runs, its share of the progress range, what its failure does to the chain and what
+// a stop asked for by its end does. The steps live in the files of their subsystems.
 
 #include "app/install_chain.h"
 
@@ -17,22 +18,37 @@ namespace lumivane {
 
 const InstallChain& InstallationChain() {
   using When = StepCondition;
+  using Share = ProgressShare;
   using Failure = FailureRule;
+  using Stop = StopRule;
   static const InstallChain chain = {
       // Deletions an earlier removal left for the restart must not strike the new files.
-      {CancelPendingFileOperations, When::BeforeThePhase, Failure::Ignored},
-      {InstallRuntimeComponents, When::On64BitWindows, Failure::ReportedAndEndsChain},
-      {InstallProgramFiles, When::Always, Failure::EndsChain},
-      {InstallLightroomModule, When::Always, Failure::EndsChain},
-      {RegisterSettingsComponent, When::Always, Failure::EndsChain},
-      {RegisterFileAssociations, When::Always, Failure::Ignored},
-      {InstallProgramData, When::Always, Failure::EndsChain},
-      {WriteEntityResolverFile, When::Always, Failure::Ignored},
-      {WriteExternalEditorList, When::Always, Failure::Ignored},
-      {RemoveCachedManifests, When::Always, Failure::Ignored},
-      {CreateShortcuts, When::Always, Failure::Ignored},
-      {RegisterUninstallEntry, When::Always, Failure::Ignored},
-      {ForEachHost(InstallIntoHost), When::Always, Failure::Ignored},
+      {L"pending file operations", CancelPendingFileOperations, When::BeforeThePhase,
+       Share::Units(0), Failure::Ignored, Stop::GoesOn},
+      {L"run-time components", InstallRuntimeComponents, When::On64BitWindows, Share::Units(80),
+       Failure::ReportedAndEndsChain, Stop::GoesOn},
+      {L"program files", InstallProgramFiles, When::Always,
+       Share::OnePerMemberOf(L"ZIP_FILE_PROGRAMFILES"), Failure::EndsChain, Stop::EndsChain},
+      {L"Lightroom module", InstallLightroomModule, When::Always, Share::Units(10),
+       Failure::EndsChain, Stop::EndsChain},
+      {L"settings component", RegisterSettingsComponent, When::Always, Share::Units(10),
+       Failure::Ignored, Stop::EndsChain},
+      {L"file associations", RegisterFileAssociations, When::Always, Share::Units(10),
+       Failure::Ignored, Stop::GoesOn},
+      {L"program data", InstallProgramData, When::Always,
+       Share::OnePerMemberOf(L"ZIP_FILE_PROGRAMDATA"), Failure::EndsChain, Stop::EndsChain},
+      {L"installation identifier", WriteEntityResolverFile, When::Always, Share::Units(10),
+       Failure::Ignored, Stop::GoesOn},
+      {L"external editors", WriteExternalEditorList, When::Always, Share::Units(10),
+       Failure::Ignored, Stop::GoesOn},
+      {L"cached manifests", RemoveCachedManifests, When::Always, Share::Units(10), Failure::Ignored,
+       Stop::GoesOn},
+      {L"shortcuts", CreateShortcuts, When::Always, Share::Units(10), Failure::Ignored,
+       Stop::GoesOn},
+      {L"uninstall entry", RegisterUninstallEntry, When::Always, Share::Units(10), Failure::Ignored,
+       Stop::GoesOn},
+      {L"hosts", ForEachHost(InstallIntoHost), When::Always, Share::PerHost(4), Failure::Ignored,
+       Stop::GoesOn},
   };
   return chain;
 }

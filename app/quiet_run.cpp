@@ -18,14 +18,16 @@ namespace lumivane {
 
 namespace {
 
-int InstallQuietly(InstallModel& model, QuietRunReport& report) {
+int InstallQuietly(InstallModel& model, const InstallChain& chain, QuietRunReport& report) {
   if (!IsWow64()) return ERROR_INSTALL_PLATFORM_UNSUPPORTED;
   // The shortcut step makes shell links, which need COM on this thread.
   ScopedComInitialization com;
-  InstallJob job(&model, InstallationChain());
+  InstallJob job(&model, chain);
   job.SetHosts(model.CopyDiscoveredHosts());
   HeadlessInstallProgressEventSink sink(job, report);
   job.Run(&sink);
+  for (const InstallJob::IgnoredFailure& failure : job.IgnoredFailures())
+    report.AddIgnoredFailure(failure.step, failure.text);
   report.NoteInstallationReturned(job.CurrentText());
   return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
 }
@@ -62,13 +64,18 @@ bool IsQuietCommandLine(const wchar_t* commandLine) {
 }
 
 int RunQuietInstallation(InstallModel& model) {
-  return RunReported([&model](QuietRunReport& report) { return InstallQuietly(model, report); });
+  return RunQuietInstallation(model, InstallationChain());
+}
+
+int RunQuietInstallation(InstallModel& model, const InstallChain& chain) {
+  return RunReported(
+      [&model, &chain](QuietRunReport& report) { return InstallQuietly(model, chain, report); });
 }
 
 int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& makeModel) {
   return RunReported([&makeModel](QuietRunReport& report) {
     const std::unique_ptr<InstallModel> model = makeModel();
-    return InstallQuietly(*model, report);
+    return InstallQuietly(*model, InstallationChain(), report);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/install_step.h"
 #include "engine/progress_events.h"
 
 namespace lumivane {
@@ -35,6 +36,8 @@ bool IsQuietCommandLine(const wchar_t* commandLine);
 // Each run replaces the diagnostic file at QuietRunReportPath(), at its start and at its end.
 // An exception that ends the run early is an error of the report, and the exit code 1603.
 int RunQuietInstallation(InstallModel& model);
+// The same with |chain| in place of the installer's own chain.
+int RunQuietInstallation(InstallModel& model, const InstallChain& chain);
 // The same with the model that |makeModel| makes (and the host discovery that this does) inside
 // the run, so that a fault there is reported too.
 int RunQuietInstallation(const std::function<std::unique_ptr<InstallModel>()>& makeModel);

@@ -62,6 +62,10 @@ void QuietRunReport::AddError(const std::wstring& item, const std::wstring& deta
   errors_.push_back({item, detail});
 }
 
+void QuietRunReport::AddIgnoredFailure(const std::wstring& step, const std::wstring& detail) {
+  ignoredFailures_.push_back({step, detail});
+}
+
 void QuietRunReport::Finish(int exitCode) {
   exitCode_ = exitCode;
   end_ = Now();
@@ -82,6 +86,10 @@ std::wstring QuietRunReport::Text() const {
   for (const Error& error : errors_) {
     text += L"Error: " + ItemText(error.item) + kLineEnd;
     text += DetailLines(error.detail);
+  }
+  for (const Error& failure : ignoredFailures_) {
+    text += L"Ignored failure of the step: " + ItemText(failure.item) + kLineEnd;
+    text += DetailLines(failure.detail);
   }
   return text;
 }

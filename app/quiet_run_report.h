@@ -1,9 +1,9 @@
 #pragma once
 // The quiet run's diagnostic file for whoever deploys the product: "Lumivane X4 Installation.txt"
 // in the temporary folder of the installing user, replaced on each quiet run. It tells when the
-// run started and ended, its exit code, and every error the installation reported with the item
-// it was working on. Nothing of the installer or the uninstaller reads it; the installation log is
-// another file.
+// run started and ended, its exit code, every error the installation reported with the item it
+// was working on, and every failure of a step that the chain ignored, with the step's name. Nothing
+// of the installer or the uninstaller reads it; the installation log is another file.
 
 #include <windows.h>
 
@@ -25,6 +25,9 @@ class QuietRunReport {
 
   // Notes an Error event of the installation.
   void AddError(const std::wstring& item, const std::wstring& detail);
+  // Notes the failure of the step |step| that the chain ignored and went on after; |detail| is
+  // the failure's text.
+  void AddIgnoredFailure(const std::wstring& step, const std::wstring& detail);
   // Notes that the installation went through all its steps (its Finished event).
   void NoteAllStepsDone() { allStepsDone_ = true; }
   // Notes that the installation has returned; |lastItem| is the item it worked on last.
@@ -33,6 +36,8 @@ class QuietRunReport {
   void Finish(int exitCode);
 
   const std::vector<Error>& Errors() const { return errors_; }
+  // The ignored failures; each item is the step's name.
+  const std::vector<Error>& IgnoredFailures() const { return ignoredFailures_; }
 
   // The report, one fact per line, with CRLF line ends. Before Finish it says that the run has
   // not ended, which is what the file keeps when a run never gets that far.
@@ -47,6 +52,7 @@ class QuietRunReport {
   std::optional<FILETIME> end_;
   int exitCode_ = 0;
   std::vector<Error> errors_;
+  std::vector<Error> ignoredFailures_;
   bool allStepsDone_ = false;
   std::optional<std::wstring> lastItem_;
 };

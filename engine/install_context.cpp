@@ -10,9 +10,9 @@ InstallModel* InstallContext::Model() const { return job_.Model(); }
 
 const std::vector<IQuarnelHost*>& InstallContext::Hosts() const { return job_.Hosts(); }
 
-void InstallContext::SetCurrentText(const std::wstring& text) { job_.currentText_ = text; }
+void InstallContext::SetCurrentText(const std::wstring& text) { job_.SetCurrentText(text); }
 
-void InstallContext::AdvanceProgress(int units) { job_.progressPosition_ += units; }
+void InstallContext::AdvanceProgress(int units) { job_.AdvanceProgress(units); }
 
 void InstallContext::Raise(ProgressEvent event) { job_.Raise(sink_, event); }
 

@@ -15,9 +15,11 @@ namespace lumivane {
 namespace {
 
 constexpr UINT kPhaseTextId = IDS_RUNTIME_PHASE;
-constexpr int kHostShare = 4;
-constexpr int kFixedShare = 80;
-constexpr int kRuntimeShare = 80;
+
+// True when |step| runs on this machine at all.
+bool RunsHere(const InstallStep& step) {
+  return step.condition != StepCondition::On64BitWindows || IsWow64();
+}
 
 }  // namespace
 
@@ -28,13 +30,14 @@ InstallJob::~InstallJob() = default;
 
 void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
   hosts_ = hosts;
-  progressTotal_ =
-      kHostShare * static_cast<int>(hosts_.size()) + CountZipMembers(L"ZIP_FILE_PROGRAMDATA") +
-      CountZipMembers(L"ZIP_FILE_PROGRAMFILES") + kFixedShare + (IsWow64() ? kRuntimeShare : 0);
+  progressTotal_ = 0;
+  for (const InstallStep& step : chain_)
+    if (RunsHere(step)) progressTotal_ += step.share.Size(hosts_.size(), CountZipMembers);
 }
 
 void InstallJob::Run(IInstallProgressEventSink* sink) {
   ranToTheEnd_ = false;
+  ignoredFailures_.clear();
   try {
     InstallContext context(*this, sink);
     RunSteps(context, sink);
@@ -75,23 +78,24 @@ void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* si
       StartPhase(sink);
       phaseStarted = true;
     }
-    if (step.condition == StepCondition::On64BitWindows && !IsWow64()) continue;
+    if (!RunsHere(step)) continue;
     const StepResult result = step.run(context);
-    switch (step.onFailure) {
-      case FailureRule::Ignored:
-        break;
-      case FailureRule::EndsChain:
-        if (result.Failed() || stopRequested_) return;
-        break;
-      case FailureRule::ReportedAndEndsChain:
-        if (result.Failed()) {
+    if (result.Failed()) {
+      switch (step.onFailure) {
+        case FailureRule::Ignored:
+          // The chain goes on, but the failure is kept for whoever reports on the run.
+          ignoredFailures_.push_back({step.name, result.Text()});
+          break;
+        case FailureRule::EndsChain:
+          return;
+        case FailureRule::ReportedAndEndsChain:
           // The question and the quiet run's report say why, not what an earlier member said.
           errorText_ = result.Text();
           Raise(sink, ProgressEvent::Error);
           return;
-        }
-        break;
+      }
     }
+    if (step.onStop == StopRule::EndsChain && stopRequested_) return;
   }
   if (!phaseStarted) StartPhase(sink);
   Raise(sink, ProgressEvent::Finished);
@@ -119,15 +123,5 @@ void InstallJob::ReportItemError(IInstallProgressEventSink* sink, const std::wst
 }
 
 std::wstring InstallJob::SystemErrorText(DWORD code) { return SystemMessageLine(code); }
-
-InstallStepFunction ForEachHost(std::function<void(InstallContext&, IQuarnelHost*)> hostStep) {
-  return [hostStep = std::move(hostStep)](InstallContext& context) {
-    for (IQuarnelHost* host : context.Hosts()) {
-      if (context.IsStopRequested()) break;
-      hostStep(context, host);
-    }
-    return StepResult();
-  };
-}
 
 }  // namespace lumivane

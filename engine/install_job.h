@@ -1,7 +1,8 @@
 #pragma once
-// The runner of an installation: it runs a chain of steps (engine/install_chain.h) between the
-// phase's start and Finished, owns the texts and counters that the progress sink shows, the stop
-// request and the lines of the installation log, and writes the log when the run ends.
+// The runner of an installation: it runs a chain of steps (engine/install_step.h) between the
+// phase's start and Finished by the rules of their rows, owns the texts and counters that the
+// progress sink shows, the stop request, the failures that the rows ignore and the lines of the
+// installation log, and writes the log when the run ends.
 
 #include <windows.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/install_chain.h"
+#include "engine/install_step.h"
 #include "engine/progress_events.h"
 #include "engine/step_result.h"
 
@@ -27,7 +28,8 @@ class InstallJob {
   InstallJob& operator=(const InstallJob&) = delete;
   virtual ~InstallJob();
 
-  // Takes a copy of |hosts| as the hosts that receive plug-ins and computes the progress total.
+  // Takes a copy of |hosts| as the hosts that receive plug-ins and computes the progress total:
+  // the sum of the shares of the chain's steps that run on this machine.
   void SetHosts(const std::vector<IQuarnelHost*>& hosts);
 
   // Performs the whole installation and writes the installation log, whatever happened. An
@@ -80,16 +82,10 @@ class InstallJob {
   // follows it in an error text stays on its line; empty when none.
   static std::wstring SystemErrorText(DWORD code);
 
-  // True when the installation ended without an error event and reached Finished.
-  bool Succeeded() const { return finished_ && !errorRaised_; }
-
- private:
-  friend class InstallContext;
-
-  // The chain's steps between the phase's start and Finished; returns when a step ends it.
-  void RunSteps(InstallContext& context, IInstallProgressEventSink* sink);
-  // Resets the counters and the stop request and raises PhaseStarted.
-  void StartPhase(IInstallProgressEventSink* sink);
+  // What the install context gives the steps (engine/install_context.h). The item being worked
+  // on, as the sink shows it.
+  void SetCurrentText(const std::wstring& text) { currentText_ = text; }
+  void AdvanceProgress(int units) { progressPosition_ += units; }
   // Raises |event| on |sink| (when present) and keeps what the job's outcome needs to know.
   void Raise(IInstallProgressEventSink* sink, ProgressEvent event);
   // Raises Error for |item|, which was not written because a link lies on its way.
@@ -97,6 +93,23 @@ class InstallJob {
   // Raises Error for |item| with |detail| as the error text; without a sink nothing happens.
   void ReportItemError(IInstallProgressEventSink* sink, const std::wstring& item,
                        const std::wstring& detail);
+
+  // A failure of a step whose row ignores it: the step's name and the failure's text.
+  struct IgnoredFailure {
+    std::wstring step;
+    std::wstring text;
+  };
+  // The ignored failures of the last run, in the order of the steps.
+  const std::vector<IgnoredFailure>& IgnoredFailures() const { return ignoredFailures_; }
+
+  // True when the installation ended without an error event and reached Finished.
+  bool Succeeded() const { return finished_ && !errorRaised_; }
+
+ private:
+  // The chain's steps between the phase's start and Finished; returns when a step ends it.
+  void RunSteps(InstallContext& context, IInstallProgressEventSink* sink);
+  // Resets the counters and the stop request and raises PhaseStarted.
+  void StartPhase(IInstallProgressEventSink* sink);
   // Inside a catch handler: raises Error for the exception being handled, keeping currentText
   // (the item worked on). A sink that throws in turn hears nothing more.
   void ReportFault(IInstallProgressEventSink* sink) noexcept;
@@ -114,6 +127,7 @@ class InstallJob {
   bool finished_ = false;
   bool errorRaised_ = false;
   bool ranToTheEnd_ = false;  // every step ran and no stop was asked for
+  std::vector<IgnoredFailure> ignoredFailures_;
   std::function<void()> pump_;
 };
 

@@ -33,16 +33,16 @@ class StepResult {
   // empty for success.
   std::wstring Text() const;
 
-  friend bool operator==(const StepResult& a, const StepResult& b) {
-    return a.kind_ == b.kind_ && a.code_ == b.code_;
-  }
-  friend bool operator!=(const StepResult& a, const StepResult& b) { return !(a == b); }
-
  private:
   StepResult(Kind kind, DWORD code) : kind_(kind), code_(code) {}
 
   Kind kind_ = Kind::WindowsError;
   DWORD code_ = 0;
 };
+
+inline bool operator==(const StepResult& a, const StepResult& b) {
+  return a.GetKind() == b.GetKind() && a.Code() == b.Code();
+}
+inline bool operator!=(const StepResult& a, const StepResult& b) { return !(a == b); }
 
 }  // namespace lumivane

@@ -271,7 +271,7 @@ bool ZipArchive::ReadDirectory(void* handle) {
 ZipReader::ZipReader(const ZipArchive& archive)
     : archive_(archive),
       stream_(std::make_unique<ZipMemoryStream>(
-          ZipMemoryStream{archive.data_, ZPOS64_T{archive.size_} + 1})) {
+          ZipMemoryStream{archive.Data(), ZPOS64_T{archive.Size()} + 1})) {
   unz_ = OpenOverMemory(stream_.get());
 }
 
@@ -286,8 +286,7 @@ ZipResult ZipReader::Open(int index) {
   if (!unz_) return ZipResult::PreviousError;
   if (index < 0 || index >= archive_.MemberCount()) return ZipResult::FaultyArguments;
   auto* unz = static_cast<unzFile>(unz_);
-  unz64_file_pos position{archive_.positions_[static_cast<size_t>(index)],
-                          archive_.entryNumbers_[static_cast<size_t>(index)]};
+  unz64_file_pos position{archive_.DirectoryPosition(index), archive_.EntryNumber(index)};
   if (unzGoToFilePos64(unz, &position) != UNZ_OK) return ZipResult::MemberNotFound;
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)

@@ -64,8 +64,19 @@ class ZipArchive {
   int MemberCount() const { return static_cast<int>(members_.size()); }
   const ZipMember& Member(int index) const { return members_[static_cast<size_t>(index)]; }
 
+  // The archive's bytes, as given to Open.
+  const BYTE* Data() const { return data_; }
+  DWORD Size() const { return size_; }
+  // Where the central directory holds the member |index|: its offset and its entry number, as a
+  // reader goes to it.
+  unsigned long long DirectoryPosition(int index) const {
+    return positions_[static_cast<size_t>(index)];
+  }
+  unsigned long long EntryNumber(int index) const {
+    return entryNumbers_[static_cast<size_t>(index)];
+  }
+
  private:
-  friend class ZipReader;
   ZipArchive() = default;
   bool ReadDirectory(void* unz);
 

@@ -1,9 +1,12 @@
-// The quiet run reports a failed installation to whoever started it. This program carries no
-// payload, so the installation fails at its first step, the run-time components, whose archive
-// is missing.
+// The quiet run reports a failed installation to whoever started it, and names the failures that
+// the chain went on after. This program carries no payload, so the installer's own chain fails at
+// its first step, the run-time components, whose archive is missing.
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <string>
 
 #include "app/quiet_run.h"
 #include "app/quiet_run_report.h"
@@ -13,6 +16,7 @@
 #include "platform/system_facts.h"
 #include "tests/integration/redirected_temp_folder.h"
 #include "tests/support/quiet_run_report_file.h"
+#include "tests/support/recording_chain.h"
 
 using namespace lumivane;
 
@@ -41,6 +45,26 @@ TEST(QuietRun, AFailedInstallationExitsWithInstallFailureAndSaysWhereItFailed) {
             (std::vector<std::wstring>{L"Errors: 1", L"Error: " + step, L"  " + detail}));
   EXPECT_EQ(report.Value(L"The installation ended before its last step, at"), step);
   EXPECT_TRUE(RanWithin(report, before, after));
+}
+
+TEST(QuietRun, AFailureThatTheChainIgnoresIsNamedInTheReportWithItsStep) {
+  ASSERT_TRUE(IsWow64());
+  RedirectedTempFolder temp;
+  InstallModel model;
+  const InstallChain chain = RecordingChain([](const std::string& step, InstallContext&) {
+    return StepResult::FromWindowsError(step == "shortcuts" ? ERROR_ACCESS_DENIED : 0);
+  });
+  (void)RunQuietInstallation(model, chain);
+
+  const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
+  ASSERT_TRUE(report.wellFormed);
+  EXPECT_EQ(report.Value(L"Ignored failure of the step"), L"shortcuts");
+  const std::wstring detail = InstallJob::SystemErrorText(ERROR_ACCESS_DENIED);
+  ASSERT_FALSE(detail.empty());
+  EXPECT_NE(std::find(report.lines.begin(), report.lines.end(), L"  " + detail),
+            report.lines.end());
+  EXPECT_FALSE(report.Value(L"The installation ended before its last step, at"))
+      << "the chain went on";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
+#include "platform/text.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_chain.h"
 
@@ -71,8 +73,9 @@ class RecordingSink : public IInstallProgressEventSink {
 };
 
 const std::vector<std::string> kFullChain = {
-    "cancel",      "runtime",    "programfiles", "lightroom", "settings",  "associations",
-    "programdata", "identifier", "editors",      "manifests", "shortcuts", "uninstall"};
+    "pending file operations", "run-time components", "program files", "Lightroom module",
+    "settings component",      "file associations",   "program data",  "installation identifier",
+    "external editors",        "cached manifests",    "shortcuts",     "uninstall entry"};
 
 std::vector<std::string> ChainUpTo(const std::string& last) {
   std::vector<std::string> chain;
@@ -106,7 +109,7 @@ class InstallJobChain : public testing::Test {
 TEST_F(InstallJobChain, FullRunRaisesPhaseFirstAndFinishedLastThenWritesTheLog) {
   job.SetHosts({&first, &second});
   RunJob();
-  EXPECT_EQ(probe.ran, With(kFullChain, {"host", "host", "log"}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"hosts", "hosts", "log"}));
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
                                         ProgressEvent::Tick, ProgressEvent::Finished}));
@@ -115,34 +118,44 @@ TEST_F(InstallJobChain, FullRunRaisesPhaseFirstAndFinishedLastThenWritesTheLog) 
   EXPECT_TRUE(job.Succeeded());
 }
 
+// A step whose failure, or a stop asked for during it, can end the chain.
 struct EndingStep {
   const char* step;
+  bool failureEnds;  // a failure ends the chain; else the chain goes on and keeps it
   bool raisesError;  // the job itself reports the failure
 };
 
 class InstallJobEndingStep : public InstallJobChain,
                              public testing::WithParamInterface<EndingStep> {};
 
-TEST_P(InstallJobEndingStep, FailureEndsTheChainWithoutFinished) {
+TEST_P(InstallJobEndingStep, AFailureEndsTheChainWithoutFinishedOrIsKept) {
   probe.results[GetParam().step] = StepResult::FromWindowsError(5);
   job.SetHosts({&first});
   RunJob();
+  if (!GetParam().failureEnds) {
+    EXPECT_EQ(probe.ran, With(kFullChain, {"hosts", "log"}));
+    ASSERT_EQ(job.IgnoredFailures().size(), 1u);
+    EXPECT_EQ(job.IgnoredFailures()[0].step, FromUtf8(GetParam().step));
+    EXPECT_EQ(job.IgnoredFailures()[0].text, InstallJob::SystemErrorText(5));
+    return;
+  }
   EXPECT_EQ(probe.ran, With(ChainUpTo(GetParam().step), {"log"}));
   std::vector<ProgressEvent> expected{ProgressEvent::PhaseStarted};
   if (GetParam().raisesError) expected.push_back(ProgressEvent::Error);
   EXPECT_EQ(sink.events, expected);
   EXPECT_FALSE(job.Succeeded());
+  EXPECT_TRUE(job.IgnoredFailures().empty());
 }
 
 TEST_F(InstallJobChain, AFailedRuntimeStepSaysWhyInItsErrorText) {
-  probe.results["runtime"] = StepResult::FromWindowsError(ERROR_ACCESS_DENIED);
+  probe.results["run-time components"] = StepResult::FromWindowsError(ERROR_ACCESS_DENIED);
   RunJob();
   EXPECT_EQ(job.ErrorText(), InstallJob::SystemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(job.ErrorText().empty());
 }
 
 TEST_F(InstallJobChain, ARuntimeStepWhosePackageArchiveDoesNotOpenSaysSoInItsErrorText) {
-  probe.results["runtime"] = StepResult::ArchiveDoesNotOpen();
+  probe.results["run-time components"] = StepResult::ArchiveDoesNotOpen();
   RunJob();
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
@@ -154,39 +167,52 @@ TEST_P(InstallJobEndingStep, StopRequestEndsTheChainToo) {
   const std::string step = GetParam().step;
   probe.stopDuring = step;
   RunJob();
-  EXPECT_EQ(probe.ran, With(ChainUpTo(step == "runtime" ? "programfiles" : step), {"log"}));
+  EXPECT_EQ(probe.ran,
+            With(ChainUpTo(step == "run-time components" ? "program files" : step), {"log"}));
   EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::PhaseStarted});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InstallJobEndingStep,
-                         testing::Values(EndingStep{"runtime", true},
-                                         EndingStep{"programfiles", false},
-                                         EndingStep{"lightroom", false},
-                                         EndingStep{"settings", false},
-                                         EndingStep{"programdata", false}),
-                         [](const auto& info) { return std::string(info.param.step); });
+                         testing::Values(EndingStep{"run-time components", true, true},
+                                         EndingStep{"program files", true, false},
+                                         EndingStep{"Lightroom module", true, false},
+                                         EndingStep{"settings component", false, false},
+                                         EndingStep{"program data", true, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.step;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST_F(InstallJobChain, IgnoredStepResultsDoNotEndTheChain) {
-  for (const char* step : {"cancel", "identifier"})
+  for (const char* step : {"pending file operations", "installation identifier"})
     probe.results[step] = StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
   RunJob();
   EXPECT_EQ(probe.ran, With(kFullChain, {"log"}));
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Finished}));
+  // Kept with the names of their steps, in the chain's order, for whoever reports on the run.
+  ASSERT_EQ(job.IgnoredFailures().size(), 2u);
+  EXPECT_EQ(job.IgnoredFailures()[0].step, L"pending file operations");
+  EXPECT_EQ(job.IgnoredFailures()[1].step, L"installation identifier");
+  EXPECT_EQ(job.IgnoredFailures()[1].text, InstallJob::SystemErrorText(ERROR_ALREADY_EXISTS));
+  RunJob();
+  EXPECT_EQ(job.IgnoredFailures().size(), 2u) << "each run keeps its own";
 }
 
 TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {
-  probe.stopDuring = "host";
+  probe.stopDuring = "hosts";
   job.SetHosts({&first, &second});
   RunJob();
-  EXPECT_EQ(probe.ran, With(kFullChain, {"host", "log"}));
+  EXPECT_EQ(probe.ran, With(kFullChain, {"hosts", "log"}));
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Tick,
                                         ProgressEvent::Finished}));
 }
 
 TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
-  probe.errorDuring = "editors";
+  probe.errorDuring = "external editors";
   RunJob();
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error,
@@ -195,10 +221,10 @@ TEST_F(InstallJobChain, ErrorEventMakesTheRunAFailureEvenWhenItFinishes) {
 }
 
 TEST_F(InstallJobChain, AnExceptionOutOfAStepEndsTheChainAsAFailureThatSaysWhatHappened) {
-  probe.throwDuring = "lightroom";
+  probe.throwDuring = "Lightroom module";
   job.SetHosts({&first});
   RunJob();
-  EXPECT_EQ(probe.ran, With(ChainUpTo("lightroom"), {"log"}));
+  EXPECT_EQ(probe.ran, With(ChainUpTo("Lightroom module"), {"log"}));
   EXPECT_EQ(sink.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_EQ(job.ErrorText(), L"Unexpected fault: " + SystemMessageLine(ERROR_NOT_ENOUGH_MEMORY));
@@ -210,7 +236,7 @@ TEST_F(InstallJobChain, On32BitWindowsTheRuntimeStepAndItsShareAreLeftOut) {
   job.SetHosts({&first, &second});
   EXPECT_EQ(job.ProgressTotal(), 4 * 2 + 80);
   RunJob();
-  EXPECT_EQ(probe.ran[1], "programfiles");
+  EXPECT_EQ(probe.ran[1], "program files");
 }
 
 TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {

@@ -21,13 +21,16 @@ namespace {
 class ChainJob : public RuntimeStepJob {
  public:
   ChainJob()
-      : RuntimeStepJob({{::InstallRuntimeComponents, StepCondition::On64BitWindows,
-                         FailureRule::ReportedAndEndsChain},
-                        {[this](InstallContext&) {
-                           wentOn = true;
-                           return StepResult::FromWindowsError(1);
-                         },
-                         StepCondition::Always, FailureRule::EndsChain}}) {}
+      : RuntimeStepJob(
+            {{L"run-time components", ::InstallRuntimeComponents, StepCondition::On64BitWindows,
+              ProgressShare::Units(80), FailureRule::ReportedAndEndsChain, StopRule::GoesOn},
+             {L"the rest",
+              [this](InstallContext&) {
+                wentOn = true;
+                return StepResult::FromWindowsError(1);
+              },
+              StepCondition::Always, ProgressShare::Units(0), FailureRule::EndsChain,
+              StopRule::EndsChain}}) {}
 
   bool wentOn = false;
 

@@ -4,31 +4,33 @@
 
 #include "app/install_chain.h"
 #include "engine/install_context.h"
+#include "platform/text.h"
 
 using namespace lumivane;
 
-const std::vector<std::string>& InstallationStepNames() {
-  static const std::vector<std::string> names = {
-      "cancel",       "runtime",     "programfiles", "lightroom", "settings",
-      "associations", "programdata", "identifier",   "editors",   "manifests",
-      "shortcuts",    "uninstall",   "host"};
-  return names;
+void ReplaceStep(InstallChain& chain, const std::wstring& name, InstallStepFunction run) {
+  for (InstallStep& step : chain) {
+    if (step.name != name) continue;
+    step.run = std::move(run);
+    return;
+  }
+  ADD_FAILURE() << "the chain has no step " << ToUtf8(name);
 }
 
 InstallChain RecordingChain(
     std::function<StepResult(const std::string& step, InstallContext& context)> record) {
   InstallChain chain = InstallationChain();
-  const std::vector<std::string>& names = InstallationStepNames();
-  EXPECT_EQ(chain.size(), names.size()) << "a step of the chain has no name here";
-  for (size_t i = 0; i < chain.size() && i < names.size(); ++i) {
-    const std::string name = names[i];
-    if (name == "host") {
-      chain[i].run = ForEachHost([record](InstallContext& context, IQuarnelHost*) {
-        (void)record("host", context);
-        context.Raise(ProgressEvent::Tick);
-      });
+  for (const InstallStep& step : InstallationChain()) {
+    const std::string name = ToUtf8(step.name);
+    if (step.share.IsPerHost()) {
+      ReplaceStep(chain, step.name,
+                  ForEachHost([record, name](InstallContext& context, IQuarnelHost*) {
+                    (void)record(name, context);
+                    context.Raise(ProgressEvent::Tick);
+                  }));
     } else {
-      chain[i].run = [record, name](InstallContext& context) { return record(name, context); };
+      ReplaceStep(chain, step.name,
+                  [record, name](InstallContext& context) { return record(name, context); });
     }
   }
   return chain;

@@ -461,7 +461,8 @@ class ProbeJob final : public InstallJob {
  private:
   // The steps the page's tests watch; the others only run.
   static bool IsWatched(const std::string& name) {
-    for (const char* quiet : {"cancel", "identifier", "editors", "manifests", "shortcuts"})
+    for (const char* quiet : {"pending file operations", "installation identifier",
+                              "external editors", "cached manifests", "shortcuts"})
       if (name == quiet) return false;
     return true;
   }
@@ -523,8 +524,9 @@ class ProgressPage : public PageTest {
 TEST_F(ProgressPage, AFullRunFinishesWithTheBarOverItsRange) {
   ShowAndRun();
   EXPECT_EQ(job->ran,
-            (std::vector<std::string>{"runtime", "programfiles", "lightroom", "settings",
-                                      "associations", "programdata", "uninstall", "host"}));
+            (std::vector<std::string>{"run-time components", "program files", "Lightroom module",
+                                      "settings component", "file associations", "program data",
+                                      "uninstall entry", "hosts"}));
   EXPECT_EQ(job->logsWritten, 1);
   EXPECT_TRUE(model.IsInstallFinished());
   EXPECT_FALSE(model.IsInstallFailed());
@@ -551,10 +553,10 @@ TEST_P(FailingStep, EndsTheInstallationAsFailedAndFinished) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChainEnders, FailingStep,
-                         testing::Values("programfiles", "lightroom", "settings", "programdata"));
+                         testing::Values("program files", "Lightroom module", "program data"));
 
 TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
-  job->errorIn = "programfiles";
+  job->errorIn = "program files";
   job->errorFile = L"C:\\Program Files\\Quarnel\\100%s %n.dat";
   answer = IDNO;
   ShowAndRun();
@@ -565,7 +567,7 @@ TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
                                                  job->ErrorText(), LoadResourceString(259)));
   EXPECT_EQ(questions[0].text.find(L"File operation error with file: " + job->errorFile + L"\n"),
             0u);
-  EXPECT_EQ(job->ran.back(), "programfiles");
+  EXPECT_EQ(job->ran.back(), "program files");
   EXPECT_TRUE(job->IsStopRequested());
   EXPECT_TRUE(model.IsInstallFailed());
   EXPECT_TRUE(model.IsInstallFinished());
@@ -574,21 +576,21 @@ TEST_F(ProgressPage, NoToAFileErrorStopsTheRunAndEndsTheProgram) {
 }
 
 TEST_F(ProgressPage, YesToAFileErrorGoesOnToAFailedEnd) {
-  job->errorIn = "programdata";
+  job->errorIn = "program data";
   answer = IDYES;
   ShowAndRun();
   EXPECT_EQ(questions.size(), 1u);
-  EXPECT_EQ(job->ran.back(), "host");
+  EXPECT_EQ(job->ran.back(), "hosts");
   EXPECT_TRUE(model.IsInstallFailed());
   EXPECT_TRUE(model.IsInstallFinished());
   EXPECT_FALSE(TakeQuitMessage());
 }
 
 TEST_F(ProgressPage, ClosingTheWindowDuringTheRunStopsItAndEndsTheProgram) {
-  job->closeIn = "lightroom";
+  job->closeIn = "Lightroom module";
   job->close = [this] { page->OnClose(); };
   ShowAndRun();
-  EXPECT_EQ(job->ran.back(), "lightroom");
+  EXPECT_EQ(job->ran.back(), "Lightroom module");
   EXPECT_TRUE(job->IsStopRequested());
   EXPECT_TRUE(model.IsInstallFinished());
   EXPECT_EQ(job->logsWritten, 1);
@@ -597,9 +599,9 @@ TEST_F(ProgressPage, ClosingTheWindowDuringTheRunStopsItAndEndsTheProgram) {
 
 TEST_F(ProgressPage, AWindowClosedBeforeTheRunStopsItAtItsFirstEvent) {
   page->OnClose();
-  job->errorIn = "runtime";  // a failure of the step that runs before a stop is noticed
+  job->errorIn = "run-time components";  // a failure of the step that runs before a stop is noticed
   ShowAndRun();
-  EXPECT_EQ(job->ran, (std::vector<std::string>{"runtime", "programfiles"}));
+  EXPECT_EQ(job->ran, (std::vector<std::string>{"run-time components", "program files"}));
   EXPECT_TRUE(questions.empty()) << "nobody is left to answer";
   EXPECT_TRUE(job->IsStopRequested());
   EXPECT_EQ(job->logsWritten, 1);
@@ -623,7 +625,7 @@ TEST_F(ProgressPage, ShowReturnsBeforeTheRunAndTheModelHearsItsEndOnlyAfterIt) {
   EXPECT_EQ(recorder.finishedChanged, 0);
   page->Show();  // shown again before the run started: still one run
   messageLoop.PumpPending();
-  EXPECT_EQ(std::count(job->ran.begin(), job->ran.end(), "programfiles"), 1);
+  EXPECT_EQ(std::count(job->ran.begin(), job->ran.end(), "program files"), 1);
   EXPECT_EQ(recorder.finishedChanged, 1);
   EXPECT_FALSE(heardWhileRunning);
   EXPECT_EQ(logsWhenHeard, 1) << "the run had returned";
