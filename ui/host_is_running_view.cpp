@@ -24,6 +24,7 @@ constexpr wchar_t kTextType[] = L"TYPE_RTF";
 
 HostIsRunningView::HostIsRunningView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model)
     : model_(model), messageLoop_(messageLoop) {
+  if (CreationError()) return;
   CreatePage(mainWindow, kTemplateId);
   KillTimer(GetHwnd(), kTimerId);
   SubViewImpl::Hide();

@@ -17,9 +17,11 @@ class MessageLoop;
 
 class HostIsRunningView : public QuarnelGui::SubViewImpl {
  public:
-  // |messageLoop| and |model| must outlive the page. Throws the system error code (a uint32_t)
-  // when the rich edit library cannot be loaded.
+  // |messageLoop| and |model| must outlive the page. Without the rich edit library the page has
+  // no window, and CreationError() tells why.
   HostIsRunningView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model);
+  // The Windows error that kept the rich edit library from loading, or 0.
+  [[nodiscard]] DWORD CreationError() const { return richEditLibrary_.Error(); }
   // Destroys the page's window while the rich edit library is still loaded.
   ~HostIsRunningView() override;
 

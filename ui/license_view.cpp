@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cstdint>
-
 #include "platform/dll_search.h"
 #include "platform/resources.h"
 #include "platform/unique_handles.h"
@@ -34,16 +32,15 @@ LRESULT CALLBACK ReadWithCaret(HWND window, UINT message, WPARAM wParam, LPARAM 
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-HMODULE LoadRichEdit50() {
-  const HMODULE library = LoadSystemLibrary(L"Msftedit.DLL");
-  if (!library) throw static_cast<std::uint32_t>(GetLastError());
-  return library;
-}
-
 }  // namespace
 
-LicenseView::LicenseView(HWND mainWindow, InstallModel& model)
-    : richEditLibrary_(LoadRichEdit50()), model_(model) {
+LicenseView::LicenseView(HWND mainWindow, InstallModel& model) : model_(model) {
+  UniqueModule library;
+  creationError_ = QuarnelGui::LoadRichEditLibrary(L"Msftedit.DLL", &library);
+  if (creationError_) return;
+  // Stays loaded until the process ends: the page's control may outlive the page object, whose
+  // window goes only after its members.
+  (void)library.release();
   CreatePage(mainWindow, kTemplateId);
 }
 

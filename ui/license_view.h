@@ -9,17 +9,19 @@ namespace lumivane {
 
 class LicenseView : public QuarnelGui::SubViewImpl {
  public:
-  // Loads "Msftedit.DLL" for the page's "RichEdit50W" control, then makes the page. Throws the
-  // system error code (a uint32_t) when the library cannot be loaded.
+  // Loads "Msftedit.DLL" for the page's "RichEdit50W" control, then makes the page. Without the
+  // library the page has no window, and CreationError() tells why.
   LicenseView(HWND mainWindow, InstallModel& model);
+
+  // The Windows error that kept the rich edit library from loading, or 0.
+  [[nodiscard]] DWORD CreationError() const { return creationError_; }
 
   int OnInitDialog() override;
   int OnControlCommand(HWND control, int id, int notificationCode) override;
 
  private:
-  // Stays loaded until the process ends.
-  HMODULE richEditLibrary_;
   InstallModel& model_;
+  DWORD creationError_ = 0;
 };
 
 }  // namespace lumivane

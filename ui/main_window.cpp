@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cstdint>
-
 #include "app/install_model_controller.h"
 #include "app/message_loop.h"
 #include "integration/file_associations.h"
@@ -214,13 +212,9 @@ bool CMainWnd::OnCreate(HWND hwnd) {
   if (!title.empty()) SetText(window_, title);
 
   CreateControls();
-  try {
-    CreatePages();
-  } catch (std::uint32_t error) {
-    // A page without its rich edit library: the wizard cannot be built.
-    creationError_ = error ? error : ERROR_MOD_NOT_FOUND;
-    return false;
-  }
+  // A page without its rich edit library: the wizard cannot be built.
+  creationError_ = CreatePages();
+  if (creationError_) return false;
 
   // The keyboard goes through the page's controls first, then Custom Install..., Back and Next:
   // the buttons come last in the z-order.
@@ -295,8 +289,10 @@ void CMainWnd::OnDpiChanged(int dpi, const RECT& suggested) {
   InvalidateRect(window_, nullptr, TRUE);
 }
 
-void CMainWnd::CreatePages() {
-  pages_[WizardState::License] = std::make_unique<LicenseView>(window_, model_);
+DWORD CMainWnd::CreatePages() {
+  auto license = std::make_unique<LicenseView>(window_, model_);
+  if (const DWORD error = license->CreationError()) return error;
+  pages_[WizardState::License] = std::move(license);
   pages_[WizardState::ChooseHost] = std::make_unique<ChooseHostView>(window_, model_);
   auto progress = std::make_unique<ProgressView>(window_, messageLoop_, model_);
   progressView_ = progress.get();
@@ -306,11 +302,13 @@ void CMainWnd::CreatePages() {
   pages_[WizardState::InstallError] =
       std::make_unique<ErrorView>(window_, model_, kInstallErrorTextId);
   pages_[WizardState::NotAdmin] = std::make_unique<NotAdminView>(window_);
-  pages_[WizardState::HostRunning] =
-      std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
+  auto hostRunning = std::make_unique<HostIsRunningView>(window_, messageLoop_, model_);
+  if (const DWORD error = hostRunning->CreationError()) return error;
+  pages_[WizardState::HostRunning] = std::move(hostRunning);
   pages_[WizardState::ChooseShortcuts] = std::make_unique<ChooseShortcutsView>(window_, model_);
   pages_[WizardState::Unsupported] =
       std::make_unique<ErrorView>(window_, model_, kUnsupportedTextId);
+  return 0;
 }
 
 void CMainWnd::OnSize(int width, int height) {

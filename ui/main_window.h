@@ -58,7 +58,8 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
 
   bool OnCreate(HWND hwnd);
   void CreateControls();
-  void CreatePages();
+  // Makes every page. Returns 0, or the Windows error that kept a page from being made.
+  [[nodiscard]] DWORD CreatePages();
   void OnSize(int width, int height);
   // Sizes the buttons to the DPI and their texts and the title label to the DPI, then places
   // everything by its anchor.

@@ -3,7 +3,6 @@
 #include <commdlg.h>
 #include <richedit.h>
 
-#include <cstdint>
 #include <cwchar>
 
 #include "platform/dll_search.h"
@@ -26,8 +25,11 @@ DWORD CALLBACK ReadFromStream(DWORD_PTR cookie, BYTE* buffer, LONG wanted, LONG*
 
 }  // namespace
 
-RichEditLibrary::RichEditLibrary() : library_(LoadSystemLibrary(L"RICHED20.DLL")) {
-  if (!library_) throw static_cast<std::uint32_t>(GetLastError());
+DWORD LoadRichEditLibrary(const wchar_t* name, UniqueModule* library) {
+  library->reset(LoadSystemLibrary(name));
+  if (library->get()) return 0;
+  const DWORD error = GetLastError();
+  return error ? error : ERROR_MOD_NOT_FOUND;
 }
 
 bool IsRichEditControl(HWND window) {

@@ -13,14 +13,21 @@ namespace lumivane {
 
 namespace QuarnelGui {
 
-// Keeps "RICHED20.DLL" loaded while it exists. Throws the system error code (a uint32_t) when
-// the library cannot be loaded.
+// Loads the rich edit library |name| ("Msftedit.DLL", "RICHED20.DLL") from the system folder
+// into |library|. Returns 0, or the Windows error that kept it from loading.
+[[nodiscard]] DWORD LoadRichEditLibrary(const wchar_t* name, UniqueModule* library);
+
+// Keeps "RICHED20.DLL" loaded while it exists. Error() is the Windows error that kept it from
+// loading, or 0.
 class RichEditLibrary {
  public:
-  RichEditLibrary();
+  RichEditLibrary() : error_(LoadRichEditLibrary(L"RICHED20.DLL", &library_)) {}
+
+  [[nodiscard]] DWORD Error() const { return error_; }
 
  private:
   UniqueModule library_;
+  DWORD error_;
 };
 
 // True when |window| is a rich edit control, which shows its text in the fonts the text names.
