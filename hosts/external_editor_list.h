@@ -16,7 +16,8 @@ std::wstring ExternalEditorListPath();
 
 // The installation step, when the model asks for it: the list made afresh with the newest
 // discovered Photoshop and the maker's installed sibling products, each line recorded in the
-// installation log. It always succeeds.
+// installation log. Fails, with an Error event that names the list, when the maker's folder
+// cannot be secured or the old list cannot be deleted; succeeds when the model does not ask.
 StepResult WriteExternalEditorList(InstallContext& context);
 
 // Appends the line of |host| to the list, with the Photoshop kind for a Photoshop host and the

@@ -1,5 +1,7 @@
 #pragma once
-// The removal of stale "manifest.xml" files that the product caches below its user folders.
+// The steps that put the product into its hosts and the maker's folders: the per-host step, the
+// Lightroom plug-in module, the machine identifier file, and the removal of the stale
+// "manifest.xml" files that the product caches below its user folders.
 
 #include <windows.h>
 
@@ -25,7 +27,8 @@ void InstallIntoHost(InstallContext& context, IQuarnelHost* host);
 [[nodiscard]] StepResult InstallLightroomModule(InstallContext& context);
 
 // Writes a new machine identifier below the maker's all-users folder when there is none yet;
-// an existing one is never replaced (ERROR_ALREADY_EXISTS). Other failures are silent.
+// an existing one is never replaced (ERROR_ALREADY_EXISTS). Fails as securing the maker's folder
+// fails (which raises Error); other failures are silent.
 StepResult WriteEntityResolverFile(InstallContext& context);
 
 // Deletes the stale "manifest.xml" files below the product's user folders (see
