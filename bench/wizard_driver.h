@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/unique_handles.h"
 #include "ui/wizard_ids.h"
 
@@ -37,19 +38,7 @@ inline int Fail(const char* why) {
 }
 
 // Starts |program| with |arguments| after its quoted path; an empty owner when it does not start.
-inline lumivane::UniqueHandle StartProgram(const std::wstring& program,
-                                           const std::wstring& arguments) {
-  std::wstring commandLine = L"\"" + program + L"\"";
-  if (!arguments.empty()) commandLine += L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process))
-    return lumivane::UniqueHandle();
-  CloseHandle(process.hThread);
-  return lumivane::UniqueHandle(process.hProcess);
-}
+using lumivane::StartProgram;
 
 // Polls |done| every 10 ms until it holds or |deadline| milliseconds have passed.
 template <typename Condition>

@@ -46,7 +46,10 @@ void InstallJob::Run(IInstallProgressEventSink* sink) {
     ReportFault(sink);
   }
   try {
-    WriteInstallationLog();
+    if (logWriterForTesting_)
+      logWriterForTesting_();
+    else
+      WriteInstallationLog();
   } catch (...) {
     ReportFault(sink);
   }

@@ -76,7 +76,12 @@ class InstallJob {
   // Writes the installation log from the collected lines; nothing happens when it cannot be made.
   // After a run that ended before its last step, the earlier log's files that still exist stay
   // in it too.
-  virtual void WriteInstallationLog() const;
+  void WriteInstallationLog() const;
+  // Replaces the writing of the installation log at the end of Run by |write|, so that a test of
+  // the chain sees when it happens without touching the machine. An empty function restores it.
+  void SetLogWriterForTesting(std::function<void()> write) {
+    logWriterForTesting_ = std::move(write);
+  }
 
   // The system's message for a Windows error code without its trailing line break, so that what
   // follows it in an error text stays on its line; empty when none.
@@ -129,6 +134,7 @@ class InstallJob {
   bool ranToTheEnd_ = false;  // every step ran and no stop was asked for
   std::vector<IgnoredFailure> ignoredFailures_;
   std::function<void()> pump_;
+  std::function<void()> logWriterForTesting_;
 };
 
 }  // namespace lumivane

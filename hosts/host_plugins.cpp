@@ -107,10 +107,13 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
   if (HeldFolder::Open(PathParts(base).Append(product.company).Join(), FolderCreation::OpenExisting,
                        &folder))
     return {};
-  // The identifier names the machine for good: an existing one is never replaced.
+  // The identifier names the machine for good: an existing one is never replaced, and finding
+  // one is the step's success, not a failure that the quiet run's report would name.
   DWORD attributes = 0;
-  if (folder.Attributes(product.identifierFileName, &attributes) != ERROR_FILE_NOT_FOUND)
-    return StepResult::FromWindowsError(ERROR_ALREADY_EXISTS);
+  const DWORD lookup = folder.Attributes(product.identifierFileName, &attributes);
+  if (lookup == 0) return {};
+  // A look that fails is not an identifier found missing.
+  if (lookup != ERROR_FILE_NOT_FOUND) return StepResult::FromWindowsError(lookup);
 
   const std::string identifier = NewIdentifierText();
   if (identifier.empty()) return {};

@@ -27,8 +27,8 @@ void InstallIntoHost(InstallContext& context, IQuarnelHost* host);
 [[nodiscard]] StepResult InstallLightroomModule(InstallContext& context);
 
 // Writes a new machine identifier below the maker's all-users folder when there is none yet;
-// an existing one is never replaced (ERROR_ALREADY_EXISTS). Fails as securing the maker's folder
-// fails (which raises Error); other failures are silent.
+// an existing one is never replaced, and the step then succeeds. Fails as securing the maker's
+// folder fails (which raises Error); other failures are silent.
 StepResult WriteEntityResolverFile(InstallContext& context);
 
 // Deletes the stale "manifest.xml" files below the product's user folders (see

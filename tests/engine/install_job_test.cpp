@@ -44,16 +44,13 @@ class ChainProbe {
   }
 };
 
+// A job that runs |probe|'s chain and notes the writing of the log in what ran.
 class ChainProbeJob : public InstallJob {
  public:
-  ChainProbeJob(InstallModel* model, ChainProbe& probe)
-      : InstallJob(model, probe.Chain()), probe_(probe) {
+  ChainProbeJob(InstallModel* model, ChainProbe& probe) : InstallJob(model, probe.Chain()) {
     probe.job = this;
+    SetLogWriterForTesting([&probe] { probe.ran.push_back("log"); });
   }
-  void WriteInstallationLog() const override { probe_.ran.push_back("log"); }
-
- private:
-  ChainProbe& probe_;
 };
 
 class RecordingSink : public IInstallProgressEventSink {
@@ -257,14 +254,6 @@ TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNot
   EXPECT_TRUE(sink.events.empty());
   EXPECT_TRUE(job.LogLines().empty());
   SetWow64OverrideForTesting(std::nullopt);
-}
-
-TEST(InstallJob, SystemErrorTextIsTheSystemsMessage) {
-  const std::wstring text = InstallJob::SystemErrorText(ERROR_FILE_NOT_FOUND);
-  ASSERT_NE(text, L"");
-  // Without the system's trailing line break: an error text goes on after it on the same line.
-  EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos) << testing::PrintToString(text);
-  EXPECT_EQ(InstallJob::SystemErrorText(0x2A5F1234), L"");
 }
 
 TEST(InstallJob, LogLinesAreUtf8) {

@@ -169,11 +169,11 @@ TEST_F(HostPluginsTest, TheIdentifierFileIsWrittenOnceAndNeverReplaced) {
   EXPECT_TRUE(std::regex_match(
       identifier, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\r\n")))
       << identifier;
-  EXPECT_EQ(job.WriteEntityResolverFile(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(job.WriteEntityResolverFile(), 0) << "an existing identifier is the step's success";
   EXPECT_EQ(ReadTestFile(path), identifier);
 
   WriteTestFile(path, "whatever it holds");
-  EXPECT_EQ(job.WriteEntityResolverFile(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(job.WriteEntityResolverFile(), 0);
   EXPECT_EQ(ReadTestFile(path), "whatever it holds");
   EXPECT_TRUE(job.LogLines().empty());
 }

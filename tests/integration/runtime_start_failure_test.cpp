@@ -30,11 +30,11 @@ class ChainJob : public RuntimeStepJob {
                 return StepResult::FromWindowsError(1);
               },
               StepCondition::Always, ProgressShare::Units(0), FailureRule::EndsChain,
-              StopRule::EndsChain}}) {}
+              StopRule::EndsChain}}) {
+    SetLogWriterForTesting([] {});
+  }
 
   bool wentOn = false;
-
-  void WriteInstallationLog() const override {}
 };
 
 class UnstartablePackageTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/child_process.h"
 #include "platform/unique_handles.h"
 #include "tests/support/test_folders.h"
 
@@ -14,16 +15,8 @@ std::wstring InstallerPath() {
 
 DWORD RunProgram(const std::wstring& program, const std::wstring& arguments,
                  DWORD timeoutMilliseconds) {
-  std::wstring commandLine = L"\"" + program + L"\"";
-  if (!arguments.empty()) commandLine += L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process))
-    return 0xFFFFFFFF;
-  UniqueHandle processHandle(process.hProcess);
-  UniqueHandle threadHandle(process.hThread);
+  const UniqueHandle processHandle = StartProgram(program, arguments);
+  if (!processHandle) return 0xFFFFFFFF;
   if (WaitForSingleObject(processHandle.get(), timeoutMilliseconds) != WAIT_OBJECT_0) {
     TerminateProcess(processHandle.get(), 1);
     return 0xFFFFFFFE;

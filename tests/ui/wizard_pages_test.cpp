@@ -446,7 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A job whose steps do nothing but what the test asks of them, in the installer's order.
 class ProbeJob final : public InstallJob {
  public:
-  explicit ProbeJob(InstallModel* model) : InstallJob(model, Chain(this)) {}
+  explicit ProbeJob(InstallModel* model) : InstallJob(model, Chain(this)) {
+    SetLogWriterForTesting([this] { ++logsWritten; });
+  }
 
   std::vector<std::string> ran;
   std::string failIn;      // the step that returns a failure
@@ -455,8 +457,6 @@ class ProbeJob final : public InstallJob {
   std::string closeIn;     // the step during which the window is closed
   std::function<void()> close;
   int logsWritten = 0;
-
-  void WriteInstallationLog() const override { ++const_cast<ProbeJob*>(this)->logsWritten; }
 
  private:
   // The steps the page's tests watch; the others only run.

@@ -862,18 +862,32 @@ TEST_F(Unsupported32Bit, ShowsTheErrorPageWithItsPicture) {
   wizard_.SavePicture(PictureName(L"32-bit-page"));
 }
 
-TEST_F(Unsupported32Bit, NextEndsTheProgram) {
-  gui::Click(wizard_.NextButton());
-  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
+// A way to leave the error page, and the program's exit code after it.
+struct Leaving {
+  const char* name;
+  std::optional<DWORD> (*leave)(Session& wizard);
+};
+
+class Unsupported32BitLeaving : public Unsupported32Bit,
+                                public testing::WithParamInterface<Leaving> {};
+
+TEST_P(Unsupported32BitLeaving, EndsTheProgram) {
+  EXPECT_EQ(GetParam().leave(wizard_), std::optional<DWORD>(0));
 }
 
-TEST_F(Unsupported32Bit, BackEndsTheProgram) {
-  gui::Click(wizard_.BackButton());
-  EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
-}
-
-TEST_F(Unsupported32Bit, ClosingEndsTheProgram) {
-  EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Unsupported32Bit, Unsupported32BitLeaving,
+    testing::Values(Leaving{"Next",
+                            [](Session& wizard) {
+                              gui::Click(wizard.NextButton());
+                              return wizard.Process().WaitForExit();
+                            }},
+                    Leaving{"Back",
+                            [](Session& wizard) {
+                              gui::Click(wizard.BackButton());
+                              return wizard.Process().WaitForExit();
+                            }},
+                    Leaving{"Closing", [](Session& wizard) { return wizard.CloseAndWait(); }}),
+    [](const testing::TestParamInfo<Leaving>& info) { return std::string(info.param.name); });
 
 }  // namespace
