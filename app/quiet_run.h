@@ -1,5 +1,5 @@
 #pragma once
-// The two run modes of the installer, chosen once from the command line.
+// The quiet run of the installer, and the test of the command line that chooses it over the wizard.
 
 #include <functional>
 #include <memory>

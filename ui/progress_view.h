@@ -38,7 +38,8 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
   // error page.
   int Show() override;
   // The window is being destroyed: the job is asked to stop, at once when it runs, at its first
-  // event when it has not started yet; no error question is asked any more.
+  // event when it has not started yet (a start posted to a page whose window is gone never
+  // arrives); no error question is asked any more.
   void OnClose() override;
   int OnInitDialog() override;
   // The posted start and end of the run.
