@@ -77,8 +77,10 @@ int ProgressView::Show() {
   UpdateWindow(GetHwnd());
   job_->SetHosts(model_.CopySelectedHosts());
   SendMessageW(Item(kBarId), PBM_SETRANGE32, 0, job_->ProgressTotal());
-  // The run starts once the state change that shows this page has ended.
+  // The run starts once the state change that shows this page has ended; with the thread's queue
+  // full, at once rather than never.
   startPosted_ = PostMessageW(GetHwnd(), kStartRunMessage, 0, 0) != FALSE;
+  if (!startPosted_) RunJob();
   return 0;
 }
 
