@@ -1,7 +1,66 @@
 # Sourced by the scripts that run Windows programs: a fresh 64-bit Wine prefix in a temporary
 # folder, its wineserver kept alive, Wine's services started once, and an X server for windows.
 # Every program of the prefix runs on one virtual desktop, so that a test program finds the
-# windows of the installer it started. wine_env_stop ends exactly what wine_env_start started.
+# windows of the installer it started. wine_env_stop ends exactly what wine_env_start started,
+# and waits until every process of the prefix has ended. With LUMIVANE_WINE_ENV_LIST naming a
+# file, wine_env_start notes its folder there, so that wine_env_check_none_left can tell
+# afterwards whether a process outlived its prefix.
+
+# The pids of the processes started with the Wine prefix $1 (WINEPREFIX=$1 in the environment
+# they were started with), apart from the pids that follow; found by pid, never by name.
+wine_prefix_pids() {
+  local prefix=$1 file pid
+  shift
+  for file in $(grep -lxzsF "WINEPREFIX=$prefix" /proc/[0-9]*/environ); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    # The grep itself, gone by now, saw its own environment too.
+    [ -d "/proc/$pid" ] || continue
+    case " $* " in
+      *" $pid "*) ;;
+      *) echo "$pid" ;;
+    esac
+  done
+}
+
+# Ends the wineserver of the prefix $1 and waits until no process of the prefix is left, apart
+# from the pids that follow: a Wine process that was still starting when its server ended starts
+# a new one, which is ended again. A process in the middle of starting may show no environment
+# for a moment, so the prefix counts as ended only after three looks in a row, a quarter of a
+# second apart, find nothing. Returns 1 when processes are still left after fifteen seconds.
+wine_prefix_end() {
+  local prefix=$1 empty=0
+  shift
+  for _ in $(seq 1 60); do
+    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w </dev/null >/dev/null 2>&1 || true
+    if [ -z "$(wine_prefix_pids "$prefix" "$@")" ]; then
+      empty=$((empty + 1))
+      [ "$empty" -ge 3 ] && return 0
+    else
+      empty=0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# Succeeds when no process is left of any Wine environment whose folder the file $1 lists (one a
+# line). Otherwise names each process left, ends it by its pid, and returns 1.
+wine_env_check_none_left() {
+  local list=$1 folder pid status=0
+  [ -f "$list" ] || return 0
+  while read -r folder; do
+    [ -n "$folder" ] || continue
+    for pid in $(wine_prefix_pids "$folder/prefix"); do
+      echo "a process outlived its Wine prefix $folder/prefix: $pid" \
+        "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+      kill -9 "$pid" 2>/dev/null || true
+      status=1
+    done
+  done <"$list"
+  return "$status"
+}
 
 # Boots a fresh prefix at $WINEPREFIX (for WINEARCH, if set) whose programs share one virtual
 # desktop of 1024 by 768 pixels (or the size $2 names), and leaves its wineserver running with
@@ -38,6 +97,7 @@ REG
 # wine_prefix_boot).
 wine_env_start() {
   WINE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumivane-wine.XXXXXX")
+  if [ -n "${LUMIVANE_WINE_ENV_LIST:-}" ]; then echo "$WINE_ENV_DIR" >>"$LUMIVANE_WINE_ENV_LIST"; fi
   export WINEPREFIX="$WINE_ENV_DIR/prefix"
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEDEBUG="${WINEDEBUG:--all}"
@@ -61,7 +121,10 @@ wine_env_start() {
 
 wine_env_stop() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-    wineserver -k </dev/null >/dev/null 2>&1 || true
+    # The X server, started with the prefix in its environment, goes after the prefix's programs.
+    # shellcheck disable=SC2086
+    wine_prefix_end "$WINEPREFIX" ${WINE_ENV_XVFB_PID:-} ||
+      echo "wine_env_stop: processes of $WINEPREFIX are still running" >&2
   fi
   [ -n "${WINE_ENV_WAITER_PID:-}" ] && wait "$WINE_ENV_WAITER_PID" 2>/dev/null
   if [ -n "${WINE_ENV_XVFB_PID:-}" ]; then
