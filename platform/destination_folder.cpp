@@ -76,15 +76,27 @@ DWORD DestinationFolder::OpenAdministratorsFile(const std::wstring& relative,
                                                 UniqueFileHandle* file) {
   file->reset();
   if (!IsAdministratorsOnly(relative)) return ERROR_ACCESS_DENIED;
+  const std::vector<std::wstring> names = PathParts(relative).Components();
   HeldFolder folder;
-  std::wstring name;
-  if (DWORD error = HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name))
-    return error;
+  {
+    ExclusiveLock lock(&lock_);
+    if (DWORD error = HeldFolderOf(names, names.size() - 1, FolderCreation::OpenExisting, &folder))
+      return error;
+    // A folder that somebody else may change lets them swap its files: its own files are not
+    // asked about then. Asked once per folder.
+    const std::wstring key = KeyOf(names, names.size() - 1);
+    auto known = administratorsFolders_.find(key);
+    if (known == administratorsFolders_.end())
+      known = administratorsFolders_.emplace(key, folder.IsAdministratorsOnly()).first;
+    if (!known->second) return ERROR_ACCESS_DENIED;
+  }
+  const std::wstring& name = names.back();
   UniqueFileHandle opened;
   if (DWORD error =
           folder.OpenFile(name, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, false, &opened))
     return error == kRefusedLinkError ? ERROR_ACCESS_DENIED : error;
-  if (!IsAdministratorsOnlyFile(opened.get(), folder.PathOf(name))) return ERROR_ACCESS_DENIED;
+  if (!IsAdministratorsOnlyEntry(opened.get(), folder.PathOf(name), HeldKind::File))
+    return ERROR_ACCESS_DENIED;
   *file = std::move(opened);
   return 0;
 }

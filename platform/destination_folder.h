@@ -63,9 +63,9 @@ class DestinationFolder {
   bool IsAdministratorsOnly(const std::wstring& relative) const;
   // Opens the existing file |relative| for reading, shared for reading only, when nobody but the
   // administrators and the system can have put it there or changed it: it lies below a folder
-  // that only they can write to, is theirs alone (see IsAdministratorsOnlyFile), and is neither
-  // a link nor a file with another name. Returns 0, ERROR_ACCESS_DENIED when it is not such a file,
-  // or the Windows error.
+  // that only they can write to, it and its folder are theirs alone (IsAdministratorsOnlyEntry),
+  // and it is neither a link nor a file with another name. Returns 0, ERROR_ACCESS_DENIED when it
+  // is not such a file, or the Windows error.
   [[nodiscard]] DWORD OpenAdministratorsFile(const std::wstring& relative, UniqueFileHandle* file);
 
   // The entries of the folder |relative| ("" for the destination itself), with their attributes
@@ -111,6 +111,8 @@ class DestinationFolder {
   std::map<std::wstring, HeldFolder> folders_;
   // The folders only the administrators can write below, each as its comparable names.
   std::vector<std::vector<std::wstring>> administratorsOnly_;
+  // Whether each folder asked about is the administrators' alone, by its key.
+  std::map<std::wstring, bool> administratorsFolders_;
   std::wstring temporaryStem_;  // made on first use
   unsigned long temporaryCount_ = 0;
 };

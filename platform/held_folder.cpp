@@ -84,7 +84,7 @@ std::function<bool(const std::wstring&)>& LinkStandIn() {
   return standIn;
 }
 
-std::function<bool(const std::wstring&)>& AdministratorsFileStandIn() {
+std::function<bool(const std::wstring&)>& AdministratorsEntryStandIn() {
   static std::function<bool(const std::wstring&)> standIn;
   return standIn;
 }
@@ -530,6 +530,10 @@ DWORD HeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace
   return NT_SUCCESS(status) ? 0 : native.errorOf(status);
 }
 
+bool HeldFolder::IsAdministratorsOnly() const {
+  return node_ && IsAdministratorsOnlyEntry(Handle(), path_, HeldKind::Folder);
+}
+
 DWORD HeldFolder::ClearReadOnly(const std::wstring& name) const {
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
@@ -660,7 +664,7 @@ bool IsTrustedLinkOwner(PSID owner) {
          (trustedInstaller && EqualSid(owner, trustedInstaller.get()));
 }
 
-bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security) {
+bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security, HeldKind kind) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   BOOL defaulted = FALSE;
@@ -668,20 +672,22 @@ bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security) {
   if (!security || !GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
       !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted))
     return false;
-  if (!owner || !IsValidSid(owner) ||
-      !(IsWellKnownSid(owner, WinLocalSystemSid) ||
-        IsWellKnownSid(owner, WinBuiltinAdministratorsSid)))
-    return false;
-  return !AccessListLetsOthersChange(present ? dacl : nullptr);
+  // Program Files' own folders belong to TrustedInstaller.
+  const bool trustedOwner = kind == HeldKind::Folder
+                                ? IsTrustedLinkOwner(owner)
+                                : owner && IsValidSid(owner) &&
+                                      (IsWellKnownSid(owner, WinLocalSystemSid) ||
+                                       IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+  return trustedOwner && !AccessListLetsOthersChange(present ? dacl : nullptr);
 }
 
-bool IsAdministratorsOnlyFile(HANDLE file, const std::wstring& path) {
-  if (const auto& standIn = AdministratorsFileStandIn()) return standIn(path);
+bool IsAdministratorsOnlyEntry(HANDLE entry, const std::wstring& path, HeldKind kind) {
+  if (const auto& standIn = AdministratorsEntryStandIn()) return standIn(path);
   UniqueLocalMemory descriptor;
-  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                       nullptr, nullptr, nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
     return false;
-  return IsAdministratorsOnlySecurity(descriptor.get());
+  return IsAdministratorsOnlySecurity(descriptor.get(), kind);
 }
 
 DWORD DeleteOpenFile(UniqueFileHandle* file) {
@@ -698,8 +704,8 @@ void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLi
   LinkStandIn() = std::move(isLink);
 }
 
-void SetAdministratorsFileStandInForTesting(std::function<bool(const std::wstring& path)> owned) {
-  AdministratorsFileStandIn() = std::move(owned);
+void SetAdministratorsEntryStandInForTesting(std::function<bool(const std::wstring& path)> owned) {
+  AdministratorsEntryStandIn() = std::move(owned);
 }
 
 }  // namespace lumivane

@@ -36,6 +36,7 @@ constexpr DWORD kRefusedLinkError = 681;
 extern const wchar_t kRefusedLinkText[];
 
 enum class FolderCreation { OpenExisting, CreateMissing };
+enum class HeldKind { File, Folder };
 
 struct HeldEntry {
   std::wstring name;
@@ -94,6 +95,8 @@ class HeldFolder {
   // place as the link itself; Windows refuses a read-only file, a folder and a file in use), else
   // ERROR_ALREADY_EXISTS. Returns 0 or the Windows error.
   [[nodiscard]] DWORD RenameInto(HANDLE file, const std::wstring& name, bool replace) const;
+  // True when the folder itself is the administrators' alone (IsAdministratorsOnlyEntry).
+  bool IsAdministratorsOnly() const;
   // Clears the read-only attribute of the file |name|, unless the file has other names too: its
   // attributes are theirs as well. Returns 0 or the Windows error.
   [[nodiscard]] DWORD ClearReadOnly(const std::wstring& name) const;
@@ -148,13 +151,14 @@ bool WalkFollowsLink(const LinkFacts& link);
 // attributes (a link's target among them), delete it, or change its owner or access list.
 bool AccessListLetsOthersChange(PACL dacl);
 
-// True when the open file |file| (at |path|, opened with READ_CONTROL) belongs to the
-// administrators or the system and its DACL lets nobody else (but TrustedInstaller) write,
-// delete or re-secure it: in a folder that only they can write to, nobody else can have put it
+// True when the open entry |entry| (at |path|, opened with READ_CONTROL) is the administrators'
+// alone: a file belongs to the administrators or the system (a folder may belong to
+// TrustedInstaller too), and its DACL lets nobody else (but TrustedInstaller) write, delete or
+// re-secure it. In a folder that only they can write to, nobody else can have put such a file
 // there or changed it since.
-bool IsAdministratorsOnlyFile(HANDLE file, const std::wstring& path);
-// The same for the security descriptor |security| (owner and DACL) of a file.
-bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security);
+bool IsAdministratorsOnlyEntry(HANDLE entry, const std::wstring& path, HeldKind kind);
+// The same for the security descriptor |security| (owner and DACL) of an entry.
+bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security, HeldKind kind);
 
 // Deletes the file behind |file|, which was opened with delete access, and closes it. Returns 0
 // or the Windows error; the handle is closed in either case.
@@ -166,9 +170,9 @@ DWORD DeleteOpenFile(UniqueFileHandle* file);
 void SetLinkStandInForTesting(std::function<bool(const std::wstring& path)> isLink);
 
 // Wine keeps no security of files (every file belongs to the user who asks and grants them full
-// control), so tests stand in for it: every file whose full path |owned| accepts is the
+// control), so tests stand in for it: every file or folder whose full path |owned| accepts is the
 // administrators' alone, every other one is somebody else's too. An empty function restores the
 // real answers.
-void SetAdministratorsFileStandInForTesting(std::function<bool(const std::wstring& path)> owned);
+void SetAdministratorsEntryStandInForTesting(std::function<bool(const std::wstring& path)> owned);
 
 }  // namespace lumivane

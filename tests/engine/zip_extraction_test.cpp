@@ -191,21 +191,28 @@ void StampTime(const std::wstring& path) {
 }
 
 TEST_F(Extraction, AReinstallationLeavesTheAdministratorsUnchangedFilesAloneAndLogsThem) {
-  // Wine keeps no owners: the stand-in makes every file the administrators' but the foreign one.
+  // Wine keeps no owners: the stand-in makes every file and folder the administrators' but the
+  // foreign file (and, in one case, the folder of the unchanged one).
   const std::wstring foreign = folder / L"folder\\a.txt";
   const std::wstring changed = folder / L"folder\\sub\\c.dll";
   const std::wstring unchanged = folder / L"b.txt";
-  struct StandIn {
-    explicit StandIn(std::function<bool(const std::wstring&)> owned) {
-      SetAdministratorsFileStandInForTesting(std::move(owned));
-    }
-    ~StandIn() { SetAdministratorsFileStandInForTesting({}); }
-  } standIn([&](const std::wstring& path) { return path != foreign; });
   struct Case {
-    bool administratorsOnly;
+    bool administratorsOnly;  // the destination is a folder only administrators write to
+    bool folderTheirs;        // and the folder holding the unchanged file is theirs alone
     bool unchangedStays;
   };
-  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+  const Case* current = nullptr;
+  struct StandIn {
+    explicit StandIn(std::function<bool(const std::wstring&)> owned) {
+      SetAdministratorsEntryStandInForTesting(std::move(owned));
+    }
+    ~StandIn() { SetAdministratorsEntryStandInForTesting({}); }
+  } standIn([&](const std::wstring& path) {
+    return path != foreign && (current->folderTheirs || path != folder.Path());
+  });
+  for (const Case& c :
+       {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    current = &c;
     RemoveTree(folder / L"folder");
     (void)SetFileAttributesW(unchanged.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(unchanged.c_str());
@@ -225,7 +232,8 @@ TEST_F(Extraction, AReinstallationLeavesTheAdministratorsUnchangedFilesAloneAndL
     for (const Observed& o : seen.seen) EXPECT_NE(o.event, ProgressEvent::Error);
     EXPECT_EQ(again.LogLines(), LoggedUnder({L"folder\\a.txt", L"b.txt", L"folder\\sub\\c.dll"}))
         << "every member is logged, whether written or left alone";
-    EXPECT_EQ(IdentityOf(unchanged) == before[2], c.unchangedStays) << c.administratorsOnly;
+    EXPECT_EQ(IdentityOf(unchanged) == before[2], c.unchangedStays)
+        << c.administratorsOnly << c.folderTheirs;
     EXPECT_FALSE(IdentityOf(foreign) == before[0]) << "a file of somebody else's is made new";
     EXPECT_FALSE(IdentityOf(changed) == before[1]) << "a changed file is made new";
     EXPECT_EQ(ReadTestFile(changed), "charlie\n");

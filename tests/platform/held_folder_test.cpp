@@ -372,10 +372,19 @@ TEST(AdministratorsOnlyFiles, BelongToTheSystemOrTheAdministratorsAndNobodyElseM
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
         entry.security, SDDL_REVISION_1, descriptor.put(), nullptr))
         << ToUtf8(entry.security);
-    EXPECT_EQ(IsAdministratorsOnlySecurity(descriptor.get()), entry.administratorsOnly)
+    EXPECT_EQ(IsAdministratorsOnlySecurity(descriptor.get(), HeldKind::File),
+              entry.administratorsOnly)
         << ToUtf8(entry.security);
   }
-  EXPECT_FALSE(IsAdministratorsOnlySecurity(nullptr));
+  EXPECT_FALSE(IsAdministratorsOnlySecurity(nullptr, HeldKind::File));
+  // Program Files' own folders belong to TrustedInstaller; its files are never left alone.
+  const wchar_t installers[] =
+      L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:(A;;FA;;;SY)";
+  UniqueLocalMemory descriptor;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(installers, SDDL_REVISION_1,
+                                                                   descriptor.put(), nullptr));
+  EXPECT_TRUE(IsAdministratorsOnlySecurity(descriptor.get(), HeldKind::Folder));
+  EXPECT_FALSE(IsAdministratorsOnlySecurity(descriptor.get(), HeldKind::File));
 
   // A file of the test's own, in the temporary folder, is its user's too.
   ScratchFolder scratch;
@@ -383,7 +392,10 @@ TEST(AdministratorsOnlyFiles, BelongToTheSystemOrTheAdministratorsAndNobodyElseM
   UniqueFileHandle file(CreateFileW((scratch / L"mine.txt").c_str(), READ_CONTROL, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(file);
-  EXPECT_FALSE(IsAdministratorsOnlyFile(file.get(), scratch / L"mine.txt"));
+  EXPECT_FALSE(IsAdministratorsOnlyEntry(file.get(), scratch / L"mine.txt", HeldKind::File));
+  HeldFolder held;
+  ASSERT_EQ(HeldFolder::Open(scratch.Path(), FolderCreation::OpenExisting, &held), 0u);
+  EXPECT_FALSE(held.IsAdministratorsOnly());
 }
 
 TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) {
