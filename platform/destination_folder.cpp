@@ -199,16 +199,16 @@ Placement DestinationFolder::PutInPlace(NewFile* file) {
 Placement DestinationFolder::ReplaceEntry(const HeldFolder& folder, const std::wstring& name,
                                           HANDLE made) {
   Placement placement;
-  // One rename through the held folder replaces a file, or a link in its place, at once.
-  placement.placeError = folder.RenameInto(made, name, true);
-  if (placement.placeError == 0) return placement;
-  // Windows renames over no read-only file, no file in use and no link to a folder: the held
-  // deletion takes away those that can go (a link as the link itself) and says why the others
-  // cannot, and the new file then takes the free name.
-  placement.asideError = folder.DeleteEntry(name);
+  // The old entry goes first and the new file takes the free name: a rename over a file makes
+  // some file systems (ext4) write the new file out at once. A read-only file, a link to a folder
+  // or a file in use is left to the held deletion, which clears what it can and says why not.
+  placement.asideError = folder.DeletePlainFile(name);
+  if (placement.asideError && placement.asideError != ERROR_FILE_NOT_FOUND)
+    placement.asideError = folder.DeleteEntry(name);
   if (placement.asideError == ERROR_FILE_NOT_FOUND) placement.asideError = 0;
   if (placement.asideError) return placement;
   placement.placeError = folder.RenameInto(made, name, false);
+  // A file deleted while another process holds it keeps its name until that process lets go.
   for (int check = 0; check < kNameRechecks && (IsAlreadyThere(placement.placeError) ||
                                                 placement.placeError == ERROR_ACCESS_DENIED);
        ++check) {

@@ -100,9 +100,9 @@ class DestinationFolder {
   std::wstring TemporaryName();
 
   // The one place where an existing entry of the destination is replaced: the entry |name| of
-  // |folder| (a file, or a link in its place as the link itself) is moved aside, and the complete
-  // new file |made|, open with delete access under a temporary name in |folder|, takes its name.
-  // When the new file cannot take the name, the old entry stays as it was.
+  // |folder| (a file, or a link in its place as the link itself) is moved aside (for now:
+  // deleted), and the complete new file |made|, open with delete access under a temporary name
+  // in |folder|, takes its name.
   Placement ReplaceEntry(const HeldFolder& folder, const std::wstring& name, HANDLE made);
 
   std::wstring path_;

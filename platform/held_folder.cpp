@@ -509,6 +509,16 @@ DWORD HeldFolder::OpenFile(const std::wstring& name, DWORD access, DWORD share, 
   return 0;
 }
 
+DWORD HeldFolder::DeletePlainFile(const std::wstring& name) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  // A link stand-in is no plain file: it is deleted as a link is, by DeleteEntry.
+  if (LinkStandIn()) return ERROR_ACCESS_DENIED;
+  UniqueFileHandle entry;
+  return OpenRelative(Handle(), name, DELETE, 0, kAnySharing, FILE_OPEN,
+                      FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, nullptr, &entry);
+}
+
 DWORD HeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace) const {
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;

@@ -90,6 +90,10 @@ class HeldFolder {
   [[nodiscard]] DWORD OpenFile(const std::wstring& name, DWORD access, DWORD share,
                                bool createMissing, UniqueFileHandle* file) const;
 
+  // Deletes the file |name|, or a link to a file in its place as the link itself, with a single
+  // open that deletes it when it closes. A read-only file, a folder (a link to one included) and
+  // a file in use stay, with the Windows error, for DeleteEntry to deal with or explain.
+  [[nodiscard]] DWORD DeletePlainFile(const std::wstring& name) const;
   // Gives the open file |file|, which lies in this folder, the name |name| here, through the
   // held folder: with |replace| the entry of that name is replaced (a file, or a link in its
   // place as the link itself; Windows refuses a read-only file, a folder and a file in use), else
