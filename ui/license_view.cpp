@@ -7,8 +7,10 @@
 #include "platform/unique_handles.h"
 #include "resources/resource_ids.h"
 #include "ui/accessible_name.h"
+#include "ui/dpi.h"
 #include "ui/rich_edit.h"
 #include "ui/system_colours.h"
+#include "ui/text_fit.h"
 #include "ui/wizard_ids.h"
 
 namespace lumivane {
@@ -22,6 +24,9 @@ constexpr UINT kAgreementTextId = IDS_AGREEMENT;
 // The license text's accessible name: the page's title.
 constexpr UINT kLicenseNameId = IDS_LICENSE_TITLE;
 constexpr UINT_PTR kCaretSubclassId = 1;
+// The page's margin beside the text and the box, and the box's distance from the page's bottom.
+constexpr int kMargin = 7;
+constexpr int kAgreementBottom = 17;
 
 // The license text is read with the caret: the arrow and page keys, Home and End (with Ctrl, the
 // start and the end) move it through the text, which scrolls along, and a screen reader reads
@@ -46,8 +51,11 @@ LicenseView::LicenseView(HWND mainWindow, InstallModel& model) : model_(model) {
 
 int LicenseView::OnInitDialog() {
   SetDlgItemTextW(GetHwnd(), kAgreementId, LoadResourceString(kAgreementTextId).c_str());
-  AddAnchoredControl(kTextId, QuarnelGui::Anchor::Stretch(7, 7, 7, 55));
-  AddAnchoredControl(kAgreementId, QuarnelGui::Anchor::BottomCentred(17));
+  AddAnchoredControl(kTextId, QuarnelGui::Anchor::Stretch(kMargin, kMargin, kMargin, 55));
+  AddAnchoredControl(kAgreementId, QuarnelGui::Anchor::BottomCentred(kAgreementBottom));
+  RECT box{};
+  GetWindowRect(Item(kAgreementId), &box);
+  agreementHeight_ = MulDiv(box.bottom - box.top, QuarnelGui::kDesignDpi, Dpi());
   const HWND text = Item(kTextId);
   ComPtr<IStream> license;
   if (SUCCEEDED(ResourceToStream(L"LICENSE_TEXT", L"TYPE_LICENSE", license.put())))
@@ -61,6 +69,14 @@ int LicenseView::OnInitDialog() {
   SetWindowSubclass(text, ReadWithCaret, kCaretSubclassId, 0);
   QuarnelGui::SetAccessibleName(text, LoadResourceString(kLicenseNameId));
   return 0;
+}
+
+int LicenseView::OnSize(HWND hwnd, WPARAM sizeType, int width, int height) {
+  // The agreement box, which everyone must tick, shows its whole text in every language: as
+  // wide as the text, or in lines within the page's margins.
+  QuarnelGui::FitCheckBoxToText(Item(kAgreementId), 0, width - 2 * Scaled(kMargin),
+                                Scaled(agreementHeight_), Dpi());
+  return SubViewImpl::OnSize(hwnd, sizeType, width, height);
 }
 
 int LicenseView::OnControlCommand(HWND, int id, int) {

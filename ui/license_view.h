@@ -18,10 +18,14 @@ class LicenseView : public QuarnelGui::SubViewImpl {
 
   int OnInitDialog() override;
   int OnControlCommand(HWND control, int id, int notificationCode) override;
+  // Sizes the agreement box to its text within the page's width, then lays the page out.
+  int OnSize(HWND hwnd, WPARAM sizeType, int width, int height) override;
 
  private:
   InstallModel& model_;
   DWORD creationError_ = 0;
+  // The agreement box's height in the template, in pixels at 96 DPI: the least it gets.
+  int agreementHeight_ = 0;
 };
 
 }  // namespace lumivane

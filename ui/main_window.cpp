@@ -30,6 +30,7 @@
 #include "ui/register_view.h"
 #include "ui/support_link_page.h"
 #include "ui/system_colours.h"
+#include "ui/text_fit.h"
 #include "ui/window_fault.h"
 #include "ui/wizard_run.h"
 #include "ui/work_area.h"
@@ -54,6 +55,9 @@ constexpr int kButtonWidth = 80;
 constexpr int kCustomButtonWidth = 100;
 constexpr int kButtonHeight = 24;
 constexpr int kTitleHeight = 30;
+// The title's font size in pixels at 96 DPI, and the least a long translation gets.
+constexpr int kTitleFontHeight = 18;
+constexpr int kSmallestTitleFontHeight = 12;
 constexpr int kLogoSize = 128;
 // WM_DPICHANGED, which the Windows headers declare for Windows 7 and later only.
 constexpr UINT kDpiChanged = 0x02E0;
@@ -256,8 +260,27 @@ void CMainWnd::CreateControls() {
 void CMainWnd::SetFonts() {
   for (HWND button : {nextButton_, backButton_, customButton_})
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_.Handle()), FALSE);
-  titleFont_ = QuarnelGui::MakeFontVariant(messageFont_, -18);
-  SendMessageW(titleLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), FALSE);
+  // Made again for the new DPI by FitTitle.
+  titleFontHeight_ = 0;
+}
+
+void CMainWnd::FitTitle() {
+  // A translated title too long for one line at the title's size is drawn smaller, down to the
+  // size of the message font; only below that would it break into lines.
+  RECT label{};
+  GetClientRect(titleLabel_, &label);
+  const std::wstring text = QuarnelGui::WindowText(titleLabel_);
+  int height = kTitleFontHeight;
+  UniqueGdiObject font = QuarnelGui::MakeFontVariant(messageFont_, -height);
+  while (height > kSmallestTitleFontHeight &&
+         QuarnelGui::MeasureText(static_cast<HFONT>(font.get()), text).cx > label.right) {
+    --height;
+    font = QuarnelGui::MakeFontVariant(messageFont_, -height);
+  }
+  if (height == titleFontHeight_) return;
+  titleFont_ = std::move(font);
+  titleFontHeight_ = height;
+  SendMessageW(titleLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), TRUE);
 }
 
 int CMainWnd::Scaled(int pixels) const { return QuarnelGui::ScaleToDpi(pixels, dpi_); }
@@ -275,6 +298,7 @@ void CMainWnd::LayOutFrame() {
   RECT client{};
   GetClientRect(window_, &client);
   OnSize(client.right, client.bottom);
+  FitTitle();
 }
 
 void CMainWnd::OnDpiChanged(int dpi, const RECT& suggested) {

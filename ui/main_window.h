@@ -68,6 +68,9 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   void OnDpiChanged(int dpi, const RECT& suggested);
   // The fonts of the buttons and the title at the window's DPI.
   void SetFonts();
+  // Gives the title label the largest font, up to the title's size, in which its text fits on
+  // one line.
+  void FitTitle();
   // |pixels| at 96 DPI, at the window's DPI.
   int Scaled(int pixels) const;
   void OnPaint();
@@ -109,6 +112,8 @@ class CMainWnd : public IStateChangeNotify, public IInstallModelChangedNotify {
   HWND titleLabel_ = nullptr;
   QuarnelGui::SystemFont messageFont_;
   UniqueGdiObject titleFont_;
+  // The size of titleFont_ in pixels at 96 DPI; 0 when it must be made again.
+  int titleFontHeight_ = 0;
   QuarnelGui::ISubView* currentPage_ = nullptr;
   std::unique_ptr<Gdiplus::Bitmap> logo_;
   // The DPI the logo was chosen for.
