@@ -69,6 +69,11 @@ wine_env_check_none_left() {
 wine_prefix_boot() {
   mkdir -p "$WINEPREFIX"
   wineboot -i </dev/null >"$1" 2>&1
+  # The title bars' buttons are drawn with Marlett, which Wine's own fonts (fonts-wine) provide;
+  # Wine here does not look for fonts in its data folder, so the prefix gets a copy in its own.
+  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
   # The desktop is chosen when the prefix's first program starts: stop the server (it saves the
   # registry as it ends), add the choice to the user's registry, start the server again.
   wineserver -k </dev/null >/dev/null 2>&1 || true

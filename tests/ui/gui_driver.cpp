@@ -548,33 +548,117 @@ std::optional<MessageBoxView> WaitForMessageBox(const DrivenProcess& process,
   return view;
 }
 
-std::wstring SavePicture(HWND window, const std::wstring& path) {
+namespace {
+
+BOOL CALLBACK NotePendingPaint(HWND child, LPARAM found) {
+  if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+// True when |window| or a window below it still has something to paint.
+bool HasPendingPaint(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return true;
+  bool pending = false;
+  EnumChildWindows(window, NotePendingPaint, reinterpret_cast<LPARAM>(&pending));
+  return pending;
+}
+
+// The pixels of |rect| of the screen as a bitmap, and their bytes for comparing.
+struct ScreenPicture {
+  UniqueGdiObject bitmap;
+  std::vector<BYTE> bytes;
+};
+
+ScreenPicture TakeScreenPicture(const RECT& rect) {
+  ScreenPicture picture;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  picture.bitmap.reset(CreateCompatibleBitmap(screen, width, height));
+  if (memory && picture.bitmap) {
+    HGDIOBJ old = SelectObject(memory, picture.bitmap.get());
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    picture.bytes.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!GetDIBits(memory, static_cast<HBITMAP>(picture.bitmap.get()), 0, static_cast<UINT>(height),
+                   picture.bytes.data(), &info, DIB_RGB_COLORS))
+      picture.bytes.clear();
+  }
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
+}  // namespace
+
+RECT InkBounds(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  RECT ink{0, 0, 0, 0};
+  if (width <= 0 || height <= 0) return ink;
+  const HWND top = GetAncestor(window, GA_ROOT);
+  WaitUntil([&] { return !HasPendingPaint(top) && Settle(top); });
+  const ScreenPicture picture = TakeScreenPicture(client);
+  if (picture.bytes.empty()) return ink;
+  const auto* pixels = reinterpret_cast<const DWORD*>(picture.bytes.data());
+  const DWORD ground = pixels[0] & 0xFFFFFF;
+  bool any = false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == ground) continue;
+      if (!any) ink = {x, y, x + 1, y + 1};
+      any = true;
+      ink.left = std::min<LONG>(ink.left, x);
+      ink.top = std::min<LONG>(ink.top, y);
+      ink.right = std::max<LONG>(ink.right, x + 1);
+      ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+    }
+  return ink;
+}
+
+std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND> painted) {
   RECT rect{};
   if (!window || !GetWindowRect(window, &rect)) GetWindowRect(GetDesktopWindow(), &rect);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return L"";
+  if (painted.empty() && window) painted.push_back(window);
   CreateFolderFor(path);
+  // Taken once the program has painted: no window has anything left to paint, and the screen
+  // shows what they painted (the program's thread has gone through its queue again and two
+  // pictures in a row agree).
+  ScreenPicture picture;
+  WaitUntil([&] {
+    for (HWND shown : painted)
+      if (HasPendingPaint(shown) || !Settle(shown)) return false;
+    ScreenPicture again = TakeScreenPicture(rect);
+    const bool same = !again.bytes.empty() && again.bytes == picture.bytes;
+    picture = std::move(again);
+    return same;
+  });
+  if (!picture.bitmap) return L"";
+  const HBITMAP handle = static_cast<HBITMAP>(picture.bitmap.get());
+  if (SavePng(handle, path)) return path;
+  const size_t dot = path.find_last_of(L'.');
+  const std::wstring bmp = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L".bmp";
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
-  UniqueGdiObject bitmap(CreateCompatibleBitmap(screen, width, height));
-  std::wstring written;
-  if (memory && bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap.get());
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
-    SelectObject(memory, old);
-    const HBITMAP handle = static_cast<HBITMAP>(bitmap.get());
-    if (SavePng(handle, path)) {
-      written = path;
-    } else {
-      const size_t dot = path.find_last_of(L'.');
-      const std::wstring bmp = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L".bmp";
-      if (SaveBmp(memory, handle, width, height, bmp)) written = bmp;
-    }
-  }
+  const bool saved = memory && SaveBmp(memory, handle, width, height, bmp);
   if (memory) DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  return written;
+  return saved ? bmp : L"";
 }
 
 }  // namespace gui

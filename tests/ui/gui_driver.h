@@ -187,9 +187,16 @@ struct MessageBoxView {
 std::optional<MessageBoxView> WaitForMessageBox(const DrivenProcess& process,
                                                 DWORD timeoutMilliseconds = kDefaultTimeout);
 
+// The part of |window|'s client area, as the screen shows it once the program has painted, that is
+// drawn in another colour than its top-left pixel (its text and lines), in client coordinates;
+// empty when nothing is drawn there.
+RECT InkBounds(HWND window);
+
 // Saves a picture of |window| as it appears on the screen (the whole screen when |window| is
 // null) into |path|: PNG through GDI+, or a BMP beside it (".bmp" instead of the extension)
 // when GDI+ cannot encode PNG. Returns the path written, empty when nothing could be saved.
-std::wstring SavePicture(HWND window, const std::wstring& path);
+// The picture is taken once |painted| (|window| when empty) and the windows below them have
+// painted what they were asked to and the screen shows it.
+std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND> painted = {});
 
 }  // namespace gui

@@ -468,7 +468,8 @@ TEST_F(Copying, AFileErrorAnsweredYesGoesOnAndEndsOnTheErrorPage) {
   EXPECT_FALSE(IsWindowEnabled(wizard_.BackButton()));
   EXPECT_TRUE(wizard_.PageControl(L"msctls_progress32", kProgressBarId));
   EXPECT_FALSE(gui::Text(wizard_.PageControl(L"Static", kStatusLineId)).empty());
-  gui::SavePicture(nullptr, PictureFolder() + L"\\copying-page-with-question.png");
+  gui::SavePicture(nullptr, PictureFolder() + L"\\copying-page-with-question.png",
+                   {wizard_.Window(), question->window});
   // Every further question is answered Yes as well.
   ASSERT_TRUE(AnswerYesUntilTheErrorPage(*question))
       << "the wizard stayed on " << testing::PrintToString(wizard_.Title());
@@ -693,8 +694,15 @@ TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
       << testing::PrintToString(question->text);
   const std::wstring file = question->text.substr(0, question->text.find(L'\n'));
   EXPECT_EQ(file.find(L'/'), std::wstring::npos) << testing::PrintToString(file);
-  gui::SavePicture(nullptr, PictureFolder() + L"\\" +
-                                DisplayPictureName(L"error-question", wizard_.Dpi()) + L".png");
+  {
+    // The copying page behind the question: its title and texts fit as well.
+    SCOPED_TRACE("copying");
+    wizard_.ExpectTextsFit();
+  }
+  gui::SavePicture(
+      nullptr,
+      PictureFolder() + L"\\" + DisplayPictureName(L"error-question", wizard_.Dpi()) + L".png",
+      {wizard_.Window(), question->window});
   ASSERT_TRUE(AnswerYesUntilTheErrorPage(*question)) << testing::PrintToString(wizard_.Title());
   held.Release();
   look(L"error");

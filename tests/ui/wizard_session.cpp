@@ -97,6 +97,87 @@ Texts German() {
   return t;
 }
 
+Texts French() {
+  Texts t;
+  t.language = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
+  t.windowTitle = L"Lumivane X4 Installation";
+  t.back = L"Retour";
+  t.next = L"Suivant";
+  t.quit = L"Quitter";
+  t.finish = L"Terminé";
+  t.customInstall = L"Personnaliser l’installation...";
+  t.licenseTitle = L"Accord de licence";
+  t.hostTitle = L"Sélection de l’hôte";
+  t.customTitle = L"Personnaliser l’installation";
+  t.shortcutsTitle = L"Choisir les raccourcis";
+  t.progressTitle = L"Copie des fichiers par l’assistant d’installation en cours...";
+  t.completeTitle = L"Installation terminée";
+  t.errorTitle = L"Erreur";
+  t.notAdminTitle = L"N’est pas administrateur";
+  t.installationTitle = L"Installation";
+  t.agreement = L"J’accepte les conditions générales de la licence";
+  // The not-administrator text has no French entry: the page shows the English one.
+  t.notAdminText = English().notAdminText;
+  t.notAdminLink = English().notAdminLink;
+  t.unsupportedText =
+      L"L’installation n’est plus prise en charge par les systèmes d’exploitation 32 bits. ";
+  t.unsupportedLink = L"Veuillez contacter le service technique d’Quarnel.";
+  t.errorText =
+      L"Un problème s’est produit lors de l’installation de votre logiciel. Veuillez fermer "
+      L"toutes les applications hôte du plug-in et réessayer ou ";
+  t.errorLink = L"contacter le support technique d’Quarnel.";
+  t.uninstallQuestion = L"Êtes-vous sûr de vouloir désinstaller Lumivane X4?";
+  t.uninstallDone = L"La désinstallation est terminée. ";
+  t.configureEditors = L"Configurer les éditeurs externes d'Lumivane";
+  t.desktopShortcut = L"Créer un raccourci sur le bureau";
+  t.startMenuShortcut = L"Créer un raccourci dans le menu Démarrer";
+  t.installTo = L" Installer un plug-in 64 bits dans :";
+  t.browse = L"Aller à...";
+  t.ready = L"Votre logiciel est prêt à être utilisé.";
+  t.fileError = L"Erreur d’exécution de fichier avec le fichier : ";
+  t.continueQuestion = L"Souhaitez-vous continuer l’installation ?";
+  return t;
+}
+
+Texts Chinese() {
+  Texts t;
+  t.language = MAKELANGID(LANG_CHINESE, SUBLANG_NEUTRAL);
+  t.windowTitle = L"Lumivane X4 安装";
+  t.back = L"返回";
+  t.next = L"下一步";
+  t.quit = L"退出";
+  t.finish = L"完成";
+  t.customInstall = L"自定义安装...";
+  t.licenseTitle = L"许可证协定";
+  t.hostTitle = L"主机选择";
+  t.customTitle = L"自定义安装";
+  t.shortcutsTitle = L"选择快捷键";
+  t.progressTitle = L"安装程序正在复制文件...";
+  t.completeTitle = L"安装完成";
+  t.errorTitle = L"错误";
+  t.notAdminTitle = L"不是管理员";
+  t.installationTitle = L"安装";
+  t.agreement = L"我同意许可证的条款";
+  // The Chinese not-administrator text is the English one.
+  t.notAdminText = English().notAdminText;
+  t.notAdminLink = English().notAdminLink;
+  t.unsupportedText = L"32位操作系统不再支持安装。";
+  t.unsupportedLink = L"请联系技术客服";
+  t.errorText = L"安装软件时有问题。 请关闭所有插件主机应用程序，然后重试或 ";
+  t.errorLink = L"联系技术支持。";
+  t.uninstallQuestion = L"您确定要卸载吗 Lumivane X4?";
+  t.uninstallDone = L"卸载完成。";
+  t.configureEditors = L"配置Lumivane外部编辑器";
+  t.desktopShortcut = L"创建桌面快捷方式";
+  t.startMenuShortcut = L"创建开始菜单快捷方式";
+  t.installTo = L"安装64位插件到";
+  t.browse = L"浏览...";
+  t.ready = L"您的软件已经可以使用了。";
+  t.fileError = L"文件操作错误： ";
+  t.continueQuestion = L"您想继续安装吗？";
+  return t;
+}
+
 // The tests see the installer's windows in its own pixels, as a program aware of every monitor's
 // DPI does.
 const bool kAwareOfEveryMonitorsDpi = [] {
@@ -136,6 +217,18 @@ int TextWidth(const std::wstring& text, const LOGFONTW& logFont) {
   return bounds.right - bounds.left;
 }
 
+int TextHeight(const std::wstring& text, const LOGFONTW& logFont, int width) {
+  UniqueGdiObject font(CreateFontIndirectW(&logFont));
+  const HDC context = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(context, font.get());
+  RECT bounds{0, 0, width, 0};
+  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &bounds,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(context, previous);
+  ReleaseDC(nullptr, context);
+  return bounds.bottom - bounds.top;
+}
+
 void CollectVisible(HWND parent, std::vector<HWND>& controls) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
@@ -158,8 +251,18 @@ bool KeyExists(const std::wstring& key) {
 }  // namespace
 
 const Texts& Expected() {
-  static const Texts texts =
-      PRIMARYLANGID(GetThreadUILanguage()) == LANG_GERMAN ? German() : English();
+  static const Texts texts = [] {
+    switch (PRIMARYLANGID(GetThreadUILanguage())) {
+      case LANG_GERMAN:
+        return German();
+      case LANG_FRENCH:
+        return French();
+      case LANG_CHINESE:
+        return Chinese();
+      default:
+        return English();
+    }
+  }();
   return texts;
 }
 
@@ -235,9 +338,8 @@ std::optional<DWORD> Session::CloseAndWait() const {
 }
 
 void Session::SavePicture(const std::wstring& name) const {
-  // Let the window paint what the last change asked for before it is taken.
-  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  gui::Settle(window_);
+  // The whole window is painted again; the picture waits until it has been.
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   const std::wstring written = gui::SavePicture(window_, PictureFolder() + L"\\" + name + L".png");
   EXPECT_FALSE(written.empty()) << "no picture saved for " << testing::PrintToString(name);
 }
@@ -264,17 +366,35 @@ void Session::ExpectTextsFit() const {
     const std::wstring text = gui::Text(control);
     if (text.empty()) continue;
     const LONG style = gui::Style(control);
+    RECT rect{};
+    GetClientRect(control, &rect);
     LOGFONTW font = message;
-    int room = 0;  // what the control needs beside its text
+    int room = 0;        // what the control needs beside its text
+    bool lines = false;  // the control draws its text in lines within its width
     if (_wcsicmp(className.c_str(), L"Button") == 0) {
       const LONG type = style & BS_TYPEMASK;
       if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)
         room = Scaled(16);  // the box and the gap after it
       else
         room = Scaled(4);  // the button's edges
+      lines = (style & BS_MULTILINE) != 0;
     } else if (_wcsicmp(className.c_str(), L"Static") == 0) {
       if (style & (SS_PATHELLIPSIS | SS_ENDELLIPSIS | SS_WORDELLIPSIS)) continue;
-      if (control == TitleLabel()) font.lfHeight = -MulDiv(18, dpi, 96);
+      if (control == TitleLabel()) {
+        // The title is drawn 18 pixels high, smaller (down to 12) where a translation needs it.
+        int height = 18;
+        font.lfHeight = -MulDiv(height, dpi, 96);
+        while (height > 12 && TextWidth(text, font) > rect.right) {
+          --height;
+          font.lfHeight = -MulDiv(height, dpi, 96);
+        }
+        // As the screen shows it: nothing is drawn on the label's last row or column, where a
+        // line that does not fit would be cut.
+        const RECT ink = gui::InkBounds(control);
+        EXPECT_TRUE(ink.bottom < rect.bottom && ink.right < rect.right)
+            << "the title " << testing::PrintToString(text) << " is drawn up to " << ink.right
+            << "," << ink.bottom << " in a label of " << rect.right << " by " << rect.bottom;
+      }
       if (gui::ControlId(control) == kCompletionCaptionId) {
         font.lfHeight = -MulDiv(16, dpi, 96);
         font.lfWeight = FW_BOLD;
@@ -282,12 +402,25 @@ void Session::ExpectTextsFit() const {
     } else {
       continue;
     }
-    RECT rect{};
-    GetClientRect(control, &rect);
-    const int needed = TextWidth(text, font) + room;
-    EXPECT_LE(needed, rect.right) << testing::PrintToString(text) << " in a "
-                                  << testing::PrintToString(className) << " needs " << needed
-                                  << " pixels of " << rect.right << " at " << dpi << " DPI";
+    const std::string what = testing::PrintToString(text) + " in a " +
+                             testing::PrintToString(className) + " at " + std::to_string(dpi) +
+                             " DPI";
+    if (lines) {
+      const int needed = TextHeight(text, font, rect.right - room);
+      EXPECT_LE(needed, rect.bottom)
+          << what << " needs " << needed << " pixels of height, the control has " << rect.bottom;
+    } else {
+      const int needed = TextWidth(text, font) + room;
+      EXPECT_LE(needed, rect.right) << what << " needs " << needed << " pixels of " << rect.right;
+    }
+    // The control lies within the page (or the frame) it belongs to.
+    RECT parent{};
+    GetClientRect(GetParent(control), &parent);
+    const RECT place = gui::RectIn(control, GetParent(control));
+    EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= parent.right &&
+                place.bottom <= parent.bottom)
+        << what << " lies at " << place.left << "," << place.top << "-" << place.right << ","
+        << place.bottom << ", beyond its parent's " << parent.right << " by " << parent.bottom;
   }
 }
 
@@ -365,9 +498,22 @@ void Session::ExpectFocusKept() const {
   }
 }
 
+std::wstring LanguageSuffix() {
+  switch (PRIMARYLANGID(Expected().language)) {
+    case LANG_GERMAN:
+      return L"-de";
+    case LANG_FRENCH:
+      return L"-fr";
+    case LANG_CHINESE:
+      return L"-zh";
+    default:
+      return L"";
+  }
+}
+
 std::wstring DisplayPictureName(const std::wstring& page, int dpi) {
   std::wstring name = L"page-" + page + L"-" + std::to_wstring(dpi) + L"dpi";
-  if (PRIMARYLANGID(Expected().language) != LANG_ENGLISH) name += L"-de";
+  name += LanguageSuffix();
   // A dark window colour: the display of a high-contrast theme.
   const COLORREF window = GetSysColor(COLOR_WINDOW);
   if (GetRValue(window) + GetGValue(window) + GetBValue(window) < 3 * 128)

@@ -101,8 +101,10 @@ class Session {
   // The DPI of the wizard's window, and |pixels| at 96 DPI at that DPI.
   int Dpi() const;
   int Scaled(int pixels) const;
-  // Checks that the text of every visible button, check box and one-line label of the frame and
-  // the page shown fits its control, measured in the font the wizard gives that control.
+  // Checks that the text of every visible button, check box, label and title of the frame and
+  // the page shown fits its control (on one line, or in the lines of a control that wraps),
+  // measured in the font the wizard gives that control, and that the control lies within its
+  // page.
   void ExpectTextsFit() const;
   // Checks that the visible buttons, labels, links and lists of the frame and the page shown all
   // show one font (the title label and the completion caption have larger ones of their own).
@@ -155,6 +157,9 @@ class WizardTest : public testing::Test {
 };
 
 bool IsRunningUnderWow64();
+
+// What a picture's name says of the language: empty for English, "-de", "-fr" or "-zh".
+std::wstring LanguageSuffix();
 
 // A picture name for |page| that tells the display's DPI, the language when it is not English
 // and a high-contrast display: "page-license-144dpi-de".

@@ -29,9 +29,7 @@ const wchar_t kUninstallEntryKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivane Software Lumivane X4";
 
 // A picture name with the language when it is not English, so that the runs keep theirs apart.
-std::wstring PictureName(const std::wstring& page) {
-  return PRIMARYLANGID(Expected().language) == LANG_ENGLISH ? page : page + L"-de";
-}
+std::wstring PictureName(const std::wstring& page) { return page + LanguageSuffix(); }
 
 bool IsChecked(HWND box) { return gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED; }
 
