@@ -628,7 +628,8 @@ RECT InkBounds(HWND window) {
   return ink;
 }
 
-std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND> painted) {
+std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND> painted,
+                         PictureWait wait) {
   RECT rect{};
   if (!window || !GetWindowRect(window, &rect)) GetWindowRect(GetDesktopWindow(), &rect);
   const int width = rect.right - rect.left;
@@ -642,9 +643,10 @@ std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND
   ScreenPicture picture;
   WaitUntil([&] {
     for (HWND shown : painted)
-      if (HasPendingPaint(shown) || !Settle(shown)) return false;
+      if (HasPendingPaint(shown) || !Settle(shown) || !Settle(shown)) return false;
     ScreenPicture again = TakeScreenPicture(rect);
-    const bool same = !again.bytes.empty() && again.bytes == picture.bytes;
+    const bool same =
+        wait == PictureWait::Painted || (!again.bytes.empty() && again.bytes == picture.bytes);
     picture = std::move(again);
     return same;
   });

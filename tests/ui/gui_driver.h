@@ -196,7 +196,11 @@ RECT InkBounds(HWND window);
 // null) into |path|: PNG through GDI+, or a BMP beside it (".bmp" instead of the extension)
 // when GDI+ cannot encode PNG. Returns the path written, empty when nothing could be saved.
 // The picture is taken once |painted| (|window| when empty) and the windows below them have
-// painted what they were asked to and the screen shows it.
-std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND> painted = {});
+// painted what they were asked to and their thread has gone through its queue twice since; with
+// PictureWait::Still, also only once two pictures of the screen in a row agree (a page that keeps
+// changing, such as the copying page, is taken as it is).
+enum class PictureWait { Still, Painted };
+std::wstring SavePicture(HWND window, const std::wstring& path, std::vector<HWND> painted = {},
+                         PictureWait wait = PictureWait::Still);
 
 }  // namespace gui

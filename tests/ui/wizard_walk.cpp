@@ -51,14 +51,24 @@ std::wstring FromArgument(const wchar_t* argument) {
   return path;
 }
 
-void Save(HWND window, const std::wstring& folder, int number, const std::wstring& title) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  gui::Settle(window);
+// Saves the page of |title| as wizard-<number>-<title><suffix>.png.
+void Save(HWND window, const std::wstring& folder, int number, const std::wstring& title,
+          const std::wstring& suffix = L"") {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   wchar_t prefix[16];
   swprintf(prefix, 16, L"wizard-%02d-", number);
-  const std::wstring written =
-      gui::SavePicture(window, folder + L"\\" + prefix + Slug(title) + L".png");
-  wprintf(L"%ls: %ls\n", title.c_str(), written.empty() ? L"(no picture)" : written.c_str());
+  // The copying page changes all the time: it is taken once it has painted.
+  const bool changing = !IsWindowEnabled(gui::FindDescendant(window, L"Button", kNextId));
+  std::wstring written =
+      gui::SavePicture(window, folder + L"\\" + prefix + Slug(title + suffix) + L".png", {},
+                       changing ? gui::PictureWait::Painted : gui::PictureWait::Still);
+  // A page that moved on meanwhile is not the page of the picture.
+  if (Title(window) != title) {
+    DeleteFileW(written.c_str());
+    written.clear();
+  }
+  wprintf(L"%ls%ls: %ls\n", title.c_str(), suffix.c_str(),
+          written.empty() ? L"(no picture)" : written.c_str());
   fflush(stdout);
 }
 
@@ -94,7 +104,7 @@ int wmain(int argc, wchar_t** argv) {
         box && IsWindowVisible(box) && gui::Send(box, BM_GETCHECK).value_or(0) != BST_CHECKED) {
       gui::Click(box);
       gui::WaitUntil([&] { return IsWindowEnabled(next) != FALSE; });
-      Save(window, folder, ++page, title + L" accepted");
+      Save(window, folder, ++page, title, L" accepted");
     }
     if (!gui::WaitUntil(
             [&] { return !process.IsRunning() || IsWindowEnabled(next) || Title(window) != title; },
