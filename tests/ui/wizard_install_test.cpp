@@ -373,6 +373,10 @@ TEST_F(CustomInstall, TheFolderDialogsChoiceIsUsedAndACancelKeepsTheFolder) {
   ASSERT_TRUE(dialog->Press(IDCANCEL));
   ASSERT_TRUE(gui::WaitUntil([&] { return !IsWindow(dialog->window); }));
   ASSERT_TRUE(gui::Settle(wizard_.Window()));
+  // The keyboard is back on Browse..., where it was when the dialog opened.
+  EXPECT_TRUE(gui::WaitUntil([&] { return gui::FocusedWindow(wizard_.Window()) == browse; }))
+      << "the focus is on a "
+      << testing::PrintToString(gui::ClassName(gui::FocusedWindow(wizard_.Window())));
   EXPECT_EQ(_wcsicmp(gui::Text(label).c_str(), chosen.c_str()), 0)
       << "a cancel changed the folder to " << testing::PrintToString(gui::Text(label));
   EXPECT_TRUE(IsChecked(box));
