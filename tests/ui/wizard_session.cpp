@@ -399,6 +399,13 @@ void Session::ExpectTextsFit() const {
         font.lfHeight = -MulDiv(16, dpi, 96);
         font.lfWeight = FW_BOLD;
       }
+    } else if (_wcsicmp(className.c_str(), L"SysLink") == 0) {
+      // The link control draws its text in lines and knows how high they are at its width.
+      const LRESULT ideal = gui::Send(control, LM_GETIDEALHEIGHT).value_or(0);
+      EXPECT_GT(ideal, 0) << "the link does not tell the height of its text";
+      EXPECT_LE(ideal, rect.bottom) << testing::PrintToString(text) << " needs " << ideal
+                                    << " pixels of height, the link has " << rect.bottom;
+      continue;
     } else {
       continue;
     }
