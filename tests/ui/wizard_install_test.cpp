@@ -789,4 +789,33 @@ TEST_F(HostRunning, NextIsEnabledOnceTheApplicationEnds) {
   InstallToCompletion();
 }
 
+// While the application runs, Back has the keyboard (Next cannot take it); once it ends, Next
+// takes it, also when that happens while another window has the foreground, as when the user
+// closes the application there: Enter then starts the copying.
+TEST_F(HostRunning, TheKeyboardGoesToNextOnceTheApplicationEnds) {
+  RunningProductApplication application;
+  ASSERT_TRUE(application);
+  Open(Expected().licenseTitle);
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().installationTitle)) << wizard_.Title();
+  EXPECT_TRUE(gui::WaitUntil([&] {
+    return gui::FocusedWindow(wizard_.Window()) == wizard_.BackButton();
+  })) << "the focus is on a "
+      << testing::PrintToString(gui::ClassName(gui::FocusedWindow(wizard_.Window())));
+  {
+    const gui::ForegroundWindow other;
+    ASSERT_TRUE(other.Activate());
+    application.End();
+    ASSERT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(wizard_.NextButton()) != FALSE; }));
+    ASSERT_TRUE(gui::BringToForeground(wizard_.Window()));
+  }
+  EXPECT_TRUE(gui::WaitUntil([&] {
+    return gui::FocusedWindow(wizard_.Window()) == wizard_.NextButton();
+  })) << "the focus is on a "
+      << testing::PrintToString(gui::ClassName(gui::FocusedWindow(wizard_.Window())));
+  ASSERT_TRUE(wizard_.Press(kEnter));
+  EXPECT_TRUE(wizard_.WaitForTitle(Expected().completeTitle, 120000)) << wizard_.Title();
+}
+
 }  // namespace
