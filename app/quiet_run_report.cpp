@@ -7,6 +7,7 @@
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -110,7 +111,8 @@ DWORD QuietRunReport::WriteTo(const std::wstring& path) const {
   if (DWORD error = folder.CreateNewFile(name, FILE_ATTRIBUTE_NORMAL, 0, &file)) return error;
   const std::string bytes = "\xEF\xBB\xBF" + ToUtf8(Text());
   DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+  if (!sys::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                      nullptr))
     return GetLastError();
   return written == bytes.size() ? 0 : ERROR_WRITE_FAULT;
 }

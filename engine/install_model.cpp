@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/product_identity.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -59,11 +60,12 @@ bool InstallModel::IsUserAdministrator() const {
   if (administratorOverride) return *administratorOverride;
   SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
   UniqueSid administrators;
-  if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, administrators.put()))
+  if (!sys::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                     DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                     administrators.put()))
     return false;
   BOOL member = FALSE;
-  return CheckTokenMembership(nullptr, administrators.get(), &member) && member;
+  return sys::CheckTokenMembership(nullptr, administrators.get(), &member) && member;
 }
 
 template <typename Notification>

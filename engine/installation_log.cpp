@@ -9,6 +9,7 @@
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -34,8 +35,9 @@ std::wstring InstallationLogPath() {
 
 void WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines) {
   if (path.empty()) return;
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFileHandle file(sys::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   std::string text;
   for (const std::string& line : lines) {
@@ -44,7 +46,8 @@ void WriteLogFile(const std::wstring& path, const std::vector<std::string>& line
   }
   DWORD written = 0;
   if (!text.empty())
-    (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    (void)sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                         nullptr);
 }
 
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
@@ -71,13 +74,14 @@ void InstallJob::WriteInstallationLog() const {
 std::vector<std::wstring> ReadInstallationLog(const std::wstring& path) {
   std::vector<std::wstring> paths;
   if (path.empty()) return paths;
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFileHandle file(sys::CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return paths;
   std::string text;
   char buffer[64 * 1024];
   DWORD read = 0;
-  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+  while (sys::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
     text.append(buffer, read);
   size_t start = 0;
   while (start < text.size()) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/exclusive_lock.h"
+#include "platform/fault_seam.h"
 #include "platform/fault_text.h"
 
 namespace lumivane {
@@ -56,7 +57,8 @@ PipelineLimits ExtractionLimits() {
   GetNativeSystemInfo(&system);
   const int processors = static_cast<int>(system.dwNumberOfProcessors);
   PipelineLimits limits;
-  limits.workers = std::clamp(processors, 1, kMostWorkers);
+  // Under a fault plan one worker keeps the order of the counted calls the same in every run.
+  limits.workers = IsFaultPlanActive() ? 1 : std::clamp(processors, 1, kMostWorkers);
   limits.membersAhead = kMembersAheadPerWorker * limits.workers;
   limits.bytesAhead = kBytesAhead;
   return limits;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "platform/held_folder.h"
+#include "platform/system_calls.h"
 #include "platform/unique_handles.h"
 
 namespace lumivane {
@@ -83,7 +84,7 @@ ZipResult MemberWriter::WriteContents(int index, NewFile* file,
     result = reader_.Read(buffer_.get(), kCopyBufferSize, &got);
     if (result != ZipResult::Success || got == 0) break;
     DWORD wrote = 0;
-    if (!::WriteFile(file->handle.get(), buffer_.get(), got, &wrote, nullptr) || wrote != got) {
+    if (!sys::WriteFile(file->handle.get(), buffer_.get(), got, &wrote, nullptr) || wrote != got) {
       result = ZipResult::WriteError;
       break;
     }
@@ -92,8 +93,8 @@ ZipResult MemberWriter::WriteContents(int index, NewFile* file,
   const ZipResult closed = reader_.Close();
   if (result == ZipResult::Success) result = closed;
   if (result == ZipResult::Success)
-    SetFileTime(file->handle.get(), &member.creationTime, &member.lastAccessTime,
-                &member.lastWriteTime);
+    sys::SetFileTime(file->handle.get(), &member.creationTime, &member.lastAccessTime,
+                     &member.lastWriteTime);
   return result;
 }
 

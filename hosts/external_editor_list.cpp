@@ -15,6 +15,7 @@
 #include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
+#include "platform/system_calls.h"
 #include "platform/system_message.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -130,8 +131,9 @@ void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
                              ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
                              std::to_string(kEditorNumber) + ",1003,100,ORIGINAL,\n";
     DWORD written = 0;
-    if (SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
-      (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
+      (void)sys::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
+                           nullptr);
   }
   context.AddLogLine(list);
 }

@@ -18,6 +18,7 @@
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -41,7 +42,7 @@ using UniqueRpcString = UniqueResource<RpcStringTraits>;  // UuidToStringA
 // A new random identifier in its 36-character text form; empty when none could be made.
 std::string NewIdentifierText() {
   UUID uuid;
-  const RPC_STATUS status = UuidCreate(&uuid);
+  const RPC_STATUS status = sys::UuidCreate(&uuid);
   if (status != RPC_S_OK && status != RPC_S_UUID_LOCAL_ONLY) return {};
   UniqueRpcString text;
   if (UuidToStringA(&uuid, text.put()) != RPC_S_OK || !text) return {};
@@ -123,7 +124,8 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
   const std::string line = identifier + "\r\n";
   DWORD written = 0;
   if (file)
-    (void)WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    (void)sys::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
+                         nullptr);
   return {};
 }
 

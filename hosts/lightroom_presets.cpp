@@ -15,6 +15,7 @@
 #include "platform/held_folder.h"
 #include "platform/limited_read.h"
 #include "platform/path_parts.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -77,11 +78,12 @@ DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replace
   ReplaceAll(text, kPlaceholder, replacement);
 
   DWORD written = 0;
-  if (SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      !SetEndOfFile(file.get()))
+  if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !sys::SetEndOfFile(file.get()))
     return 0;
   if (!text.empty())
-    (void)WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    (void)sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                         nullptr);
   return 0;
 }
 

@@ -8,8 +8,8 @@
 
 #include "engine/install_model.h"
 #include "hosts/quarnel_host.h"
-#include "platform/dynamic_function.h"
 #include "platform/product_identity.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 
 namespace lumivane {
@@ -18,9 +18,7 @@ namespace {
 
 std::function<std::vector<std::wstring>()> processListHook;
 
-using NtQuerySystemInformationFunction = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-
-constexpr int kSystemProcessInformation = 5;
+constexpr auto kSystemProcessInformation = static_cast<SYSTEM_INFORMATION_CLASS>(5);
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr size_t kBufferGrowth = 47104;
 // The image name of an entry, a counted wide string, in the 32-bit layout of the table.
@@ -38,16 +36,12 @@ Value ReadAt(const std::vector<BYTE>& buffer, size_t offset) {
 
 // The image names of the system's process table; empty when it cannot be read.
 std::vector<std::wstring> ReadProcessTable() {
-  const auto query =
-      LookUpFunction<NtQuerySystemInformationFunction>(L"ntdll.dll", "NtQuerySystemInformation");
-  if (!query) return {};
-
   std::vector<BYTE> buffer;
   LONG status;
   do {
     buffer.resize(buffer.size() + kBufferGrowth);
-    status =
-        query(kSystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), nullptr);
+    status = sys::NtQuerySystemInformation(kSystemProcessInformation, buffer.data(),
+                                           static_cast<ULONG>(buffer.size()), nullptr);
   } while (status == kStatusInfoLengthMismatch);
   if (status != 0) return {};
   return ProcessNamesOfTable(buffer);

@@ -19,6 +19,7 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "resources/resource_ids.h"
@@ -114,7 +115,8 @@ void Uninstall() {
   RemoveUninstallEntry();
   // Windows runs the uninstaller from this very file, so it can only go at the next restart.
   const std::wstring uninstaller = UninstallerPath();
-  if (!uninstaller.empty()) MoveFileExW(uninstaller.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!uninstaller.empty())
+    sys::MoveFileExW(uninstaller.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 DWORD RunRemovalCommand(HWND owner, InstallModel& model) {
@@ -138,9 +140,9 @@ DWORD RemoveInstallation(InstallModel& model) {
 
 DWORD InstallationLogError(const std::wstring& logPath) {
   if (logPath.empty()) return ERROR_FILE_NOT_FOUND;
-  UniqueFileHandle file(CreateFileW(logPath.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFileHandle file(sys::CreateFileW(logPath.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   return file ? 0 : GetLastError();
 }
 
@@ -195,7 +197,7 @@ void RemoveInstalledFiles(const std::wstring& logPath) {
       folders.begin(), folders.end(),
       [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
   for (const std::wstring& folder : folders) RemoveLoggedFolder(folder);
-  DeleteFileW(logPath.c_str());
+  sys::DeleteFileW(logPath.c_str());
 }
 
 void SetRemovalMessageBoxForTesting(RemovalMessageBox messageBox) {

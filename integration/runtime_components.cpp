@@ -10,6 +10,7 @@
 #include "platform/product_identity.h"
 #include "platform/protected_folder.h"
 #include "platform/resources.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "resources/resource_ids.h"
@@ -34,11 +35,11 @@ std::function<DWORD(HANDLE, DWORD)>& PackageWaitHook() {
 
 DWORD WaitForPackage(HANDLE process, DWORD milliseconds) {
   if (const auto& hook = PackageWaitHook()) return hook(process, milliseconds);
-  return WaitForSingleObject(process, milliseconds);
+  return sys::WaitForSingleObject(process, milliseconds);
 }
 
 void ScheduleDeletionAtRestart(const std::wstring& path) {
-  MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  sys::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ int DeleteFolderTree(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        sys::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length == 0) return static_cast<int>(GetLastError());
     if (length < full.size()) {
       full.resize(length);
@@ -140,8 +141,8 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started))
+    if (!sys::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &started))
       return StepResult::FromWindowsError(GetLastError());
     UniqueHandle process(started.hProcess);
     UniqueHandle thread(started.hThread);

@@ -17,6 +17,7 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/shell_link_file.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -50,8 +51,8 @@ std::wstring RecordKey(const std::wstring& recordParentKey) {
 // shell-link object, into a file the held layer makes for it (see shell_link_file.h).
 void SaveLink(IShellLinkW* link, const HeldFolder& folder, const std::wstring& product,
               const std::wstring& linkName) {
-  link->SetDescription(product.c_str());
-  link->SetPath(ProductExecutablePath(product).c_str());
+  (void)sys::SetShellLinkDescription(link, product.c_str());
+  (void)sys::SetShellLinkPath(link, ProductExecutablePath(product).c_str());
   (void)SaveLinkFile(link, folder, linkName);
 }
 
@@ -87,8 +88,8 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
   if (!anyChosen) return;
 
   ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              link.put_void())))
+  if (FAILED(sys::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   link.put_void())))
     return;
 
   const std::wstring recordKey = RecordKey(places.recordParentKey);

@@ -7,6 +7,7 @@
 
 #include "platform/exclusive_lock.h"
 #include "platform/path_parts.h"
+#include "platform/system_calls.h"
 #include "platform/waits.h"
 
 namespace lumivane {
@@ -162,7 +163,7 @@ std::wstring DestinationFolder::TemporaryName() {
   ExclusiveLock lock(&lock_);
   if (temporaryStem_.empty()) {
     UUID uuid{};
-    if (UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
+    if (sys::UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
     wchar_t stem[16] = {};
     std::swprintf(stem, 16, L"~%08lx", static_cast<unsigned long>(uuid.Data1));
     temporaryStem_ = stem;

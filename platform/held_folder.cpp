@@ -9,9 +9,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/dynamic_function.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 
 namespace lumivane {
@@ -41,32 +41,6 @@ constexpr ACCESS_MASK kFolderAccess =
 constexpr ULONG kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr ULONG kListBufferBytes = 64 * 1024;
-
-using NtCreateFileFunction = decltype(&NtCreateFile);
-using NtQueryDirectoryFileFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID,
-                                                      PIO_STATUS_BLOCK, PVOID, ULONG,
-                                                      FILE_INFORMATION_CLASS, BOOLEAN,
-                                                      PUNICODE_STRING, BOOLEAN);
-using NtQueryAttributesFileFunction = NTSTATUS(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
-using RtlNtStatusToDosErrorFunction = decltype(&RtlNtStatusToDosError);
-using NtSetInformationFileFunction = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
-                                                      FILE_INFORMATION_CLASS);
-
-struct NativeCalls {
-  NtCreateFileFunction createFile;
-  NtQueryDirectoryFileFunction queryDirectory;
-  RtlNtStatusToDosErrorFunction errorOf;
-  NtSetInformationFileFunction setInformation;
-};
-
-const NativeCalls& Native() {
-  static const NativeCalls calls{
-      LookUpFunction<NtCreateFileFunction>(L"ntdll.dll", "NtCreateFile"),
-      LookUpFunction<NtQueryDirectoryFileFunction>(L"ntdll.dll", "NtQueryDirectoryFile"),
-      LookUpFunction<RtlNtStatusToDosErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError"),
-      LookUpFunction<NtSetInformationFileFunction>(L"ntdll.dll", "NtSetInformationFile")};
-  return calls;
-}
 
 // |name| relative to the open folder |parent|, as the native calls take a name.
 struct RelativeName {
@@ -112,18 +86,16 @@ enum class AtLink { Stop, Follow };
 DWORD OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG attributes,
                    ULONG share, ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR security,
                    UniqueFileHandle* opened, AtLink atLink = AtLink::Stop) {
-  const NativeCalls& native = Native();
-  if (!native.createFile || !native.errorOf) return ERROR_PROC_NOT_FOUND;
   RelativeName relative(parent, name, security);
   IO_STATUS_BLOCK io{};
   HANDLE handle = INVALID_HANDLE_VALUE;
   const NTSTATUS status =
-      native.createFile(&handle, access | SYNCHRONIZE, &relative.object, &io, nullptr,
+      sys::NtCreateFile(&handle, access | SYNCHRONIZE, &relative.object, &io, nullptr,
                         attributes ? attributes : FILE_ATTRIBUTE_NORMAL, share, disposition,
                         options | (atLink == AtLink::Stop ? FILE_OPEN_REPARSE_POINT : 0) |
                             FILE_SYNCHRONOUS_IO_NONALERT,
                         nullptr, 0);
-  if (!NT_SUCCESS(status)) return native.errorOf(status);
+  if (!NT_SUCCESS(status)) return sys::ErrorOfNtStatus(status);
   opened->reset(handle);
   return 0;
 }
@@ -141,7 +113,7 @@ enum class Names { Unasked, Counted, CountedWhenReadOnly };
 // for its serial number too, which some file systems answer slowly.)
 DWORD FactsOf(HANDLE handle, const std::wstring& path, Facts* facts, Names names = Names::Unasked) {
   FILE_BASIC_INFO basic;
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+  if (!sys::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
     return GetLastError();
   facts->attributes = basic.FileAttributes;
   if (CountsAsLink(path, facts->attributes)) facts->attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
@@ -149,7 +121,7 @@ DWORD FactsOf(HANDLE handle, const std::wstring& path, Facts* facts, Names names
   if (names == Names::Counted ||
       (names == Names::CountedWhenReadOnly && (facts->attributes & FILE_ATTRIBUTE_READONLY))) {
     FILE_STANDARD_INFO standard;
-    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+    if (!sys::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
       return GetLastError();
     facts->names = standard.NumberOfLinks;
   }
@@ -161,13 +133,15 @@ bool IsLink(const Facts& facts) { return facts.attributes & FILE_ATTRIBUTE_REPAR
 DWORD SetAttributes(HANDLE handle, DWORD attributes) {
   FILE_BASIC_INFO basic{};  // zero times stay as they are
   basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) ? 0
-                                                                                 : GetLastError();
+  return sys::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)
+             ? 0
+             : GetLastError();
 }
 
 DWORD MarkForDeletion(HANDLE handle) {
   FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)
+  return sys::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                         sizeof disposition)
              ? 0
              : GetLastError();
 }
@@ -197,8 +171,8 @@ size_t TrustedRootOf(const PathParts& path) {
 DWORD OpenStart(const std::wstring& path, UniqueFileHandle* handle) {
   // "C:" alone would name the drive's current folder.
   const std::wstring text = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
-  handle->reset(CreateFileW(text.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  handle->reset(sys::CreateFileW(text.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!*handle)
     return GetLastError() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : GetLastError();
   Facts facts;
@@ -216,9 +190,9 @@ LinkFacts LinkFactsOf(HANDLE handle, bool belowWritableRoot) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   UniqueLocalMemory descriptor;
-  if (GetSecurityInfo(handle, SE_FILE_OBJECT,
-                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                      &dacl, nullptr, descriptor.put()) != ERROR_SUCCESS)
+  if (sys::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                           &dacl, nullptr, descriptor.put()) != ERROR_SUCCESS)
     return facts;
   facts.trustedOwner = owner && IsTrustedLinkOwner(owner);
   // No access list at all (null) grants everything to everybody.
@@ -253,8 +227,9 @@ bool FinalPathIsBelowWritableRoot(const std::wstring& finalPath) {
   if (finalPath.empty()) return true;  // where the system cannot tell, assume the worst
   if (IsBelowTrustedRoot(finalPath)) return true;
   for (const std::wstring& root : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
-    UniqueFileHandle handle(CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kAnySharing, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueFileHandle handle(sys::CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kAnySharing,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                             nullptr));
     if (!handle) continue;
     const PathParts rootPath(FinalPathOf(handle.get()));
     const PathParts folder(finalPath);
@@ -333,8 +308,9 @@ DWORD HeldFolder::OpenWayStart(const std::wstring& start, HeldFolder* folder) {
 DWORD HeldFolder::OpenRoot(const std::wstring& root, HeldFolder* folder) {
   *folder = HeldFolder();
   // The root as the system names it, its links followed: they are the system's.
-  UniqueFileHandle known(CreateFileW(root.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueFileHandle known(sys::CreateFileW(root.c_str(), kFolderAccess | SYNCHRONIZE, kHoldSharing,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
   if (!known) return GetLastError() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : GetLastError();
   const std::wstring finalPath = FinalPathOf(known.get());
   const PathParts finalParts(finalPath);
@@ -440,7 +416,7 @@ DWORD HeldFolder::Attributes(const std::wstring& name, DWORD* attributes) const 
   // included, as a relative query would (Wine's relative query ignores the folder it is given).
   // Whatever the answer, every change goes relative to the held folder.
   const std::wstring path = PathOf(name);
-  const DWORD found = GetFileAttributesW(path.c_str());
+  const DWORD found = sys::GetFileAttributesW(path.c_str());
   if (found == INVALID_FILE_ATTRIBUTES) return GetLastError();
   *attributes = CountsAsLink(path, found) ? found | FILE_ATTRIBUTE_REPARSE_POINT : found;
   return 0;
@@ -449,8 +425,6 @@ DWORD HeldFolder::Attributes(const std::wstring& name, DWORD* attributes) const 
 DWORD HeldFolder::List(std::vector<HeldEntry>* entries) const {
   entries->clear();
   if (!node_) return ERROR_INVALID_HANDLE;
-  const NativeCalls& native = Native();
-  if (!native.queryDirectory || !native.errorOf) return ERROR_PROC_NOT_FOUND;
   // A listing of its own, so that copies of this folder (on other threads too) list undisturbed.
   UniqueFileHandle listing;
   if (DWORD error = OpenRelative(Handle(), L"", FILE_LIST_DIRECTORY, 0, kHoldSharing, FILE_OPEN,
@@ -459,11 +433,11 @@ DWORD HeldFolder::List(std::vector<HeldEntry>* entries) const {
   std::vector<ULONGLONG> buffer(kListBufferBytes / sizeof(ULONGLONG));
   for (BOOLEAN restart = TRUE;; restart = FALSE) {
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status =
-        native.queryDirectory(listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(),
-                              kListBufferBytes, FileDirectoryInformation, FALSE, nullptr, restart);
+    const NTSTATUS status = sys::NtQueryDirectoryFile(
+        listing.get(), nullptr, nullptr, nullptr, &io, buffer.data(), kListBufferBytes,
+        FileDirectoryInformation, FALSE, nullptr, restart);
     if (status == kNoMoreFiles || status == kNoSuchFile) return 0;
-    if (!NT_SUCCESS(status)) return native.errorOf(status);
+    if (!NT_SUCCESS(status)) return sys::ErrorOfNtStatus(status);
     const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
     for (;;) {
       const auto* information = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(at);
@@ -522,8 +496,6 @@ DWORD HeldFolder::DeletePlainFile(const std::wstring& name) const {
 DWORD HeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace) const {
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
-  const NativeCalls& native = Native();
-  if (!native.setInformation || !native.errorOf) return ERROR_PROC_NOT_FOUND;
   // FILE_RENAME_INFORMATION with the new name relative to the held folder's handle, so that no
   // path is resolved again (kernel32's form resolves a relative name against the current folder).
   const ULONG nameBytes = static_cast<ULONG>(name.size() * sizeof(wchar_t));
@@ -535,9 +507,9 @@ DWORD HeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace
   std::memcpy(rename->FileName, name.data(), nameBytes);
   constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status = native.setInformation(
+  const NTSTATUS status = sys::NtSetInformationFile(
       file, &io, rename, static_cast<ULONG>(information.size()), kFileRenameInformation);
-  return NT_SUCCESS(status) ? 0 : native.errorOf(status);
+  return NT_SUCCESS(status) ? 0 : sys::ErrorOfNtStatus(status);
 }
 
 bool HeldFolder::IsAdministratorsOnly() const {
@@ -586,8 +558,8 @@ DWORD HeldFolder::SetFolderSecurity(const std::wstring& name, const wchar_t* sec
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
   UniqueLocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
-                                                            descriptor.put(), nullptr))
+  if (!sys::ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
+                                                                 descriptor.put(), nullptr))
     return GetLastError();
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -617,7 +589,7 @@ DWORD HeldFolder::SetFolderSecurity(const std::wstring& name, const wchar_t* sec
       DACL_SECURITY_INFORMATION | (owner ? OWNER_SECURITY_INFORMATION : 0) |
       ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  return SetSecurityInfo(folder.get(), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr);
+  return sys::SetSecurityInfo(folder.get(), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr);
 }
 
 DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
@@ -702,7 +674,7 @@ bool IsAdministratorsOnlyEntry(HANDLE entry, const std::wstring& path, HeldKind 
 
 DWORD DeleteOpenFile(UniqueFileHandle* file) {
   FILE_BASIC_INFO basic;
-  if (GetFileInformationByHandleEx(file->get(), FileBasicInfo, &basic, sizeof basic) &&
+  if (sys::GetFileInformationByHandleEx(file->get(), FileBasicInfo, &basic, sizeof basic) &&
       (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
     (void)SetAttributes(file->get(), basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
   const DWORD error = MarkForDeletion(file->get());

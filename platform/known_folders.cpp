@@ -3,8 +3,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include "platform/dynamic_function.h"
 #include "platform/registry.h"
+#include "platform/system_calls.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -14,10 +14,10 @@ namespace {
 
 std::wstring FolderFromItemList(int csidl) {
   LPITEMIDLIST items = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return {};
+  if (FAILED(sys::SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return {};
   UniqueCoTaskMemory owner(items);
   wchar_t path[MAX_PATH] = {};
-  if (!SHGetPathFromIDListW(items, path)) return {};
+  if (!sys::SHGetPathFromIDListW(items, path)) return {};
   return path;
 }
 
@@ -35,20 +35,14 @@ std::wstring UserAppData() { return FolderFromItemList(CSIDL_APPDATA); }
 
 std::wstring UserProfilesFolder() {
   PWSTR path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
+  const HRESULT result = sys::SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
   UniqueCoTaskMemory owner(path);
   return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
 }
 
 std::wstring QuickLaunchFolder() {
-  using SHGetKnownFolderPathFunction =
-      HRESULT(WINAPI*)(const KNOWNFOLDERID&, DWORD, HANDLE, PWSTR*);
-  UniqueModule shell(LoadSystemLibrary(L"shell32.dll"));
-  const auto getKnownFolderPath =
-      FunctionFrom<SHGetKnownFolderPathFunction>(shell.get(), "SHGetKnownFolderPath");
-  if (!getKnownFolderPath) return {};
   PWSTR path = nullptr;
-  const HRESULT result = getKnownFolderPath(FOLDERID_QuickLaunch, 0, nullptr, &path);
+  const HRESULT result = sys::SHGetKnownFolderPath(FOLDERID_QuickLaunch, 0, nullptr, &path);
   UniqueCoTaskMemory owner(path);
   return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
 }
@@ -57,11 +51,8 @@ std::wstring TempFolder() {
   // Where the system offers it, the folder it gives SYSTEM is the system's own
   // (Windows\SystemTemp), which no standard user can write to; everyone else gets the same
   // folder as before.
-  using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
-  static const auto getTempPath =
-      LookUpFunction<GetTempPathFunction>(L"kernel32.dll", "GetTempPath2W");
   wchar_t buffer[1024] = {};
-  const DWORD length = getTempPath ? getTempPath(1024, buffer) : GetTempPathW(1024, buffer);
+  const DWORD length = sys::GetTempPath2W(1024, buffer);
   std::wstring folder(buffer, length < 1024 ? length : 0);
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
   return folder;
@@ -69,7 +60,7 @@ std::wstring TempFolder() {
 
 std::wstring SpecialFolderPath(int csidl) {
   wchar_t path[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};
+  if (!sys::SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};
   return path;
 }
 

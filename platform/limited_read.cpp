@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/system_calls.h"
+
 namespace lumivane {
 
 const wchar_t kTooLargeToReadBackText[] =
@@ -10,14 +12,14 @@ const wchar_t kTooLargeToReadBackText[] =
 DWORD ReadFileUpTo(HANDLE file, size_t limit, std::string* bytes) {
   bytes->clear();
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
+  if (sys::GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
     return ERROR_FILE_TOO_LARGE;
   // The file may grow while it is read: one byte beyond the limit tells.
   char buffer[16384];
   for (;;) {
     const size_t wanted = std::min(sizeof buffer, limit + 1 - bytes->size());
     DWORD read = 0;
-    if (!ReadFile(file, buffer, static_cast<DWORD>(wanted), &read, nullptr)) {
+    if (!sys::ReadFile(file, buffer, static_cast<DWORD>(wanted), &read, nullptr)) {
       const DWORD error = GetLastError();
       bytes->clear();
       return error;

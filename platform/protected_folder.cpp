@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "platform/system_calls.h"
 #include "platform/unique_handles.h"
 
 namespace lumivane {
@@ -46,7 +47,7 @@ constexpr int kNameAttempts = 16;
 // Eight hexadecimal digits that nobody can foresee.
 std::wstring UniqueSuffix() {
   UUID uuid{};
-  if (UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
+  if (sys::UuidCreate(&uuid) != RPC_S_OK) uuid.Data1 = GetTickCount() ^ GetCurrentProcessId();
   wchar_t text[9] = {};
   std::swprintf(text, 9, L"%08lx", static_cast<unsigned long>(uuid.Data1));
   return text;
@@ -57,8 +58,8 @@ std::wstring UniqueSuffix() {
 DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
                             HeldFolder* folder) {
   UniqueLocalMemory security;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kInstallerOnlySecurity, SDDL_REVISION_1,
-                                                            security.put(), nullptr))
+  if (!sys::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          kInstallerOnlySecurity, SDDL_REVISION_1, security.put(), nullptr))
     return GetLastError();
   DWORD error = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt)

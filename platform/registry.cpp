@@ -2,7 +2,7 @@
 
 #include <shlwapi.h>
 
-#include "platform/dynamic_function.h"
+#include "platform/system_calls.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -22,7 +22,7 @@ bool ViewMissing(RegistryView view) { return view == RegistryView::Bits64 && !Is
 
 UniqueHkey OpenKey(HKEY root, const std::wstring& keyPath, REGSAM access, LONG* error = nullptr) {
   UniqueHkey key;
-  const LONG result = RegOpenKeyExW(root, keyPath.c_str(), 0, access, key.put());
+  const LONG result = sys::RegOpenKeyExW(root, keyPath.c_str(), 0, access, key.put());
   if (error) *error = result;
   if (result != ERROR_SUCCESS) key.release();
   return key;
@@ -32,13 +32,13 @@ UniqueHkey OpenKey(HKEY root, const std::wstring& keyPath, REGSAM access, LONG* 
 bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstring* data,
                 DWORD* byteSize) {
   DWORD size = 0;
-  if (RegQueryValueExW(key, valueName.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
+  if (sys::RegQueryValueExW(key, valueName.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
     return false;
   for (;;) {
     data->assign((size + 1) / sizeof(wchar_t), L'\0');
     DWORD got = size;
-    const LONG result = RegQueryValueExW(key, valueName.c_str(), nullptr, type,
-                                         reinterpret_cast<BYTE*>(data->data()), &got);
+    const LONG result = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, type,
+                                              reinterpret_cast<BYTE*>(data->data()), &got);
     if (result == ERROR_MORE_DATA) {
       size = got;
       continue;
@@ -50,23 +50,23 @@ bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstri
   }
 }
 
-using RegDeleteTreeFunction = LONG(WINAPI*)(HKEY, LPCWSTR);
-
 // The empty-subkey form of the shell's fallback: remove every subkey and value of |key|.
 void EmptyKeyWithShell(HKEY key) {
   for (;;) {
     wchar_t name[kMaxKeyNameLength + 1];
     DWORD length = kMaxKeyNameLength + 1;
-    if (RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (sys::RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
-    if (SHDeleteKeyW(key, name) != ERROR_SUCCESS) break;
+    if (sys::SHDeleteKeyW(key, name) != ERROR_SUCCESS) break;
   }
   for (;;) {
     wchar_t name[kMaxKeyNameLength + 1];
     DWORD length = kMaxKeyNameLength + 1;
-    if (RegEnumValueW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (sys::RegEnumValueW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
-    if (RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
+    if (sys::RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
   }
 }
 
@@ -126,15 +126,15 @@ std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath
 LONG WriteString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
                  const std::wstring& text, RegistryView view) {
   UniqueHkey key;
-  LONG result = RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_WRITE | ViewFlag(view), nullptr, key.put(), nullptr);
+  LONG result = sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                     KEY_WRITE | ViewFlag(view), nullptr, key.put(), nullptr);
   if (result != ERROR_SUCCESS) {
     key.release();
     return result;
   }
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+  return sys::RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
 
 LONG WriteMultiString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
@@ -150,14 +150,14 @@ LONG WriteMultiString(HKEY root, const std::wstring& keyPath, const std::wstring
   }
   data += L'\0';
   UniqueHkey key;
-  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+  if (sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                           nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     key.release();
     return 0;
   }
-  (void)RegSetValueExW(key.get(), valueName.c_str(), 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(data.data()),
-                       static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  (void)sys::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_MULTI_SZ,
+                            reinterpret_cast<const BYTE*>(data.data()),
+                            static_cast<DWORD>(data.size() * sizeof(wchar_t)));
   return 0;
 }
 
@@ -166,7 +166,7 @@ LONG DeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& val
   LONG error = 0;
   UniqueHkey key = OpenKey(root, keyPath, kDeleteAccess | ViewFlag(view), &error);
   if (!key) return error;
-  return RegDeleteValueW(key.get(), valueName.c_str());
+  return sys::RegDeleteValueW(key.get(), valueName.c_str());
 }
 
 LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subkeyName,
@@ -175,11 +175,10 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
   UniqueHkey key = OpenKey(root, keyPath, kDeleteAccess | ViewFlag(view), &error);
   if (!key) return error;
   const LPCWSTR subkey = subkeyName.empty() ? nullptr : subkeyName.c_str();
-  const auto regDeleteTree =
-      LookUpFunction<RegDeleteTreeFunction>(L"ADVAPI32.DLL", "RegDeleteTreeW");
-  if (regDeleteTree) return regDeleteTree(key.get(), subkey);
+  const LONG deleted = sys::RegDeleteTreeW(key.get(), subkey);
+  if (deleted != ERROR_PROC_NOT_FOUND) return deleted;
   if (subkey)
-    (void)SHDeleteKeyW(key.get(), subkey);
+    (void)sys::SHDeleteKeyW(key.get(), subkey);
   else
     EmptyKeyWithShell(key.get());
   return 0;
@@ -189,8 +188,7 @@ namespace {
 
 // The names that |enumerate| gives for the indexes 0, 1, ... of root\keyPath opened with
 // |access|, until it fails; empty when the key cannot be opened.
-using EnumerateName = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE,
-                                    LPDWORD);
+using EnumerateName = LONG (*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 std::vector<std::wstring> EnumNames(HKEY root, const std::wstring& keyPath, RegistryView view,
                                     REGSAM access, EnumerateName enumerate) {
   std::vector<std::wstring> names;
@@ -209,9 +207,9 @@ std::vector<std::wstring> EnumNames(HKEY root, const std::wstring& keyPath, Regi
 }
 
 // RegEnumKeyExW in the form of RegEnumValueW: its last argument is the time of the last change.
-LONG WINAPI EnumerateSubKey(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved,
-                            LPDWORD, LPBYTE, LPDWORD) {
-  return RegEnumKeyExW(key, index, name, length, reserved, nullptr, nullptr, nullptr);
+LONG EnumerateSubKey(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved, LPDWORD,
+                     LPBYTE, LPDWORD) {
+  return sys::RegEnumKeyExW(key, index, name, length, reserved, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -222,7 +220,7 @@ std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, Re
 
 std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath,
                                          RegistryView view) {
-  return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, RegEnumValueW);
+  return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, sys::RegEnumValueW);
 }
 
 }  // namespace lumivane

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/system_calls.h"
 #include "platform/unique_handles.h"
 
 namespace lumivane {
@@ -40,7 +41,8 @@ DWORD SaveLinkFile(IShellLinkW* link, const HeldFolder& folder, const std::wstri
   UniqueFileHandle file;
   if (DWORD error = folder.CreateNewFile(name, FILE_ATTRIBUTE_NORMAL, 0, &file)) return error;
   DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+  if (!sys::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                      nullptr) ||
       written != bytes.size()) {
     const DWORD error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     (void)DeleteOpenFile(&file);

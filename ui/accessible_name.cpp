@@ -2,6 +2,7 @@
 
 #include <oleacc.h>
 
+#include "platform/system_calls.h"
 #include "platform/unique_handles.h"
 #include "ui/rich_edit.h"
 
@@ -25,8 +26,8 @@ constexpr GUID kNameProperty = {
 void SetAccessibleName(HWND control, const std::wstring& name) {
   if (!control) return;
   ComPtr<IAccPropServices> services;
-  if (SUCCEEDED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
-                                 services.put_void())))
+  if (SUCCEEDED(sys::CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                      kIAccPropServices, services.put_void())))
     (void)services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                                    kNameProperty, name.c_str());
   if (!IsRichEditControl(control)) SetWindowTextW(control, name.c_str());

@@ -5,6 +5,7 @@
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/system_calls.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 #include "resources/resource_ids.h"
@@ -39,7 +40,8 @@ std::optional<std::wstring> ChooseFolder(HWND owner) {
   const UniqueCoTaskMemory chosen(SHBrowseForFolderW(&browse));
   if (!chosen) return std::nullopt;
   wchar_t folder[kFolderLength] = L"";
-  if (!SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(chosen.get()), folder) || !folder[0])
+  if (!sys::SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(chosen.get()), folder) ||
+      !folder[0])
     return std::nullopt;
   return std::wstring(folder);
 }
