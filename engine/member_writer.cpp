@@ -29,7 +29,7 @@ bool MemberWriter::IsUnchanged(const ZipMember& member, DestinationFolder& desti
   unsigned long long total = 0;
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file.get(), buffer_.get(), kCopyBufferSize, &got, nullptr)) return false;
+    if (!sys::ReadFile(file.get(), buffer_.get(), kCopyBufferSize, &got, nullptr)) return false;
     if (got == 0) break;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.get()), got);
     total += got;
