@@ -489,8 +489,16 @@ DWORD HeldFolder::DeletePlainFile(const std::wstring& name) const {
   // A link stand-in is no plain file: it is deleted as a link is, by DeleteEntry.
   if (LinkStandIn()) return ERROR_ACCESS_DENIED;
   UniqueFileHandle entry;
-  return OpenRelative(Handle(), name, DELETE, 0, kAnySharing, FILE_OPEN,
-                      FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, nullptr, &entry);
+  if (DWORD error =
+          OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing, FILE_OPEN,
+                       FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, nullptr, &entry))
+    return error;
+  // Asking the open file anything makes Wine's client keep its descriptor, so that the file's
+  // space is freed when this thread closes it, not in the single server process that unlinks the
+  // name (where every worker would wait for it). Elsewhere a question of no consequence.
+  FILE_BASIC_INFO basic;
+  (void)sys::GetFileInformationByHandleEx(entry.get(), FileBasicInfo, &basic, sizeof basic);
+  return 0;
 }
 
 DWORD HeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace) const {
@@ -666,8 +674,9 @@ bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security, HeldKind kind) 
 bool IsAdministratorsOnlyEntry(HANDLE entry, const std::wstring& path, HeldKind kind) {
   if (const auto& standIn = AdministratorsEntryStandIn()) return standIn(path);
   UniqueLocalMemory descriptor;
-  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      nullptr, nullptr, nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
+  if (sys::GetSecurityInfo(entry, SE_FILE_OBJECT,
+                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                           nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
     return false;
   return IsAdministratorsOnlySecurity(descriptor.get(), kind);
 }
