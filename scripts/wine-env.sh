@@ -27,18 +27,27 @@ wine_prefix_pids() {
 # from the pids that follow: a Wine process that was still starting when its server ended starts
 # a new one, which is ended again. A process in the middle of starting may show no environment
 # for a moment, so the prefix counts as ended only after three looks in a row, a quarter of a
-# second apart, find nothing. Returns 1 when processes are still left after fifteen seconds.
+# second apart, find nothing. A program that the end of its server does not reach (a driver
+# host blocked in a call of its own) is ended by its pid after two seconds. Returns 1 when
+# processes are still left after fifteen seconds.
 wine_prefix_end() {
-  local prefix=$1 empty=0
+  local prefix=$1 empty=0 looks=0 pids
   shift
   for _ in $(seq 1 60); do
     WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
     WINEPREFIX=$prefix wineserver -w </dev/null >/dev/null 2>&1 || true
-    if [ -z "$(wine_prefix_pids "$prefix" "$@")" ]; then
+    pids=$(wine_prefix_pids "$prefix" "$@")
+    if [ -z "$pids" ]; then
       empty=$((empty + 1))
       [ "$empty" -ge 3 ] && return 0
     else
       empty=0
+      looks=$((looks + 1))
+      if [ "$looks" -ge 8 ]; then
+        echo "wine_prefix_end: ending by pid what outlived the server of $prefix:" $pids >&2
+        # shellcheck disable=SC2086
+        kill -9 $pids 2>/dev/null || true
+      fi
     fi
     sleep 0.25
   done
