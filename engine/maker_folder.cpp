@@ -12,12 +12,16 @@ StepResult SecureMakerFolder(InstallContext& context, const std::wstring& progra
                              HeldFolder* folder, const std::wstring& item) {
   const ProductIdentity& product = Product();
   HeldFolder secured;
+  std::wstring refused;
   const DWORD error = OpenInstallerOwnedFolder(programData, {product.company, product.product},
-                                               folder ? folder : &secured);
+                                               folder ? folder : &secured, &refused);
   if (!error) return {};
+  // What a user made there and holds on to is named itself.
   const std::wstring path =
-      !item.empty() ? item
-                    : PathParts(programData).Append(product.company).Append(product.product).Join();
+      !refused.empty() && refused != programData ? refused
+      : !item.empty()
+          ? item
+          : PathParts(programData).Append(product.company).Append(product.product).Join();
   if (error == kRefusedLinkError)
     context.ReportRefusedLink(path);
   else

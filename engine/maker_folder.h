@@ -12,11 +12,12 @@ namespace lumivane {
 
 class InstallContext;
 
-// Opens and holds "Quarnel\Lumivane X4" below |programData| into |folder| (made when missing),
-// after giving "Quarnel" the owner Administrators and a protected DACL like Program Files' and the
-// product's folder the same owner and what "Quarnel" passes on (see OpenInstallerOwnedFolder).
-// When that cannot be done, raises Error naming |item| (by default the product's folder) and
-// returns the failure: nothing may be written there then.
+// Opens and holds "Quarnel\Lumivane X4" below |programData| into |folder|: "Quarnel" made with the
+// owner Administrators and a protected DACL like Program Files', the product's folder with the
+// same owner and what "Quarnel" passes on, and whatever of that name or below it is not the
+// installer's moved aside first (see OpenInstallerOwnedFolder). When that cannot be done, raises
+// Error naming the entry that could not be moved aside or made (otherwise |item|, by default the
+// product's folder) and returns the failure: nothing may be written there then.
 [[nodiscard]] StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
                                            HeldFolder* folder = nullptr,
                                            const std::wstring& item = L"");

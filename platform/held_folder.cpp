@@ -4,6 +4,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -250,6 +251,22 @@ bool SameEntry(HANDLE a, HANDLE b) {
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Gives the open entry |entry| the name |name|, relative to the open folder |folder| (null: a full
+// path), never replacing an entry of that name.
+DWORD RenameOpenEntry(HANDLE entry, HANDLE folder, const std::wstring& name) {
+  const size_t bytes = name.size() * sizeof(wchar_t);
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + bytes, 0);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = folder;
+  rename->FileNameLength = static_cast<DWORD>(bytes);
+  std::copy(name.begin(), name.end(), rename->FileName);
+  return SetFileInformationByHandle(entry, FileRenameInfo, rename,
+                                    static_cast<DWORD>(buffer.size()))
+             ? 0
+             : GetLastError();
 }
 
 }  // namespace
@@ -608,6 +625,35 @@ DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
                                  FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, &folder))
     return error;
   return MarkForDeletion(folder.get());
+}
+
+DWORD HeldFolder::RenameEntry(const std::wstring& name, const std::wstring& newName) const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name) || !IsPlainName(newName)) return ERROR_INVALID_NAME;
+  UniqueFileHandle entry;
+  if (DWORD error = OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing,
+                                 FILE_OPEN, 0, nullptr, &entry))
+    return error;
+  // The new name relative to this folder's handle; where the system takes no relative name
+  // (Wine), the new name's full path, which leads into this very folder as every folder on the
+  // way is held.
+  DWORD error = RenameOpenEntry(entry.get(), Handle(), newName);
+  if (error == ERROR_INVALID_PARAMETER)
+    error = RenameOpenEntry(entry.get(), nullptr, L"\\??\\" + PathOf(newName));
+  return error;
+}
+
+DWORD HeldFolder::SecurityOf(const std::wstring& name, UniqueLocalMemory* descriptor) const {
+  descriptor->reset();
+  if (!node_) return ERROR_INVALID_HANDLE;
+  if (!IsPlainName(name)) return ERROR_INVALID_NAME;
+  UniqueFileHandle entry;
+  if (DWORD error = OpenRelative(Handle(), name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
+                                 kAnySharing, FILE_OPEN, 0, nullptr, &entry))
+    return error;
+  return GetSecurityInfo(entry.get(), SE_FILE_OBJECT,
+                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                         nullptr, nullptr, descriptor->put());
 }
 
 bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }

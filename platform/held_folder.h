@@ -116,6 +116,13 @@ class HeldFolder {
   // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
   // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
   [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;
+  // Renames the entry |name| (a link in its place as the link itself) to |newName| in the same
+  // folder, never replacing an entry of that name. Returns 0, ERROR_ALREADY_EXISTS or another
+  // Windows error (ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED while somebody holds it open).
+  [[nodiscard]] DWORD RenameEntry(const std::wstring& name, const std::wstring& newName) const;
+  // The owner and the DACL of the entry |name| itself (a link's own), as a self-relative security
+  // descriptor. Returns 0 or the Windows error.
+  [[nodiscard]] DWORD SecurityOf(const std::wstring& name, UniqueLocalMemory* descriptor) const;
 
  private:
   struct Node;

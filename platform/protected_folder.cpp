@@ -3,8 +3,10 @@
 #include <rpc.h>
 #include <sddl.h>
 
+#include <cstring>
 #include <cwchar>
 
+#include "platform/path_parts.h"
 #include "platform/system_calls.h"
 #include "platform/unique_handles.h"
 
@@ -16,33 +18,10 @@ const wchar_t kInstallerOwnedSecurity[] =
 
 namespace {
 
-// Owned by the administrators, with what the folder above passes on.
-const wchar_t kInheritingSecurity[] = L"O:BAD:";
-
-}  // namespace
-
-DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::wstring>& names,
-                               HeldFolder* folder) {
-  *folder = HeldFolder();
-  HeldFolder current;
-  if (DWORD error = HeldFolder::Open(root, FolderCreation::OpenExisting, &current)) return error;
-  for (size_t i = 0; i < names.size(); ++i) {
-    HeldFolder next;
-    if (DWORD error = current.OpenFolder(names[i], FolderCreation::CreateMissing, &next))
-      return error;
-    if (DWORD error = current.SetFolderSecurity(
-            names[i], i == 0 ? kInstallerOwnedSecurity : kInheritingSecurity))
-      return error;
-    current = std::move(next);
-  }
-  *folder = std::move(current);
-  return 0;
-}
-
-namespace {
-
 // Names tried before giving up; another taken name is a coincidence or somebody guessing.
 constexpr int kNameAttempts = 16;
+
+constexpr size_t kSuffixDigits = 8;
 
 // Eight hexadecimal digits that nobody can foresee.
 std::wstring UniqueSuffix() {
@@ -65,6 +44,196 @@ DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
   for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt)
     error = parent.CreateNewFolder(stem + L"-" + UniqueSuffix(), security.get(), folder);
   return error;
+}
+
+namespace {
+
+// Owned by the administrators, with what the folder above passes on.
+const wchar_t kOwnedByAdministrators[] = L"O:BA";
+// What an entry that is not the installer's is renamed to: its name, this and random digits.
+const wchar_t kMovedAsideMark[] = L".moved-";
+
+UniqueLocalMemory DescriptorOf(const wchar_t* security) {
+  UniqueLocalMemory descriptor;
+  (void)ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
+                                                             descriptor.put(), nullptr);
+  return descriptor;
+}
+
+bool IsMovedAside(const std::wstring& name) {
+  const size_t mark = name.rfind(kMovedAsideMark);
+  return mark != std::wstring::npos &&
+         name.size() == mark + std::wcslen(kMovedAsideMark) + kSuffixDigits;
+}
+
+// Renames the entry |name| of |parent| out of the way, under a name of its own beside it.
+DWORD MoveAside(const HeldFolder& parent, const std::wstring& name) {
+  DWORD error = ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt)
+    error = parent.RenameEntry(name, name + kMovedAsideMark + UniqueSuffix());
+  return error;
+}
+
+// True when the entry |name| of |parent| is a real folder (no link, no file) whose security is the
+// installer's for |entry|; where the volume keeps no security to judge by, any real folder.
+bool IsInstallersFolder(const HeldFolder& parent, const std::wstring& name, InstallerEntry entry,
+                        bool judged) {
+  DWORD attributes = 0;
+  if (parent.Attributes(name, &attributes) ||
+      (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+          FILE_ATTRIBUTE_DIRECTORY)
+    return false;
+  if (!judged) return true;
+  UniqueLocalMemory descriptor;
+  return parent.SecurityOf(name, &descriptor) == 0 && IsInstallersSecurity(descriptor.get(), entry);
+}
+
+// Holds the folder |name| of |parent| into |folder|: made new with its security in the making, or
+// the existing one when it is the installer's; any other entry of that name is moved aside first.
+DWORD MakeOrKeep(const HeldFolder& parent, const std::wstring& name, InstallerEntry entry,
+                 bool judged, HeldFolder* folder, std::wstring* refused) {
+  const UniqueLocalMemory security = DescriptorOf(
+      entry == InstallerEntry::MakerFolder ? kInstallerOwnedSecurity : kOwnedByAdministrators);
+  if (!security) return GetLastError();
+  DWORD error = parent.CreateNewFolder(name, security.get(), folder);
+  if (error == ERROR_ALREADY_EXISTS) {
+    if (IsInstallersFolder(parent, name, entry, judged)) {
+      error = parent.OpenFolder(name, FolderCreation::OpenExisting, folder);
+    } else {
+      error = MoveAside(parent, name);
+      if (!error) error = parent.CreateNewFolder(name, security.get(), folder);
+    }
+  }
+  if (error) *refused = parent.PathOf(name);
+  return error;
+}
+
+// Moves aside every entry below |folder| whose security is not what the installer gives it, and
+// looks into every folder that is the installer's. Entries moved aside before are left alone.
+DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* refused) {
+  std::vector<HeldEntry> entries;
+  if (DWORD error = folder.List(&entries)) {
+    *refused = folder.Path();
+    return error;
+  }
+  for (const HeldEntry& entry : entries) {
+    if (IsMovedAside(entry.name)) continue;
+    UniqueLocalMemory descriptor;
+    const bool installers = !entry.IsLink() && folder.SecurityOf(entry.name, &descriptor) == 0 &&
+                            IsInstallersSecurity(descriptor.get(), InstallerEntry::Below);
+    if (!installers) {
+      if (DWORD error = MoveAside(folder, entry.name)) {
+        *refused = folder.PathOf(entry.name);
+        return error;
+      }
+      continue;
+    }
+    if (!entry.IsFolder()) continue;
+    HeldFolder below;
+    DWORD error = folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &below);
+    if (!error) error = MoveAsideWhatIsNotTheInstallers(below, refused);
+    if (error) {
+      if (refused->empty()) *refused = folder.PathOf(entry.name);
+      return error;
+    }
+  }
+  return 0;
+}
+
+// True when the volume of |parent| keeps the security that a folder is given in the making, so
+// that an existing folder's security tells whose it is (the file systems of Wine keep none).
+bool KeepsSecurity(const HeldFolder& parent) {
+  HeldFolder probe;
+  if (CreateProtectedFolder(parent, L"Lumivane security probe", &probe)) return false;
+  const std::wstring name = PathParts(probe.Path()).Last();
+  probe.Release();
+  UniqueLocalMemory descriptor;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool kept = parent.SecurityOf(name, &descriptor) == 0 &&
+                    GetSecurityDescriptorControl(descriptor.get(), &control, &revision) &&
+                    (control & SE_DACL_PROTECTED);
+  (void)parent.RemoveFolder(name);
+  return kept;
+}
+
+}  // namespace
+
+DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::wstring>& names,
+                               HeldFolder* folder, std::wstring* refused) {
+  *folder = HeldFolder();
+  std::wstring refusedHere;
+  std::wstring& refusedEntry = refused ? *refused : refusedHere;
+  refusedEntry.clear();
+  HeldFolder current;
+  if (DWORD error = HeldFolder::Open(root, FolderCreation::OpenExisting, &current)) {
+    refusedEntry = root;
+    return error;
+  }
+  const bool judged = KeepsSecurity(current);
+  HeldFolder maker;
+  for (size_t i = 0; i < names.size(); ++i) {
+    HeldFolder next;
+    const InstallerEntry entry = i == 0 ? InstallerEntry::MakerFolder : InstallerEntry::Below;
+    if (DWORD error = MakeOrKeep(current, names[i], entry, judged, &next, &refusedEntry))
+      return error;
+    if (i == 0) maker = next;
+    current = std::move(next);
+  }
+  if (judged && maker.IsHeld()) {
+    if (DWORD error = MoveAsideWhatIsNotTheInstallers(maker, &refusedEntry)) return error;
+  }
+  *folder = std::move(current);
+  return 0;
+}
+
+bool IsInstallersSecurity(PSECURITY_DESCRIPTOR descriptor, InstallerEntry entry) {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!descriptor || !GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner ||
+      !IsValidSid(owner))
+    return false;
+  if (!IsWellKnownSid(owner, WinBuiltinAdministratorsSid) &&
+      !IsWellKnownSid(owner, WinLocalSystemSid))
+    return false;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  BOOL present = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+      !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl ||
+      dacl->AceCount == 0)
+    return false;
+  const bool protectedDacl = control & SE_DACL_PROTECTED;
+  if (entry == InstallerEntry::Below) {
+    // Only what the folder above passes on.
+    if (protectedDacl) return false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(dacl, i, &ace) || !(static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE))
+        return false;
+    }
+    return true;
+  }
+  // Exactly the protection that the installer gives the maker's folder.
+  if (!protectedDacl) return false;
+  const UniqueLocalMemory reference = DescriptorOf(kInstallerOwnedSecurity);
+  BOOL referencePresent = FALSE;
+  PACL referenceDacl = nullptr;
+  if (!reference ||
+      !GetSecurityDescriptorDacl(reference.get(), &referencePresent, &referenceDacl, &defaulted) ||
+      !referenceDacl || referenceDacl->AceCount != dacl->AceCount)
+    return false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    void* expected = nullptr;
+    if (!GetAce(dacl, i, &ace) || !GetAce(referenceDacl, i, &expected)) return false;
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    if (header->AceSize != static_cast<const ACE_HEADER*>(expected)->AceSize ||
+        std::memcmp(ace, expected, header->AceSize) != 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace lumivane

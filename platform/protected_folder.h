@@ -22,14 +22,26 @@ extern const wchar_t kInstallerOnlySecurity[];
 // reading and running for the users, passed on to everything below and nothing inherited.
 extern const wchar_t kInstallerOwnedSecurity[];
 
-// Opens and holds the folder |names| below |root| (made when missing), the first of them with
-// kInstallerOwnedSecurity and each after it owned by the administrators and inheriting that
-// protection, whoever made them before: what a user made there beforehand becomes the
-// installer's before anything is written into it. Returns 0, kRefusedLinkError, or the Windows
-// error of the folder that could not be opened or secured.
+// Opens and holds the folder |names| below |root|: each made new with its security in the making,
+// the first with kInstallerOwnedSecurity and each after it owned by the administrators with what
+// the folder above passes on. An existing entry of a name is used only when it is the installer's
+// (see IsInstallersSecurity); any other (another owner, another DACL, a link, a file) is moved
+// aside under a name of its own and the folder made anew, and below the first folder every entry
+// that is not the installer's is moved aside as well: nothing a user made there beforehand stays
+// in the way or inside, and a handle the user kept open on it leads to what was moved aside. Where
+// the volume keeps no security, an existing folder is used as it is. Returns 0, kRefusedLinkError
+// or the Windows error, with the entry that could not be made, opened or moved aside in |refused|
+// when given.
 [[nodiscard]] DWORD OpenInstallerOwnedFolder(const std::wstring& root,
                                              const std::vector<std::wstring>& names,
-                                             HeldFolder* folder);
+                                             HeldFolder* folder, std::wstring* refused = nullptr);
+
+enum class InstallerEntry { MakerFolder, Below };
+
+// True when |descriptor| (owner and DACL) is what the installer gives an entry: owned by the
+// administrators or the system, and for the maker's folder exactly the protected DACL of
+// kInstallerOwnedSecurity, for every entry below it only the entries the folder above passes on.
+bool IsInstallersSecurity(PSECURITY_DESCRIPTOR descriptor, InstallerEntry entry);
 
 // Makes the new folder |stem|, a dash and eight random hexadecimal digits below |parent|, with
 // kInstallerOnlySecurity, and holds it. An existing entry of the name is never taken over: the

@@ -142,9 +142,15 @@ TEST(PlantedProgramData, AnEditorListHeldOpenIsNotAdoptedAndTheRunFailsNamingIt)
   const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
   ASSERT_TRUE(report.wellFormed);
   const std::vector<std::wstring> errors = report.ErrorLines();
-  EXPECT_NE(std::find(errors.begin(), errors.end(), L"Error: " + list), errors.end())
-      << ToUtf8(list);
+  // The list, or where the file system keeps security the user's folder on its way, which cannot
+  // be moved aside while the user holds a file in it.
+  bool named = false;
+  for (const std::wstring& item : {list, maker + L"\\Lumivane X4", maker})
+    named = named || std::find(errors.begin(), errors.end(), L"Error: " + item) != errors.end();
+  EXPECT_TRUE(named) << ToUtf8(list);
   DeleteFileW(list.c_str());
+  // Once the user lets go, the next installation makes the folder its own.
+  EXPECT_EQ(RunInstaller(L"/quiet"), 0u);
 
   if (!KeepsFolderSecurity(PathParts(CommonAppData()).Append(L"Lumivane probe").Join(),
                            kProgramFilesLikeSecurity))
