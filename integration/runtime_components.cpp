@@ -42,7 +42,85 @@ void ScheduleDeletionAtRestart(const std::wstring& path) {
   sys::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
+std::vector<std::wstring>& RunFolderParentsOverride() {
+  static std::vector<std::wstring> parents;
+  return parents;
+}
+
+// Makes this run's own folder, new and protected, in the first of |parents| that lies on a local
+// volume and takes it. Returns 0 or the Windows error met at the first of them.
+DWORD CreateRunFolderIn(const std::vector<std::wstring>& parents, HeldFolder* parent,
+                        HeldFolder* runFolder) {
+  DWORD first = ERROR_PATH_NOT_FOUND;
+  for (size_t i = 0; i < parents.size(); ++i) {
+    HeldFolder held;
+    DWORD error = HeldFolder::Open(parents[i], FolderCreation::OpenExisting, &held);
+    // What runs elevated comes from a disk of this machine, not from a server that could hand
+    // back another program when it is started.
+    if (!error && !held.IsOnLocalVolume()) error = ERROR_NOT_SUPPORTED;
+    if (!error)
+      error = CreateProtectedFolder(held, Product().product + L" Setup", runFolder,
+                                    FolderUse::DeletedWhenDone);
+    if (!error) {
+      *parent = std::move(held);
+      return 0;
+    }
+    if (i == 0) first = error;
+  }
+  return first;
+}
+
+// Makes this run's own folder in a folder of the machine, never in one that the user's
+// environment names: the machine's temporary folders, else ProgramData's maker folder once it is
+// the installer's.
+DWORD CreateRunFolder(HeldFolder* parent, HeldFolder* runFolder) {
+  if (!RunFolderParentsOverride().empty())
+    return CreateRunFolderIn(RunFolderParentsOverride(), parent, runFolder);
+  const DWORD error = CreateRunFolderIn(MachineTempFolders(), parent, runFolder);
+  if (!error) return 0;
+  HeldFolder maker;
+  if (OpenInstallerOwnedFolder(CommonAppData(), {Product().company}, &maker) ||
+      CreateRunFolderIn({maker.Path()}, parent, runFolder))
+    return error;
+  return 0;
+}
+
+// Deletes what is in the held folder |folder| through it, folders below it held in turn. What
+// stays is scheduled for deletion at the next restart by its path, which lies in the protected
+// run folder and cannot lead elsewhere. Returns 0 or the Windows error of the first entry that
+// stayed.
+DWORD DeleteContents(const HeldFolder& folder) {
+  std::vector<HeldEntry> entries;
+  if (DWORD error = folder.List(&entries)) return error;
+  DWORD result = 0;
+  for (const HeldEntry& entry : entries) {
+    const LeftoverKind kind = KindOfLeftover(entry);
+    if (kind == LeftoverKind::Skipped) continue;
+    DWORD error = 0;
+    if (kind == LeftoverKind::Folder) {
+      {
+        HeldFolder below;
+        error = folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &below);
+        if (!error) error = DeleteContents(below);
+      }
+      // Let go of the folder before it is removed.
+      const DWORD removed = folder.RemoveFolder(entry.name);
+      if (!error) error = removed;
+    } else {
+      error = folder.DeleteEntry(entry.name);
+    }
+    if (!error) continue;
+    ScheduleDeletionAtRestart(folder.PathOf(entry.name));
+    if (!result) result = error;
+  }
+  return result;
+}
+
 }  // namespace
+
+void SetRunFolderParentsForTesting(std::vector<std::wstring> parents) {
+  RunFolderParentsOverride() = std::move(parents);
+}
 
 void SetPackageWaitHookForTesting(std::function<DWORD(HANDLE, DWORD)> hook) {
   PackageWaitHook() = std::move(hook);
@@ -111,16 +189,13 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   context.SetCurrentText(LoadResourceString(kRuntimeTextId));
   const std::vector<std::wstring> packages = Split(kRedistributableList, L";");
   if (packages.empty()) return {};
-  // The packages are unpacked into a folder of this run's own, made new in the temporary folder
-  // and changeable by the administrators and the system only: nothing that an earlier run or
-  // another program left in the temporary folder is cleared, reused or left for the next restart,
-  // and the package starts from what was unpacked.
-  HeldFolder temp;
-  if (DWORD error =
-          HeldFolder::Open(NormalizePath(TempFolder()), FolderCreation::OpenExisting, &temp))
-    return StepResult::FromWindowsError(error);
+  // The packages are unpacked into a folder of this run's own, made new in a temporary folder of
+  // the machine on a local volume and changeable by the administrators and the system only:
+  // nothing that an earlier run or another program left there is cleared, reused or left for the
+  // next restart, and the package starts from what was unpacked.
+  HeldFolder parent;
   HeldFolder runFolder;
-  if (DWORD error = CreateProtectedFolder(temp, Product().product + L" Setup", &runFolder))
+  if (DWORD error = CreateRunFolder(&parent, &runFolder))
     return StepResult::FromWindowsError(error);
   {
     // Neither reported nor logged: the folder is deleted right after the packages have run.
@@ -153,10 +228,11 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
       context.Raise(ProgressEvent::Tick);
     }
   }
-  // Only the folder this run made goes again; what resists waits for the restart inside it.
-  const std::wstring made = PathParts(runFolder.Path()).Last();
-  runFolder.Release();
-  (void)DeleteFolderTreeBelow(temp, made);
+  // Only the folder this run made goes again, through the handles held for it and its entries:
+  // what resists waits for the restart inside it, and the folder itself goes with its last
+  // handle, or at the restart when something stayed.
+  if (DeleteContents(runFolder) || runFolder.DeleteWhenReleased())
+    ScheduleDeletionAtRestart(runFolder.Path());
   return {};
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // Microsoft's run-time package for the 64-bit product: unpacked from the payload into a folder of
-// the run's own, made new and protected in the temporary folder each time ("Lumivane X4 Setup-"
-// and eight random hexadecimal digits, see protected_folder.h), run without user interface, and
-// deleted again; and the folder deletion that cleans up after it. Nothing else in the temporary
-// folder is touched, and only entries of the run's own folder are left for the next restart.
+// the run's own, made new and protected each time ("Lumivane X4 Setup-" and eight random
+// hexadecimal digits, see protected_folder.h) in a temporary folder of the machine on a local
+// volume (never one the user's environment names), run without user interface, and deleted again
+// through the handles held for it; and the folder deletion that cleans up after it. Nothing else
+// there is touched, and only the run's own folder and what stays in it are left for the next
+// restart.
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/step_result.h"
 #include "platform/held_folder.h"
@@ -17,8 +20,8 @@ namespace lumivane {
 
 class InstallContext;
 
-// The installation step on 64-bit Windows: unpacks the packages of "ZIP_FILE_REDIST" into folders
-// of their own below the temporary folder, neither reported nor logged, runs each with " /q",
+// The installation step on 64-bit Windows: unpacks the packages of "ZIP_FILE_REDIST" into the
+// run's own folder (see above), neither reported nor logged, runs each with " /q",
 // raising Tick every 125 ms while it runs, and deletes its folder again. The current text names
 // the step. Fails with the Windows error of a folder that cannot be made or a package that does
 // not start, or as the unpacking fails; what a package itself says is not consulted.
@@ -40,6 +43,10 @@ DWORD DeleteFolderTreeBelow(const HeldFolder& parent, const std::wstring& name);
 // reparse point is deleted as a link, the rest is deleted as a file or a folder.
 enum class LeftoverKind { Skipped, File, Folder, Link };
 LeftoverKind KindOfLeftover(const HeldEntry& entry);
+
+// Makes the run folder in the first of |parents| (full paths) instead of the machine's temporary
+// folders; an empty list restores them.
+void SetRunFolderParentsForTesting(std::vector<std::wstring> parents);
 
 // Lets tests stand in for one wait on the running package: |hook| gets the process and the slice
 // in milliseconds and returns what WaitForSingleObject would. An empty function restores the

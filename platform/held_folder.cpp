@@ -354,6 +354,18 @@ DWORD HeldFolder::OpenRoot(const std::wstring& root, HeldFolder* folder) {
   return 0;
 }
 
+bool HeldFolder::IsOnLocalVolume() const {
+  if (!node_) return false;
+  const std::wstring finalPath = FinalPathOf(Handle());
+  if (finalPath.size() < 2 || finalPath[1] != L':') return false;  // a share, or unknown
+  return IsLocalDriveType(GetDriveTypeW(finalPath.substr(0, 2).append(L"\\").c_str()));
+}
+
+DWORD HeldFolder::DeleteWhenReleased() const {
+  if (!node_) return ERROR_INVALID_HANDLE;
+  return MarkForDeletion(Handle());
+}
+
 DWORD HeldFolder::OpenFolder(const std::wstring& relative, FolderCreation creation,
                              HeldFolder* folder) const {
   *folder = HeldFolder();
@@ -410,12 +422,14 @@ DWORD HeldFolder::OpenChild(const std::wstring& name, FolderCreation creation, H
 }
 
 DWORD HeldFolder::CreateNewFolder(const std::wstring& name, PSECURITY_DESCRIPTOR security,
-                                  HeldFolder* folder) const {
+                                  HeldFolder* folder, FolderUse use) const {
   *folder = HeldFolder();
   if (!node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name)) return ERROR_INVALID_NAME;
   UniqueFileHandle handle;
-  if (DWORD error = OpenRelative(Handle(), name, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
+  const ACCESS_MASK access =
+      use == FolderUse::DeletedWhenDone ? kFolderAccess | DELETE : kFolderAccess;
+  if (DWORD error = OpenRelative(Handle(), name, access, FILE_ATTRIBUTE_NORMAL, kHoldSharing,
                                  FILE_CREATE, FILE_DIRECTORY_FILE, security, &handle))
     return error;
   *folder = HeldFolder(
@@ -444,7 +458,9 @@ DWORD HeldFolder::List(std::vector<HeldEntry>* entries) const {
   if (!node_) return ERROR_INVALID_HANDLE;
   // A listing of its own, so that copies of this folder (on other threads too) list undisturbed.
   UniqueFileHandle listing;
-  if (DWORD error = OpenRelative(Handle(), L"", FILE_LIST_DIRECTORY, 0, kHoldSharing, FILE_OPEN,
+  // Shared with a deletion of the held folder's own (see DeleteWhenReleased): the folder stays
+  // held against everybody else by its own handle.
+  if (DWORD error = OpenRelative(Handle(), L"", FILE_LIST_DIRECTORY, 0, kAnySharing, FILE_OPEN,
                                  FILE_DIRECTORY_FILE, nullptr, &listing))
     return error;
   std::vector<ULONGLONG> buffer(kListBufferBytes / sizeof(ULONGLONG));
@@ -654,6 +670,10 @@ DWORD HeldFolder::SecurityOf(const std::wstring& name, UniqueLocalMemory* descri
   return GetSecurityInfo(entry.get(), SE_FILE_OBJECT,
                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
                          nullptr, nullptr, descriptor->put());
+}
+
+bool IsLocalDriveType(UINT driveType) {
+  return driveType == DRIVE_FIXED || driveType == DRIVE_RAMDISK;
 }
 
 bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }

@@ -37,6 +37,8 @@ extern const wchar_t kRefusedLinkText[];
 
 enum class FolderCreation { OpenExisting, CreateMissing };
 enum class HeldKind { File, Folder };
+// Whether a folder made new is deleted through its own handle once the work in it is done.
+enum class FolderUse { Kept, DeletedWhenDone };
 
 struct HeldEntry {
   std::wstring name;
@@ -64,15 +66,24 @@ class HeldFolder {
   std::wstring PathOf(const std::wstring& name) const { return path_ + L"\\" + name; }
   // Lets the folder and the folders on its way go (when no other copy holds them).
   void Release();
+  // True when the folder lies on a fixed volume of this machine: not on a network share, a
+  // removable or optical drive, or a volume the system cannot tell (see IsLocalDriveType), asked
+  // of the held folder itself.
+  bool IsOnLocalVolume() const;
+  // Marks the folder, which must be empty by then and made by CreateNewFolder with
+  // DeletedWhenDone, for deletion: it goes when the last copy lets it go. Returns 0 or the Windows
+  // error (ERROR_DIR_NOT_EMPTY).
+  [[nodiscard]] DWORD DeleteWhenReleased() const;
 
   // Opens and holds the folder |relative| below this one (one or more names separated by
   // backslashes or slashes), as Open does.
   [[nodiscard]] DWORD OpenFolder(const std::wstring& relative, FolderCreation creation,
                                  HeldFolder* folder) const;
-  // Makes the new folder |name| with |security| (null: inherited) and holds it. Returns
+  // Makes the new folder |name| with |security| (null: inherited) and holds it; with
+  // DeletedWhenDone the handle is open for its deletion as well (see DeleteWhenReleased). Returns
   // ERROR_ALREADY_EXISTS when an entry of that name exists, whatever it is.
   [[nodiscard]] DWORD CreateNewFolder(const std::wstring& name, PSECURITY_DESCRIPTOR security,
-                                      HeldFolder* folder) const;
+                                      HeldFolder* folder, FolderUse use = FolderUse::Kept) const;
 
   // The attributes of the entry |name| itself (a link's own, with FILE_ATTRIBUTE_REPARSE_POINT).
   // Returns 0, ERROR_FILE_NOT_FOUND or another Windows error.
@@ -138,6 +149,10 @@ class HeldFolder {
   std::shared_ptr<const Node> node_;
   std::wstring path_;
 };
+
+// True for the kinds of drive (GetDriveTypeW) whose folders the installer runs programs from: fixed
+// and RAM disks; never network, removable or optical drives, or one the system cannot tell.
+bool IsLocalDriveType(UINT driveType);
 
 // True when |path| lies at or below one of the trusted roots.
 bool IsBelowTrustedRoot(const std::wstring& path);

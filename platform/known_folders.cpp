@@ -58,6 +58,22 @@ std::wstring TempFolder() {
   return folder;
 }
 
+std::vector<std::wstring> MachineTempFolders() {
+  wchar_t buffer[MAX_PATH] = {};
+  const UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  const std::wstring windows(buffer, length);
+  const std::wstring base = windows.back() == L'\\' ? windows : windows + L'\\';
+  std::vector<std::wstring> folders;
+  // The system's own, where this Windows has it.
+  const std::wstring systemTemp = base + L"SystemTemp";
+  const DWORD attributes = GetFileAttributesW(systemTemp.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    folders.push_back(systemTemp);
+  folders.push_back(base + L"Temp");
+  return folders;
+}
+
 std::wstring SpecialFolderPath(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (!sys::SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) return {};

@@ -3,6 +3,7 @@
 // stated; empty text when the system does not supply it.
 
 #include <string>
+#include <vector>
 
 namespace lumivane {
 
@@ -26,6 +27,12 @@ std::wstring QuickLaunchFolder();
 // The user's temporary folder, ending with a backslash: GetTempPath2W where the system offers it
 // (for SYSTEM, a folder of the system's own), GetTempPathW elsewhere.
 std::wstring TempFolder();
+
+// The machine's temporary folders that a run's own folder may go into, in the order they are
+// tried: the system's own (Windows\SystemTemp, where this Windows has it) and the Windows folder's
+// "Temp". Both come from the system's Windows folder, never from the environment, which the user
+// sets.
+std::vector<std::wstring> MachineTempFolders();
 
 // A folder of the shell's CSIDL table, looked up without creating it; empty when it fails.
 std::wstring SpecialFolderPath(int csidl);

@@ -34,15 +34,15 @@ std::wstring UniqueSuffix() {
 
 }  // namespace
 
-DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
-                            HeldFolder* folder) {
+DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem, HeldFolder* folder,
+                            FolderUse use) {
   UniqueLocalMemory security;
   if (!sys::ConvertStringSecurityDescriptorToSecurityDescriptorW(
           kInstallerOnlySecurity, SDDL_REVISION_1, security.put(), nullptr))
     return GetLastError();
   DWORD error = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt)
-    error = parent.CreateNewFolder(stem + L"-" + UniqueSuffix(), security.get(), folder);
+    error = parent.CreateNewFolder(stem + L"-" + UniqueSuffix(), security.get(), folder, use);
   return error;
 }
 

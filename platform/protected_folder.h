@@ -47,6 +47,6 @@ bool IsInstallersSecurity(PSECURITY_DESCRIPTOR descriptor, InstallerEntry entry)
 // kInstallerOnlySecurity, and holds it. An existing entry of the name is never taken over: the
 // next name is tried. Returns 0 or the Windows error.
 [[nodiscard]] DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
-                                          HeldFolder* folder);
+                                          HeldFolder* folder, FolderUse use = FolderUse::Kept);
 
 }  // namespace lumivane

@@ -10,6 +10,7 @@
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
 #include "platform/text.h"
+#include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
@@ -106,18 +107,26 @@ TEST_F(ExternalEditorListTest, WithoutAnyEditorTheListIsDeletedAndNotWrittenAgai
   EXPECT_TRUE(job.LogLines().empty());
 }
 
-TEST_F(ExternalEditorListTest, AListReachedOnlyThroughALinkIsLeftAloneAndReported) {
+// A link in the place of the maker's folder is never the installer's: it is moved aside, what it
+// leads to is left alone, and the folder is made anew for the list.
+TEST_F(ExternalEditorListTest, ALinkInThePlaceOfTheMakersFolderIsMovedAsideAndLeftAlone) {
   AddPhotoshop(L"60.0");
   WriteTestFile(list, "someone else's\n");
-  ScopedLinkStandIns links({scratch / L"ProgramData\\Quarnel"});
-  HostStepsJob job(&Model());
-
-  job.WriteExternalEditorList(&sink);
-  EXPECT_EQ(ReadTestFile(list), "someone else's\n");
-  EXPECT_TRUE(job.LogLines().empty());
-  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::Error});
-  EXPECT_EQ(job.CurrentText(), list);
-  EXPECT_EQ(job.ErrorText(), L"Couldn't create/open file (a link on the way is not followed)");
+  const std::wstring programData = scratch / L"ProgramData";
+  {
+    ScopedLinkStandIns links({programData + L"\\Quarnel"});
+    HostStepsJob job(&Model());
+    job.WriteExternalEditorList(&sink);
+    EXPECT_EQ(sink.Count(ProgressEvent::Error), 0);
+    EXPECT_EQ(job.LogCount(list), 1);
+  }
+  WIN32_FIND_DATAW found;
+  UniqueFindHandle find(FindFirstFileW((programData + L"\\Quarnel.moved-*").c_str(), &found));
+  ASSERT_TRUE(find);
+  EXPECT_EQ(
+      ReadTestFile(programData + L"\\" + found.cFileName + L"\\Lumivane X4\\ExternalEditors.csv"),
+      "someone else's\n");
+  EXPECT_NE(ReadTestFile(list), "someone else's\n");
 }
 
 TEST_F(ExternalEditorListTest, APlantedListWithAnotherNameIsReplacedAndTheOtherFileKept) {

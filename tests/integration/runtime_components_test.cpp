@@ -9,8 +9,11 @@
 
 #include "engine/zip_archive.h"
 #include "integration/pending_file_operations.h"
+#include "platform/known_folders.h"
+#include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/directory_junction.h"
 #include "tests/integration/redirected_temp_folder.h"
@@ -34,9 +37,14 @@ const FolderSecurity kPackageFolderSecurity{
     {{WinBuiltinAdministratorsSid, FILE_ALL_ACCESS}, {WinLocalSystemSid, FILE_ALL_ACCESS}},
     L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"};
 
+// The step with its run folder in the test's temporary folder, where the test can watch it.
 class RuntimeStepTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetPackageWaitHookForTesting(nullptr); }
+  void SetUp() override { SetRunFolderParentsForTesting({NormalizePath(temp_.Path())}); }
+  void TearDown() override {
+    SetPackageWaitHookForTesting(nullptr);
+    SetRunFolderParentsForTesting({});
+  }
 
   RedirectedTempFolder temp_;
   RuntimeStepJob job_;
@@ -162,8 +170,81 @@ TEST_F(RuntimeStepTest, AFolderOfAnEarlierNameIsNeitherClearedNorLeftForTheResta
   EXPECT_TRUE(temp_.RunFolders().empty());
 }
 
+// Wherever the user's environment points the temporary folder, the package runs from a folder of
+// the machine's.
+TEST(RuntimeStepRunFolder, LiesInATemporaryFolderOfTheMachineNeverInTheUsersOwn) {
+  RedirectedTempFolder temp;
+  RuntimeStepJob job;
+  EventRecorder sink;
+  const std::vector<std::wstring> machine = MachineTempFolders();
+  ASSERT_FALSE(machine.empty());
+  SetPackageWaitHookForTesting(
+      [](HANDLE process, DWORD) -> DWORD { return WaitForSingleObject(process, INFINITE); });
+  EXPECT_EQ(job.InstallRuntimeComponents(&sink), 0);
+  SetPackageWaitHookForTesting(nullptr);
+  const std::string log = ReadTestFile(temp.Path() + L"package stand-in.log");
+  const std::wstring ranFrom(reinterpret_cast<const wchar_t*>(log.data()),
+                             log.size() / sizeof(wchar_t));
+  ASSERT_GT(ranFrom.size(), 1u);
+  EXPECT_TRUE(temp.RunFolders().empty());
+  bool inMachineFolder = false;
+  for (const std::wstring& folder : machine) {
+    const std::wstring start = L"\"" + folder + L"\\Lumivane X4 Setup-";
+    inMachineFolder =
+        inMachineFolder || CompareStringOrdinal(ranFrom.c_str(), static_cast<int>(start.size()),
+                                                start.c_str(), -1, TRUE) == CSTR_EQUAL;
+  }
+  EXPECT_TRUE(inMachineFolder) << testing::PrintToString(ranFrom);
+  // Gone again afterwards.
+  const PathParts command(ranFrom.substr(1, ranFrom.find(L"\\vs2017\\") - 1));
+  EXPECT_FALSE(PathExists(command.Join())) << testing::PrintToString(command.Join());
+}
+
+TEST(RunFolderVolumes, OnlyFixedAndRamDisksOfTheMachineAreLocal) {
+  const struct {
+    UINT type;
+    bool local;
+  } cases[] = {{DRIVE_FIXED, true},       {DRIVE_RAMDISK, true}, {DRIVE_REMOTE, false},
+               {DRIVE_REMOVABLE, false},  {DRIVE_CDROM, false},  {DRIVE_UNKNOWN, false},
+               {DRIVE_NO_ROOT_DIR, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsLocalDriveType(c.type), c.local) << c.type;
+}
+
+// What cannot be deleted stays in the run folder, and only the run folder and what is in it are
+// named for the restart.
+TEST_F(RuntimeStepTest, WhatIsHeldOpenStaysInTheRunFolderAndOnlyThatIsNamedForTheRestart) {
+  UniqueFileHandle holder;
+  std::wstring runFolder;
+  SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
+    const std::vector<std::wstring> runFolders = temp_.RunFolders();
+    if (runFolders.size() == 1) {
+      runFolder = runFolders[0];
+      holder.reset(CreateFileW((runFolder + L"\\vs2017\\vcredist_x64.exe").c_str(), GENERIC_READ,
+                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    return WaitForSingleObject(process, INFINITE);
+  });
+
+  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  ASSERT_TRUE(holder) << "the package was not held open";
+  const std::vector<std::wstring> named = PendingBelow(temp_.Path());
+  holder.reset();
+  (void)CancelPendingFileOperations(runFolder);
+
+  EXPECT_TRUE(PathExists(runFolder + L"\\vs2017\\vcredist_x64.exe"));
+  ASSERT_FALSE(named.empty());
+  bool namesTheFolder = false;
+  for (const std::wstring& entry : named) {
+    EXPECT_NE(entry.find(runFolder), std::wstring::npos) << ToUtf8(entry);
+    namesTheFolder = namesTheFolder || EndsWith(entry, runFolder);
+  }
+  EXPECT_TRUE(namesTheFolder);
+  RemoveTree(runFolder);
+}
+
 TEST(RuntimeStepWithoutTemporaryFolder, APackageFolderThatCannotBeMadeRunsNothing) {
   RedirectedTempFolder temp(L"absent");
+  SetRunFolderParentsForTesting({NormalizePath(temp.Path())});
   RuntimeStepJob job;
   EventRecorder sink;
   bool ran = false;
@@ -174,6 +255,7 @@ TEST(RuntimeStepWithoutTemporaryFolder, APackageFolderThatCannotBeMadeRunsNothin
 
   EXPECT_EQ(job.InstallRuntimeComponents(&sink), ERROR_PATH_NOT_FOUND);
   SetPackageWaitHookForTesting(nullptr);
+  SetRunFolderParentsForTesting({});
   EXPECT_FALSE(ran);
   EXPECT_FALSE(PathExists(temp.Path()));
   EXPECT_EQ(job.ProgressPosition(), 0);

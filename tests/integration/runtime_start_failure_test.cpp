@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "integration/runtime_components.h"
+#include "platform/path_parts.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/integration/redirected_temp_folder.h"
@@ -39,8 +40,14 @@ class ChainJob : public RuntimeStepJob {
 
 class UnstartablePackageTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetWow64OverrideForTesting(true); }
-  void TearDown() override { SetWow64OverrideForTesting(std::nullopt); }
+  void SetUp() override {
+    SetWow64OverrideForTesting(true);
+    SetRunFolderParentsForTesting({NormalizePath(temp_.Path())});
+  }
+  void TearDown() override {
+    SetRunFolderParentsForTesting({});
+    SetWow64OverrideForTesting(std::nullopt);
+  }
 
   RedirectedTempFolder temp_;
   EventRecorder sink_;

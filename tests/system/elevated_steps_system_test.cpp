@@ -220,9 +220,18 @@ TEST_F(ElevatedSteps, AFolderWhereEarlierInstallersPutThePackageIsLeftAsItWasAnd
 
   EXPECT_EQ(pending, std::vector<std::wstring>{});
   EXPECT_EQ(ReadTestFile(victim), "held by another program");
-  // The package ran from a folder of the run's own, which is gone again.
+  // The package ran from a folder of the run's own in a temporary folder of the machine, which is
+  // gone again.
   const std::string log = ReadTestFile(standInLog);
-  const std::string ranFrom = "\"" + ToUtf8(temp) + "Lumivane X4 Setup-";
+  std::string ranFrom;
+  for (const std::wstring& folder : MachineTempFolders()) {
+    const std::string start = "\"" + ToUtf8(folder) + "\\Lumivane X4 Setup-";
+    if (log.size() >= start.size() &&
+        CompareStringOrdinal(FromUtf8(log.substr(0, start.size())).c_str(), -1,
+                             FromUtf8(start).c_str(), -1, TRUE) == CSTR_EQUAL)
+      ranFrom = log.substr(0, start.size());
+  }
+  ASSERT_FALSE(ranFrom.empty()) << log;
   const std::string tail = "\\vs2017\\vcredist_x64.exe\" /q\r\n";
   ASSERT_EQ(log.find(ranFrom), 0u) << log;
   ASSERT_EQ(log.size(), ranFrom.size() + 8 + tail.size()) << log;
