@@ -137,7 +137,7 @@ TEST(StartForDesktopUser, NeverStartsAProgramWithTheInstallersToken) {
   if (!started.Counting()) GTEST_SKIP() << kNotCounting;
   ScratchFolder scratch;
   const std::wstring marker = scratch / L"started.txt";
-  const bool reported = StartForDesktopUser(SystemProgram(L"cmd.exe"));
+  const bool reported = StartForDesktopUser(SystemProgram(L"hostname.exe"));
   EXPECT_EQ(started.Started(), 0u);
   if (!GetShellWindow()) {
     EXPECT_FALSE(reported) << "no desktop shell: nothing can be started";
