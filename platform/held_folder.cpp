@@ -263,8 +263,8 @@ DWORD RenameOpenEntry(HANDLE entry, HANDLE folder, const std::wstring& name) {
   rename->RootDirectory = folder;
   rename->FileNameLength = static_cast<DWORD>(bytes);
   std::copy(name.begin(), name.end(), rename->FileName);
-  return SetFileInformationByHandle(entry, FileRenameInfo, rename,
-                                    static_cast<DWORD>(buffer.size()))
+  return sys::SetFileInformationByHandle(entry, FileRenameInfo, rename,
+                                         static_cast<DWORD>(buffer.size()))
              ? 0
              : GetLastError();
 }
@@ -667,9 +667,9 @@ DWORD HeldFolder::SecurityOf(const std::wstring& name, UniqueLocalMemory* descri
   if (DWORD error = OpenRelative(Handle(), name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
                                  kAnySharing, FILE_OPEN, 0, nullptr, &entry))
     return error;
-  return GetSecurityInfo(entry.get(), SE_FILE_OBJECT,
-                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                         nullptr, nullptr, descriptor->put());
+  return sys::GetSecurityInfo(entry.get(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, descriptor->put());
 }
 
 bool IsLocalDriveType(UINT driveType) {

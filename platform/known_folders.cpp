@@ -67,7 +67,7 @@ std::vector<std::wstring> MachineTempFolders() {
   std::vector<std::wstring> folders;
   // The system's own, where this Windows has it.
   const std::wstring systemTemp = base + L"SystemTemp";
-  const DWORD attributes = GetFileAttributesW(systemTemp.c_str());
+  const DWORD attributes = sys::GetFileAttributesW(systemTemp.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     folders.push_back(systemTemp);
   folders.push_back(base + L"Temp");

@@ -13,6 +13,7 @@
 
 #include "platform/dynamic_function.h"
 #include "platform/registry.h"
+#include "platform/system_calls.h"
 #include "platform/system_message.h"
 #include "platform/unique_handles.h"
 
@@ -224,8 +225,8 @@ ComPtr<IShellDispatch2> DesktopShellDispatch() {
   ComPtr<IShellDispatch2> shell;
   if (!GetShellWindow()) return shell;
   ComPtr<IShellWindows> windows;
-  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
-                              windows.put_void())))
+  if (FAILED(sys::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
+                                   windows.put_void())))
     return shell;
   VARIANT desktop = NumberVariant(CSIDL_DESKTOP);
   VARIANT noRoot;

@@ -55,8 +55,8 @@ const wchar_t kMovedAsideMark[] = L".moved-";
 
 UniqueLocalMemory DescriptorOf(const wchar_t* security) {
   UniqueLocalMemory descriptor;
-  (void)ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
-                                                             descriptor.put(), nullptr);
+  (void)sys::ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1,
+                                                                  descriptor.put(), nullptr);
   return descriptor;
 }
 
