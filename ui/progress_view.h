@@ -4,7 +4,8 @@
 // the window alive by pumping the waiting messages on its events (of the archive members' events,
 // one every 25 ms) and, through the job, while a long member is written. The run starts from a
 // message the page posts itself, and the model hears of its end from another: no state change of
-// the wizard starts inside another, nor inside the run.
+// the wizard starts inside another, nor inside the run. Only where a message cannot be posted
+// (the thread's queue is full, or the window is gone) does the page act at once instead.
 
 #include <chrono>
 #include <functional>
@@ -30,9 +31,10 @@ class ProgressView : public QuarnelGui::SubViewImpl, public IInstallProgressEven
 
   // Shows the page and, unless the model says the installation has finished, gives the job the
   // model's selected hosts and posts the page the message that starts the run; returns before
-  // the run starts. The run goes on the UI thread, synchronously, from that message. Once it has
-  // returned the page posts itself its end, which tells the model: a finished run marks the
-  // installation finished, which moves the wizard on; a stopped run (No to an error question,
+  // the run starts (with the queue full it runs at once rather than never). The run goes on the
+  // UI thread, synchronously, from that message. Once it has returned the page posts itself its
+  // end (or, with its window gone, handles it at once), which tells the model: a finished run marks
+  // the installation finished, which moves the wizard on; a stopped run (No to an error question,
   // or the window closed) marks it finished and ends the program; a run that ended without
   // Finished and without a stop marks it failed and finished, which moves the wizard to the
   // error page.
