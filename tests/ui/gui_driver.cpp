@@ -13,6 +13,8 @@ using std::min;
 #include <cwchar>
 #include <vector>
 
+#include "platform/child_process.h"
+
 using namespace lumivane;
 
 namespace gui {
@@ -148,20 +150,9 @@ DrivenProcess::~DrivenProcess() { Terminate(); }
 bool DrivenProcess::Start(const std::wstring& program, const std::wstring& arguments,
                           HANDLE token) {
   Terminate();
-  std::wstring commandLine = L"\"" + program + L"\"";
-  if (!arguments.empty()) commandLine += L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  const BOOL started =
-      token ? CreateProcessAsUserW(token, program.c_str(), commandLine.data(), nullptr, nullptr,
-                                   FALSE, 0, nullptr, nullptr, &startup, &info)
-            : CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                             nullptr, nullptr, &startup, &info);
-  if (!started) return false;
-  CloseHandle(info.hThread);
-  process_.reset(info.hProcess);
-  id_ = info.dwProcessId;
+  process_ = StartProgram(program, arguments, token);
+  if (!process_) return false;
+  id_ = GetProcessId(process_.get());
   return true;
 }
 
