@@ -41,6 +41,11 @@ std::vector<std::wstring> ComparableNames(const std::wstring& relative) {
   return names;
 }
 
+bool StartsWithTwoSeparators(const std::wstring& path) {
+  return path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+         (path[1] == L'\\' || path[1] == L'/');
+}
+
 bool IsAlreadyThere(DWORD error) {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
 }
@@ -112,15 +117,48 @@ DWORD DestinationFolder::HeldFolderOf(const std::vector<std::wstring>& names, si
   }
   DWORD error = 0;
   if (count == 0) {
-    error = HeldFolder::Open(path_, creation, folder);
+    error = OpenOrMakeRoot(creation, folder);
   } else {
     HeldFolder parent;
     error = HeldFolderOf(names, count - 1, creation, &parent);
-    if (!error) error = parent.OpenFolder(names[count - 1], creation, folder);
+    if (!error) error = OpenOrMakeChild(parent, names[count - 1], creation, folder);
   }
   // A folder that is not there yet may be made later; only what was opened is kept.
   if (!error) folders_[key] = *folder;
   return error;
+}
+
+DWORD DestinationFolder::OpenOrMakeChild(const HeldFolder& parent, const std::wstring& name,
+                                         FolderCreation creation, HeldFolder* folder) {
+  if (!recorder_ || creation == FolderCreation::OpenExisting)
+    return parent.OpenFolder(name, creation, folder);
+  const DWORD error = parent.OpenFolder(name, FolderCreation::OpenExisting, folder);
+  if (error != ERROR_PATH_NOT_FOUND) return error;
+  if (const DWORD recordError = recorder_->WillCreateFolder(parent.PathOf(name)))
+    return recordError;
+  return parent.OpenFolder(name, FolderCreation::CreateMissing, folder);
+}
+
+DWORD DestinationFolder::OpenOrMakeRoot(FolderCreation creation, HeldFolder* folder) {
+  if (!recorder_ || creation == FolderCreation::OpenExisting)
+    return HeldFolder::Open(path_, creation, folder);
+  // The deepest folder on the way that is there, then each missing one made after it.
+  const std::vector<std::wstring> names = PathParts(path_).Components();
+  size_t there = names.size();
+  DWORD error = ERROR_PATH_NOT_FOUND;
+  for (; there > 0; --there) {
+    std::wstring path = StartsWithTwoSeparators(path_) ? L"\\\\" : L"";
+    for (size_t i = 0; i < there; ++i) path += (i ? L"\\" : L"") + names[i];
+    error = HeldFolder::Open(path, FolderCreation::OpenExisting, folder);
+    if (error != ERROR_PATH_NOT_FOUND) break;
+  }
+  if (error) return error;
+  for (size_t i = there; i < names.size(); ++i) {
+    HeldFolder next;
+    if (DWORD childError = OpenOrMakeChild(*folder, names[i], creation, &next)) return childError;
+    *folder = std::move(next);
+  }
+  return 0;
 }
 
 DWORD DestinationFolder::HeldParentOf(const std::wstring& relative, FolderCreation creation,
@@ -149,7 +187,7 @@ DWORD DestinationFolder::DeleteEntry(const std::wstring& relative) {
   std::wstring name;
   if (DWORD error = HeldParentOf(relative, FolderCreation::OpenExisting, &folder, &name))
     return error;
-  return folder.DeleteEntry(name);
+  return recorder_ ? recorder_->MoveAside(folder, name) : folder.DeleteEntry(name);
 }
 
 DWORD DestinationFolder::CreateFolder(const std::wstring& relative) {
@@ -179,13 +217,23 @@ DWORD DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attri
           HeldParentOf(relative, FolderCreation::CreateMissing, &file->folder, &file->name))
     return error;
   if (target == TargetState::Free) {
+    if (recorder_) {
+      if (DWORD error = recorder_->WillCreateFile(file->folder.PathOf(file->name))) return error;
+    }
     const DWORD error = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
     // Whatever took the name meanwhile is replaced as a taken name is.
     if (!IsAlreadyThere(error)) return error;
   }
   DWORD error = ERROR_ALREADY_EXISTS;
-  for (int attempt = 0; IsAlreadyThere(error) && attempt < kNameAttempts; ++attempt)
-    error = file->folder.CreateNewFile(TemporaryName(), attributes, 0, &file->handle);
+  for (int attempt = 0; IsAlreadyThere(error) && attempt < kNameAttempts; ++attempt) {
+    const std::wstring temporary = TemporaryName();
+    // A run that ends before the file takes its place leaves no temporary file behind.
+    if (recorder_) {
+      if (DWORD recordError = recorder_->WillCreateFile(file->folder.PathOf(temporary)))
+        return recordError;
+    }
+    error = file->folder.CreateNewFile(temporary, attributes, 0, &file->handle);
+  }
   file->temporary = error == 0;
   return error;
 }
@@ -197,8 +245,21 @@ Placement DestinationFolder::PutInPlace(NewFile* file) {
   return placement;
 }
 
+Placement DestinationFolder::ReplaceRecordedEntry(const HeldFolder& folder,
+                                                  const std::wstring& name, HANDLE made) {
+  Placement placement;
+  // The old entry goes into the run's backups, from where a rollback puts it back.
+  placement.asideError = recorder_->MoveAside(folder, name);
+  if (placement.asideError == ERROR_FILE_NOT_FOUND) placement.asideError = 0;
+  if (placement.asideError) return placement;
+  placement.placeError = folder.RenameInto(made, name, false);
+  if (placement.placeError) (void)recorder_->MoveBack(folder, name);
+  return placement;
+}
+
 Placement DestinationFolder::ReplaceEntry(const HeldFolder& folder, const std::wstring& name,
                                           HANDLE made) {
+  if (recorder_) return ReplaceRecordedEntry(folder, name, made);
   Placement placement;
   // The old entry goes first and the new file takes the free name: a rename over a file makes
   // some file systems (ext4) write the new file out at once. A read-only file, a link to a folder

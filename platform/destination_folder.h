@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_recorder.h"
 #include "platform/held_folder.h"
 #include "platform/unique_handles.h"
 
@@ -68,6 +69,11 @@ class DestinationFolder {
   // is not such a file, or the Windows error.
   [[nodiscard]] DWORD OpenAdministratorsFile(const std::wstring& relative, UniqueFileHandle* file);
 
+  // From now on every folder and file made below the folder is told to |recorder| first, and
+  // every entry deleted or replaced is moved aside by it instead (see change_recorder.h). Null
+  // records nothing.
+  void SetChangeRecorder(IChangeRecorder* recorder) { recorder_ = recorder; }
+
   // The entries of the folder |relative| ("" for the destination itself), with their attributes
   // and sizes. Returns 0, ERROR_PATH_NOT_FOUND when it is not there, kRefusedLinkError or another
   // Windows error.
@@ -104,8 +110,17 @@ class DestinationFolder {
   // deleted), and the complete new file |made|, open with delete access under a temporary name
   // in |folder|, takes its name.
   Placement ReplaceEntry(const HeldFolder& folder, const std::wstring& name, HANDLE made);
+  // ReplaceEntry with a recorder: the old entry goes aside by the recorder, and comes back when
+  // the new file cannot take its name.
+  Placement ReplaceRecordedEntry(const HeldFolder& folder, const std::wstring& name, HANDLE made);
+  // Opens the folder |name| below |parent|, made when missing (and recorded first).
+  DWORD OpenOrMakeChild(const HeldFolder& parent, const std::wstring& name, FolderCreation creation,
+                        HeldFolder* folder);
+  // Opens the destination itself, made when missing (and each folder made recorded first).
+  DWORD OpenOrMakeRoot(FolderCreation creation, HeldFolder* folder);
 
   std::wstring path_;
+  IChangeRecorder* recorder_ = nullptr;
   SRWLOCK lock_ = SRWLOCK_INIT;
   // The folders opened so far, by their relative path in upper case ("" is the destination).
   std::map<std::wstring, HeldFolder> folders_;

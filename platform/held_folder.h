@@ -124,6 +124,12 @@ class HeldFolder {
   // (SDDL); a DACL protected from inheritance there is passed on to the folder's entries, one that
   // is not takes what the folder inherits. Returns 0 or the Windows error.
   [[nodiscard]] DWORD SetFolderSecurity(const std::wstring& name, const wchar_t* security) const;
+  // Renames the entry |name| (a link in its place as the link itself) to |newName| in |target|,
+  // a held folder on the same volume; with |replace| an existing file of that name is replaced,
+  // otherwise ERROR_ALREADY_EXISTS. Returns 0, ERROR_FILE_NOT_FOUND, ERROR_NOT_SAME_DEVICE or
+  // another Windows error (ERROR_SHARING_VIOLATION while another program holds the file).
+  [[nodiscard]] DWORD MoveEntry(const std::wstring& name, const HeldFolder& target,
+                                const std::wstring& newName, bool replace) const;
   // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
   // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
   [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;

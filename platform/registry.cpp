@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <sddl.h>
 #include <shlwapi.h>
 
 #include "platform/system_calls.h"
@@ -221,6 +222,165 @@ std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, Re
 std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath,
                                          RegistryView view) {
   return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, sys::RegEnumValueW);
+}
+
+}  // namespace lumivane
+
+namespace lumivane {
+
+namespace {
+
+// What a missing key or value gives: both count as absence.
+bool IsAbsence(LONG error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+LONG QueryRaw(HKEY key, const std::wstring& valueName, RegistryValueData* value) {
+  DWORD size = 0;
+  LONG result = RegQueryValueExW(key, valueName.c_str(), nullptr, &value->type, nullptr, &size);
+  while (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
+    value->bytes.assign(size, 0);
+    DWORD got = size;
+    result = RegQueryValueExW(key, valueName.c_str(), nullptr, &value->type,
+                              value->bytes.empty() ? nullptr : value->bytes.data(), &got);
+    if (result == ERROR_SUCCESS) {
+      value->bytes.resize(got);
+      return 0;
+    }
+    if (result != ERROR_MORE_DATA) break;
+    size = got;
+  }
+  return result;
+}
+
+LONG CreateKey(HKEY root, const std::wstring& keyPath, RegistryView view, UniqueHkey* key) {
+  const LONG result = RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      KEY_WRITE | ViewFlag(view), nullptr, key->put(), nullptr);
+  if (result != ERROR_SUCCESS) key->release();
+  return result;
+}
+
+std::wstring Below(const std::wstring& keyPath, const std::wstring& relative) {
+  return relative.empty() ? keyPath : keyPath + L"\\" + relative;
+}
+
+LONG ReadTreeBelow(HKEY root, const std::wstring& keyPath, const std::wstring& relative,
+                   RegistryView view, std::vector<RegistryTreeEntry>* entries) {
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, Below(keyPath, relative),
+                           KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | ViewFlag(view), &error);
+  if (!key) return error;
+  entries->push_back({relative, false, L"", {}});
+  std::wstring name(kMaxKeyNameLength + 1, L'\0');
+  for (DWORD index = 0;; ++index) {
+    DWORD length = kMaxKeyNameLength + 1;
+    const LONG result =
+        RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS) return result;
+    RegistryTreeEntry entry{relative, true, std::wstring(name.data(), length), {}};
+    if (const LONG read = QueryRaw(key.get(), entry.valueName, &entry.value)) return read;
+    entries->push_back(std::move(entry));
+  }
+  std::vector<std::wstring> subkeys;
+  for (DWORD index = 0;; ++index) {
+    DWORD length = kMaxKeyNameLength + 1;
+    const LONG result =
+        RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS) return result;
+    subkeys.emplace_back(name.data(), length);
+  }
+  for (const std::wstring& subkey : subkeys)
+    if (const LONG read = ReadTreeBelow(root, keyPath, Below(relative, subkey), view, entries))
+      return read;
+  return 0;
+}
+
+}  // namespace
+
+LONG ReadRawValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                  RegistryView view, RegistryValueData* value) {
+  *value = {};
+  if (ViewMissing(view)) return ERROR_FILE_NOT_FOUND;
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, KEY_QUERY_VALUE | ViewFlag(view), &error);
+  if (!key) return IsAbsence(error) ? ERROR_FILE_NOT_FOUND : error;
+  const LONG result = QueryRaw(key.get(), valueName, value);
+  return IsAbsence(result) ? ERROR_FILE_NOT_FOUND : result;
+}
+
+LONG WriteRawValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                   RegistryView view, const RegistryValueData& value) {
+  UniqueHkey key;
+  if (const LONG result = CreateKey(root, keyPath, view, &key)) return result;
+  return RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0, value.type,
+                        value.bytes.empty() ? nullptr : value.bytes.data(),
+                        static_cast<DWORD>(value.bytes.size()));
+}
+
+LONG KeyExists(HKEY root, const std::wstring& keyPath, RegistryView view, bool* exists) {
+  *exists = false;
+  if (ViewMissing(view)) return 0;
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, KEY_QUERY_VALUE | ViewFlag(view), &error);
+  if (key || error == ERROR_ACCESS_DENIED) {
+    *exists = true;
+    return key ? 0 : error;
+  }
+  return IsAbsence(error) ? 0 : error;
+}
+
+LONG ReadTree(HKEY root, const std::wstring& keyPath, RegistryView view,
+              std::vector<RegistryTreeEntry>* entries) {
+  entries->clear();
+  if (ViewMissing(view)) return ERROR_FILE_NOT_FOUND;
+  const LONG result = ReadTreeBelow(root, keyPath, L"", view, entries);
+  if (result) entries->clear();
+  return IsAbsence(result) && entries->empty() ? ERROR_FILE_NOT_FOUND : result;
+}
+
+LONG WriteTree(HKEY root, const std::wstring& keyPath, RegistryView view,
+               const std::vector<RegistryTreeEntry>& entries) {
+  LONG first = 0;
+  for (const RegistryTreeEntry& entry : entries) {
+    LONG result = 0;
+    if (entry.isValue) {
+      result = WriteRawValue(root, Below(keyPath, entry.relativeKey), entry.valueName, view,
+                             entry.value);
+    } else {
+      UniqueHkey key;
+      result = CreateKey(root, Below(keyPath, entry.relativeKey), view, &key);
+    }
+    if (result && !first) first = result;
+  }
+  return first;
+}
+
+LONG DeleteKeyTree(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  const size_t split = keyPath.rfind(L'\\');
+  const std::wstring parent = split == std::wstring::npos ? L"" : keyPath.substr(0, split);
+  const std::wstring name = split == std::wstring::npos ? keyPath : keyPath.substr(split + 1);
+  bool exists = false;
+  if (const LONG error = KeyExists(root, keyPath, view, &exists)) return error;
+  if (!exists) return 0;
+  const LONG result = DeleteTree(root, parent, name, view);
+  return IsAbsence(result) ? 0 : result;
+}
+
+std::wstring CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  UniqueHandle owner(token);
+  DWORD size = 0;
+  (void)GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (!size || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    return {};
+  UniqueLocalMemory textOwner(text);
+  return text;
 }
 
 }  // namespace lumivane

@@ -51,4 +51,57 @@ std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, Re
 // The names of the key's values in enumeration order; empty when the key cannot be opened.
 std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath, RegistryView view);
 
+// A value as the registry holds it: its type and its bytes.
+struct RegistryValueData {
+  DWORD type = REG_NONE;
+  std::vector<BYTE> bytes;
+  friend bool operator==(const RegistryValueData& a, const RegistryValueData& b) {
+    return a.type == b.type && a.bytes == b.bytes;
+  }
+};
+
+// Reads the value |valueName| (empty: the default value) of root\keyPath. Returns 0,
+// ERROR_FILE_NOT_FOUND when the key or the value is missing, or another Windows error: only "not
+// found" is absence.
+[[nodiscard]] LONG ReadRawValue(HKEY root, const std::wstring& keyPath,
+                                const std::wstring& valueName, RegistryView view,
+                                RegistryValueData* value);
+
+// Creates the key path as needed and sets the value to |value| exactly. Returns the Windows error.
+[[nodiscard]] LONG WriteRawValue(HKEY root, const std::wstring& keyPath,
+                                 const std::wstring& valueName, RegistryView view,
+                                 const RegistryValueData& value);
+
+// Whether root\keyPath exists. Returns 0 (|exists| set) or the Windows error of a key that exists
+// but cannot be opened.
+[[nodiscard]] LONG KeyExists(HKEY root, const std::wstring& keyPath, RegistryView view,
+                             bool* exists);
+
+// One key or one value of a key tree, named relative to the tree's key ("" is the key itself).
+struct RegistryTreeEntry {
+  std::wstring relativeKey;
+  bool isValue = false;
+  std::wstring valueName;
+  RegistryValueData value;
+};
+
+// Everything below and in root\keyPath, each key before its values and its subkeys. Returns 0,
+// ERROR_FILE_NOT_FOUND when the key is missing, or the Windows error of a key or value that
+// could not be read.
+[[nodiscard]] LONG ReadTree(HKEY root, const std::wstring& keyPath, RegistryView view,
+                            std::vector<RegistryTreeEntry>* entries);
+
+// Makes the keys and values of |entries| below root\keyPath (as ReadTree gave them). Returns 0 or
+// the first Windows error; the other entries are still written.
+[[nodiscard]] LONG WriteTree(HKEY root, const std::wstring& keyPath, RegistryView view,
+                             const std::vector<RegistryTreeEntry>& entries);
+
+// Deletes root\keyPath with everything below it; a missing key is fine. Returns 0 or the Windows
+// error.
+[[nodiscard]] LONG DeleteKeyTree(HKEY root, const std::wstring& keyPath, RegistryView view);
+
+// The current user's hive as HKEY_USERS names it: the text form of the process token's user SID;
+// empty when it cannot be read.
+std::wstring CurrentUserSid();
+
 }  // namespace lumivane

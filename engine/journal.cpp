@@ -1,0 +1,587 @@
+#include "engine/journal.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/path_parts.h"
+#include "platform/product_identity.h"
+#include "platform/protected_folder.h"
+#include "platform/system_message.h"
+#include "platform/text.h"
+
+namespace lumivane {
+
+namespace {
+
+const char kHeader[] = "Lumivane X4 installation journal 1";
+const wchar_t kBackupStem[] = L"Lumivane X4 Backup";
+
+// Record kinds, the first field of a line.
+const wchar_t kCreatedFile[] = L"file";
+const wchar_t kCreatedFolder[] = L"folder";
+const wchar_t kMoved[] = L"moved";      // original path, backup path
+const wchar_t kBackups[] = L"backups";  // a backup folder of the run
+const wchar_t kCreatedKey[] = L"key";   // hive, view, key
+const wchar_t kValue[] = L"value";      // hive, view, key, name, type or "absent", data
+const wchar_t kTree[] = L"tree";        // hive, view, key, "absent" or entries
+const wchar_t kUndone[] = L"undone";    // index of a record that a rollback undid
+const wchar_t kCommit[] = L"commit";
+const wchar_t kAbsent[] = L"absent";
+
+std::wstring Upper(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// A field of a line: UTF-8, with %, tab, carriage return and line feed escaped.
+std::string EncodeField(const std::wstring& field) {
+  std::string out;
+  for (char c : ToUtf8(field)) {
+    if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
+      static const char digits[] = "0123456789ABCDEF";
+      out += '%';
+      out += digits[(static_cast<unsigned char>(c) >> 4) & 15];
+      out += digits[static_cast<unsigned char>(c) & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::wstring DecodeField(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '%' && i + 2 < field.size() && HexDigit(field[i + 1]) >= 0 &&
+        HexDigit(field[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(field[i + 1]) * 16 + HexDigit(field[i + 2]));
+      i += 2;
+    } else {
+      out += field[i];
+    }
+  }
+  return FromUtf8(out);
+}
+
+std::wstring HexOf(const std::vector<BYTE>& bytes) {
+  static const wchar_t digits[] = L"0123456789abcdef";
+  std::wstring text;
+  for (BYTE b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+std::vector<BYTE> BytesOf(const std::wstring& hex) {
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int high = HexDigit(static_cast<char>(hex[i]));
+    const int low = HexDigit(static_cast<char>(hex[i + 1]));
+    if (high < 0 || low < 0) break;
+    bytes.push_back(static_cast<BYTE>(high * 16 + low));
+  }
+  return bytes;
+}
+
+std::wstring ViewText(RegistryView view) {
+  return view == RegistryView::Bits64 ? L"64" : L"default";
+}
+RegistryView ViewOf(const std::wstring& text) {
+  return text == L"64" ? RegistryView::Bits64 : RegistryView::Default;
+}
+
+// The folder of |path| and its last name.
+std::wstring ParentOf(const std::wstring& path) {
+  const size_t split = path.find_last_of(L"\\/");
+  return split == std::wstring::npos ? L"" : path.substr(0, split);
+}
+std::wstring NameOf(const std::wstring& path) {
+  const size_t split = path.find_last_of(L"\\/");
+  return split == std::wstring::npos ? path : path.substr(split + 1);
+}
+
+// The root of the volume that |path| lies on, as the path names it: "C:" or "\\server\share".
+std::wstring VolumeRootOf(const std::wstring& path) {
+  const std::vector<std::wstring> names = PathParts(path).Components();
+  if (names.empty()) return L"";
+  if (StartsWith(path, L"\\\\") || StartsWith(path, L"//"))
+    return names.size() >= 2 ? L"\\\\" + names[0] + L"\\" + names[1] : L"";
+  return names[0];
+}
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+std::wstring Described(const std::wstring& item, DWORD error) {
+  const std::wstring reason = SystemMessageLine(error);
+  return reason.empty() ? item : item + L" (" + reason + L")";
+}
+
+// The registry's root and the key below it of a hive text and a key: "HKLM" is
+// HKEY_LOCAL_MACHINE; "HKU" names the user's hive by its SID in the key.
+HKEY RootOf(const std::wstring& hive) { return hive == L"HKU" ? HKEY_USERS : HKEY_LOCAL_MACHINE; }
+
+struct Record {
+  std::vector<std::wstring> fields;
+  const std::wstring& Kind() const { return fields[0]; }
+  const std::wstring& Field(size_t i) const {
+    static const std::wstring none;
+    return i < fields.size() ? fields[i] : none;
+  }
+};
+
+struct ParsedJournal {
+  std::vector<Record> records;  // every record but the marks, in order
+  std::set<size_t> undone;
+  bool committed = false;
+};
+
+ParsedJournal Parse(const std::string& text) {
+  ParsedJournal parsed;
+  size_t start = 0;
+  bool header = true;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    // A line without its end was cut off by the end of the process: its change never began.
+    if (end == std::string::npos) break;
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) {
+      header = false;
+      if (line == kHeader) continue;
+    }
+    Record record;
+    size_t fieldStart = 0;
+    for (;;) {
+      const size_t tab = line.find('\t', fieldStart);
+      record.fields.push_back(DecodeField(line.substr(fieldStart, tab - fieldStart)));
+      if (tab == std::string::npos) break;
+      fieldStart = tab + 1;
+    }
+    if (record.Kind() == kUndone) {
+      parsed.undone.insert(static_cast<size_t>(wcstoul(record.Field(1).c_str(), nullptr, 10)));
+    } else if (record.Kind() == kCommit) {
+      parsed.committed = true;
+    } else {
+      parsed.records.push_back(std::move(record));
+    }
+  }
+  return parsed;
+}
+
+// The held folders a replay goes through, each opened once. Folders that are about to be removed
+// must not be held: Forget() lets them all go.
+class FolderCache {
+ public:
+  DWORD Get(const std::wstring& path, FolderCreation creation, HeldFolder* folder) {
+    const std::wstring key = Upper(path);
+    const auto known = folders_.find(key);
+    if (known != folders_.end()) {
+      *folder = known->second;
+      return 0;
+    }
+    if (DWORD error = HeldFolder::Open(path, creation, folder)) return error;
+    folders_[key] = *folder;
+    return 0;
+  }
+  void Forget() { folders_.clear(); }
+
+ private:
+  std::map<std::wstring, HeldFolder> folders_;
+};
+
+DWORD DeleteFileEntry(FolderCache& cache, const std::wstring& path) {
+  HeldFolder parent;
+  if (DWORD error = cache.Get(ParentOf(path), FolderCreation::OpenExisting, &parent))
+    return IsGone(error) ? 0 : error;
+  const DWORD error = parent.DeleteEntry(NameOf(path));
+  return IsGone(error) ? 0 : error;
+}
+
+enum class LeftInside { Fine, Failure };
+
+// Removes the folder |path| when it is empty. What a user put into a folder the run made is
+// theirs to keep; a backup folder that is not empty still holds a backup.
+DWORD RemoveEmptyFolder(FolderCache& cache, const std::wstring& path, LeftInside leftInside) {
+  cache.Forget();
+  HeldFolder parent;
+  if (DWORD error = HeldFolder::Open(ParentOf(path), FolderCreation::OpenExisting, &parent))
+    return IsGone(error) ? 0 : error;
+  const DWORD error = parent.RemoveFolder(NameOf(path));
+  if (error == ERROR_DIR_NOT_EMPTY && leftInside == LeftInside::Fine) return 0;
+  return IsGone(error) ? 0 : error;
+}
+
+// Puts the backup |backup| back at |original|, replacing what the run made there.
+DWORD PutBack(FolderCache& cache, const std::wstring& original, const std::wstring& backup) {
+  HeldFolder backupFolder;
+  if (DWORD error = cache.Get(ParentOf(backup), FolderCreation::OpenExisting, &backupFolder))
+    return IsGone(error) ? 0 : error;
+  DWORD attributes = 0;
+  if (DWORD error = backupFolder.Attributes(NameOf(backup), &attributes))
+    return IsGone(error) ? 0 : error;  // put back already
+  HeldFolder target;
+  if (DWORD error = cache.Get(ParentOf(original), FolderCreation::CreateMissing, &target))
+    return error;
+  return backupFolder.MoveEntry(NameOf(backup), target, NameOf(original), true);
+}
+
+DWORD RestoreTree(const Record& record) {
+  const HKEY root = RootOf(record.Field(1));
+  const RegistryView view = ViewOf(record.Field(2));
+  const std::wstring& key = record.Field(3);
+  if (DWORD error = static_cast<DWORD>(DeleteKeyTree(root, key, view))) return error;
+  if (record.Field(4) == kAbsent) return 0;
+  std::vector<RegistryTreeEntry> entries;
+  for (size_t i = 4; i + 4 < record.fields.size(); i += 5) {
+    RegistryTreeEntry entry;
+    entry.relativeKey = record.fields[i];
+    entry.isValue = record.fields[i + 1] == L"v";
+    entry.valueName = record.fields[i + 2];
+    entry.value.type = static_cast<DWORD>(wcstoul(record.fields[i + 3].c_str(), nullptr, 10));
+    entry.value.bytes = BytesOf(record.fields[i + 4]);
+    entries.push_back(std::move(entry));
+  }
+  return static_cast<DWORD>(WriteTree(root, key, view, entries));
+}
+
+DWORD RestoreValue(const Record& record) {
+  const HKEY root = RootOf(record.Field(1));
+  const RegistryView view = ViewOf(record.Field(2));
+  if (record.Field(5) == kAbsent) {
+    const LONG error = DeleteValue(root, record.Field(3), record.Field(4), view);
+    return IsGone(static_cast<DWORD>(error)) ? 0 : static_cast<DWORD>(error);
+  }
+  RegistryValueData value;
+  value.type = static_cast<DWORD>(wcstoul(record.Field(5).c_str(), nullptr, 10));
+  value.bytes = BytesOf(record.Field(6));
+  return static_cast<DWORD>(WriteRawValue(root, record.Field(3), record.Field(4), view, value));
+}
+
+// The item a record concerns, as a report names it.
+std::wstring ItemOf(const Record& record) {
+  const std::wstring& kind = record.Kind();
+  if (kind == kCreatedFile || kind == kCreatedFolder || kind == kMoved || kind == kBackups)
+    return record.Field(1);
+  const std::wstring hive = record.Field(1) == L"HKU" ? L"HKEY_USERS\\" : L"HKEY_LOCAL_MACHINE\\";
+  if (kind == kValue) return hive + record.Field(3) + L" [" + record.Field(4) + L"]";
+  return hive + record.Field(3);
+}
+
+DWORD Undo(FolderCache& cache, const Record& record) {
+  const std::wstring& kind = record.Kind();
+  if (kind == kCreatedFile) return DeleteFileEntry(cache, record.Field(1));
+  if (kind == kCreatedFolder) return RemoveEmptyFolder(cache, record.Field(1), LeftInside::Fine);
+  if (kind == kBackups) return RemoveEmptyFolder(cache, record.Field(1), LeftInside::Failure);
+  if (kind == kMoved) return PutBack(cache, record.Field(1), record.Field(2));
+  if (kind == kCreatedKey)
+    return static_cast<DWORD>(
+        DeleteKeyTree(RootOf(record.Field(1)), record.Field(3), ViewOf(record.Field(2))));
+  if (kind == kValue) return RestoreValue(record);
+  if (kind == kTree) return RestoreTree(record);
+  return 0;  // a record of a later version is nothing this one can undo
+}
+
+// Deletes the backups of a committed journal. Returns 0 or the first error.
+DWORD DeleteBackups(const ParsedJournal& parsed) {
+  FolderCache cache;
+  DWORD first = 0;
+  for (const Record& record : parsed.records)
+    if (record.Kind() == kMoved)
+      if (DWORD error = DeleteFileEntry(cache, record.Field(2)); error && !first) first = error;
+  for (const Record& record : parsed.records)
+    if (record.Kind() == kBackups)
+      if (DWORD error = RemoveEmptyFolder(cache, record.Field(1), LeftInside::Failure);
+          error && !first)
+        first = error;
+  return first;
+}
+
+// Undoes the records of |parsed| not undone yet, latest first, marking each in |file|.
+RollbackOutcome Replay(const ParsedJournal& parsed, AppendOnlyFile& file,
+                       const std::wstring& journalFolder) {
+  RollbackOutcome outcome;
+  outcome.rolledBack = true;
+  FolderCache cache;
+  for (size_t index = parsed.records.size(); index-- > 0;) {
+    if (parsed.undone.count(index)) continue;
+    const Record& record = parsed.records[index];
+    // The journal's own folder goes after the journal.
+    if (record.Kind() == kCreatedFolder && Upper(record.Field(1)) == Upper(journalFolder)) continue;
+    if (DWORD error = Undo(cache, record)) {
+      outcome.notRestored.push_back(Described(ItemOf(record), error));
+      continue;
+    }
+    // A folder that a retry finds empty at last is removed then: it is never marked.
+    if (record.Kind() == kCreatedFolder) continue;
+    (void)file.Append(EncodeField(kUndone) + "\t" + std::to_string(index) + "\r\n");
+  }
+  (void)file.Flush();
+  return outcome;
+}
+
+// Ends a journal whose work is done: the file, and its folder when the run made it.
+void Discard(const ParsedJournal& parsed, AppendOnlyFile& file, const std::wstring& path) {
+  file.Close();
+  if (DeleteProtectedFile(path)) return;
+  const std::wstring folder = ParentOf(path);
+  for (const Record& record : parsed.records)
+    if (record.Kind() == kCreatedFolder && Upper(record.Field(1)) == Upper(folder)) {
+      FolderCache cache;
+      (void)RemoveEmptyFolder(cache, folder, LeftInside::Fine);
+    }
+}
+
+RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file) {
+  RollbackOutcome outcome;
+  std::string text;
+  if (DWORD error = ReadWholeFile(path, &text)) {
+    if (error != ERROR_FILE_NOT_FOUND) outcome.notRestored.push_back(Described(path, error));
+    return outcome;
+  }
+  const ParsedJournal parsed = Parse(text);
+  if (!file.IsOpen()) {
+    if (DWORD error = AppendOnlyFile::OpenExisting(path, &file)) {
+      outcome.notRestored.push_back(Described(path, error));
+      return outcome;
+    }
+  }
+  if (parsed.committed) {
+    if (DeleteBackups(parsed) == 0) Discard(parsed, file, path);
+    return outcome;
+  }
+  outcome = Replay(parsed, file, ParentOf(path));
+  if (outcome.Complete()) Discard(parsed, file, path);
+  return outcome;
+}
+
+}  // namespace
+
+std::wstring JournalPath() {
+  return PublisherFolderPath(Product().product + L" Installer.journal");
+}
+
+RunJournal::RunJournal(std::wstring path) : path_(std::move(path)) {
+  const std::wstring sid = CurrentUserSid();
+  userHive_ = sid;
+}
+
+RunJournal::~RunJournal() = default;
+
+DWORD RunJournal::Begin(const std::wstring& path, std::unique_ptr<RunJournal>* journal) {
+  journal->reset();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  std::unique_ptr<RunJournal> made(new RunJournal(path));
+  const std::wstring folder = ParentOf(path);
+  HeldFolder held;
+  const DWORD there = HeldFolder::Open(folder, FolderCreation::OpenExisting, &held);
+  if (there && there != ERROR_PATH_NOT_FOUND) return there;
+  if (there == ERROR_PATH_NOT_FOUND) {
+    if (DWORD error = HeldFolder::Open(folder, FolderCreation::CreateMissing, &held)) return error;
+  }
+  held.Release();
+  if (DWORD error = AppendOnlyFile::CreateNew(path, &made->file_)) return error;
+  std::lock_guard<std::mutex> lock(made->mutex_);
+  if (DWORD error = made->file_.Append(std::string(kHeader) + "\r\n")) return error;
+  // The journal's folder is taken back with the run when the run made it.
+  if (there == ERROR_PATH_NOT_FOUND)
+    if (DWORD error = made->Append({kCreatedFolder, folder})) return error;
+  *journal = std::move(made);
+  return 0;
+}
+
+void RunJournal::BeginStep() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  flushPending_ = true;
+}
+
+DWORD RunJournal::Append(const std::vector<std::wstring>& fields) {
+  if (failed_) return failed_;
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + EncodeField(fields[i]);
+  line += "\r\n";
+  DWORD error = file_.Append(line);
+  if (!error && flushPending_) {
+    error = file_.Flush();
+    flushPending_ = false;
+  }
+  failed_ = error;
+  return error;
+}
+
+DWORD RunJournal::WillCreateFolder(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Append({kCreatedFolder, path});
+}
+
+DWORD RunJournal::WillCreateFile(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Where the run moved a file aside, putting it back replaces whatever the run made there; a
+  // record of the new file would delete the one put back when a rollback is repeated.
+  if (movedAside_.count(Upper(path))) return 0;
+  return Append({kCreatedFile, path});
+}
+
+DWORD RunJournal::BackupFolderFor(const std::wstring& root, BackupFolder** backup) {
+  const std::wstring key = Upper(root);
+  for (const std::unique_ptr<BackupFolder>& known : backups_)
+    if (known->root == key) {
+      *backup = known.get();
+      return 0;
+    }
+  // The journal's own folder on its volume, else the root of the volume: a protected folder of
+  // the run's own, made through the held layer, which no user can reach.
+  const std::wstring journalFolder = ParentOf(path_);
+  HeldFolder parent;
+  if (DWORD error =
+          HeldFolder::Open(Upper(VolumeRootOf(journalFolder)) == key ? journalFolder : root,
+                           FolderCreation::OpenExisting, &parent))
+    return error;
+  auto made = std::make_unique<BackupFolder>();
+  made->root = key;
+  if (DWORD error = CreateProtectedFolder(parent, kBackupStem, &made->folder)) return error;
+  if (DWORD error = Append({kBackups, made->folder.Path()})) return error;
+  backups_.push_back(std::move(made));
+  *backup = backups_.back().get();
+  return 0;
+}
+
+DWORD RunJournal::MoveAside(const HeldFolder& folder, const std::wstring& name) {
+  const std::wstring original = folder.PathOf(name);
+  BackupFolder* backup = nullptr;
+  std::wstring backupName;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (DWORD error = BackupFolderFor(VolumeRootOf(original), &backup)) return error;
+    backupName = std::to_wstring(++backupCount_);
+    // Noted before the move: a record whose backup never came to be is passed over.
+    if (DWORD error = Append({kMoved, original, backup->folder.PathOf(backupName)})) return error;
+    movedAside_[Upper(original)] = {backup, backupName};
+  }
+  return folder.MoveEntry(name, backup->folder, backupName, false);
+}
+
+DWORD RunJournal::MoveBack(const HeldFolder& folder, const std::wstring& name) {
+  BackupFolder* backup = nullptr;
+  std::wstring backupName;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto moved = movedAside_.find(Upper(folder.PathOf(name)));
+    if (moved == movedAside_.end()) return ERROR_FILE_NOT_FOUND;
+    backup = moved->second.first;
+    backupName = moved->second.second;
+  }
+  // Its record stays: a rollback passes over a backup that is not there any more.
+  return backup->folder.MoveEntry(backupName, folder, name, false);
+}
+
+DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
+                                      const std::wstring& valueName, RegistryView view) {
+  const bool user = root == HKEY_CURRENT_USER;
+  if (user && userHive_.empty()) return ERROR_NO_SUCH_USER;
+  const std::wstring hive = user ? L"HKU" : L"HKLM";
+  const std::wstring storedKey = user ? userHive_ + L"\\" + keyPath : keyPath;
+  const std::wstring identity =
+      Upper(hive + L"|" + ViewText(view) + L"|" + storedKey + L"|" + valueName);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (recorded_.count(identity)) return 0;
+  const std::wstring keyIdentity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey);
+  for (const std::wstring& created : createdKeys_)
+    if (keyIdentity == created || StartsWith(keyIdentity, created + L"\\")) return 0;
+  // The outermost key that the write makes goes with everything below it.
+  const std::vector<std::wstring> names = Split(keyPath, L"\\");
+  std::wstring prefix;
+  for (size_t i = 0; i < names.size(); ++i) {
+    prefix += (i ? L"\\" : L"") + names[i];
+    bool exists = false;
+    if (LONG error = KeyExists(root, prefix, view, &exists)) return static_cast<DWORD>(error);
+    if (!exists) {
+      const std::wstring stored = user ? userHive_ + L"\\" + prefix : prefix;
+      if (DWORD error = Append({kCreatedKey, hive, ViewText(view), stored})) return error;
+      createdKeys_.push_back(Upper(hive + L"|" + ViewText(view) + L"|" + stored));
+      return 0;
+    }
+  }
+  RegistryValueData value;
+  const LONG read = ReadRawValue(root, keyPath, valueName, view, &value);
+  if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
+  const DWORD error =
+      read ? Append({kValue, hive, ViewText(view), storedKey, valueName, kAbsent, L""})
+           : Append({kValue, hive, ViewText(view), storedKey, valueName,
+                     std::to_wstring(static_cast<unsigned long>(value.type)), HexOf(value.bytes)});
+  if (!error) recorded_.insert(identity);
+  return error;
+}
+
+DWORD RunJournal::RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  const bool user = root == HKEY_CURRENT_USER;
+  if (user && userHive_.empty()) return ERROR_NO_SUCH_USER;
+  const std::wstring hive = user ? L"HKU" : L"HKLM";
+  const std::wstring storedKey = user ? userHive_ + L"\\" + keyPath : keyPath;
+  const std::wstring identity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey + L"|\\tree");
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (recorded_.count(identity)) return 0;
+  std::vector<RegistryTreeEntry> entries;
+  const LONG read = ReadTree(root, keyPath, view, &entries);
+  if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
+  std::vector<std::wstring> fields = {kTree, hive, ViewText(view), storedKey};
+  if (read) fields.push_back(kAbsent);
+  for (const RegistryTreeEntry& entry : entries) {
+    fields.push_back(entry.relativeKey);
+    fields.push_back(entry.isValue ? L"v" : L"k");
+    fields.push_back(entry.valueName);
+    fields.push_back(std::to_wstring(static_cast<unsigned long>(entry.value.type)));
+    fields.push_back(HexOf(entry.value.bytes));
+  }
+  const DWORD error = Append(fields);
+  if (!error) recorded_.insert(identity);
+  return error;
+}
+
+void RunJournal::ReleaseBackupFolders() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::unique_ptr<BackupFolder>& backup : backups_) backup->folder.Release();
+  failed_ = ERROR_INVALID_HANDLE;  // nothing more is recorded
+}
+
+DWORD RunJournal::Commit() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushPending_ = true;
+    if (DWORD error = Append({kCommit})) return error;
+  }
+  ReleaseBackupFolders();
+  const RollbackOutcome finished = FinishJournal(path_, file_);
+  return finished.Complete() ? 0 : ERROR_CAN_NOT_COMPLETE;
+}
+
+RollbackOutcome RunJournal::RollBack() {
+  ReleaseBackupFolders();
+  RollbackOutcome outcome = FinishJournal(path_, file_);
+  outcome.rolledBack = true;
+  return outcome;
+}
+
+std::vector<std::wstring> RunJournal::BackupFoldersForTesting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::wstring> paths;
+  for (const std::unique_ptr<BackupFolder>& backup : backups_)
+    paths.push_back(backup->folder.Path());
+  return paths;
+}
+
+RollbackOutcome RecoverInterruptedRun(const std::wstring& path) {
+  if (path.empty()) return {};
+  AppendOnlyFile file;
+  return FinishJournal(path, file);
+}
+
+}  // namespace lumivane

@@ -1,0 +1,116 @@
+#pragma once
+// The journal of an installation run: before the run changes anything, it notes here what undoes
+// the change, so that a run that does not reach its end can be taken back, latest change first,
+// and so that the next start can finish what a killed run left. It notes the files and folders
+// the run makes, the entries it would delete or replace (moved, never copied, into a protected
+// backup folder of the run's own on their volume), and the registry values and trees it
+// overwrites or deletes, with their old type and data or their absence.
+//
+// The file lies in the publisher folder below Program Files, which only administrators can
+// change. It only grows: one line per record, written at once (so it survives the process), and
+// flushed to the disk before the first change of each step and at the commit. A rollback marks
+// each record it has undone, so that a rollback that is broken off and begun again undoes
+// nothing twice; every undo also is harmless when repeated.
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/append_file.h"
+#include "platform/change_recorder.h"
+#include "platform/held_folder.h"
+#include "platform/registry.h"
+
+namespace lumivane {
+
+// "Lumivane X4 Installer.journal" in the publisher folder below the 64-bit Program Files folder;
+// empty without a Program Files folder.
+std::wstring JournalPath();
+
+// What a rollback, or the end of an earlier run's journal, gave.
+struct RollbackOutcome {
+  bool rolledBack = false;  // changes were taken back
+  // The entries that could not be put back, each with the reason; the journal then stays.
+  std::vector<std::wstring> notRestored;
+  bool Complete() const { return notRestored.empty(); }
+};
+
+class RunJournal : public IChangeRecorder {
+ public:
+  // Starts the journal of a new run at |path|, making its folder when missing. Returns 0,
+  // ERROR_FILE_EXISTS when a journal is there already (a run's that is not finished), or the
+  // Windows error.
+  [[nodiscard]] static DWORD Begin(const std::wstring& path, std::unique_ptr<RunJournal>* journal);
+  RunJournal(const RunJournal&) = delete;
+  RunJournal& operator=(const RunJournal&) = delete;
+  ~RunJournal() override;
+
+  const std::wstring& Path() const { return path_; }
+
+  // A step begins: its first record goes to the disk before the change it describes.
+  void BeginStep();
+
+  [[nodiscard]] DWORD WillCreateFolder(const std::wstring& path) override;
+  [[nodiscard]] DWORD WillCreateFile(const std::wstring& path) override;
+  [[nodiscard]] DWORD MoveAside(const HeldFolder& folder, const std::wstring& name) override;
+  [[nodiscard]] DWORD MoveBack(const HeldFolder& folder, const std::wstring& name) override;
+
+  // Notes what undoes a write of the value |valueName| of root\keyPath (HKEY_LOCAL_MACHINE or
+  // HKEY_CURRENT_USER): its old type and data, its absence, or the key that the write makes.
+  // Returns 0, or the Windows error of a key or value that could not be read: then the write must
+  // not happen. A value noted once in the run is not noted again.
+  [[nodiscard]] DWORD RecordRegistryValue(HKEY root, const std::wstring& keyPath,
+                                          const std::wstring& valueName, RegistryView view);
+  // Notes the whole tree root\keyPath, or its absence, before it is deleted or rewritten. As
+  // RecordRegistryValue.
+  [[nodiscard]] DWORD RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view);
+
+  // The run keeps what it did: the commit mark goes to the disk, then the backups and the
+  // journal are deleted. Returns 0 or the Windows error; once the mark is written, whatever
+  // could not be deleted is deleted at the next start.
+  [[nodiscard]] DWORD Commit();
+  // The run is taken back: every record is undone, latest first, and on success the backups and
+  // the journal go. The journal can take no more records afterwards.
+  RollbackOutcome RollBack();
+
+  // Tests only: the backup folders made so far.
+  std::vector<std::wstring> BackupFoldersForTesting() const;
+
+ private:
+  struct BackupFolder {
+    std::wstring root;  // the volume's root as the paths name it, upper case
+    HeldFolder folder;
+  };
+
+  explicit RunJournal(std::wstring path);
+  // Writes one record of |fields| (flushed when a step has just begun). Called under the lock.
+  DWORD Append(const std::vector<std::wstring>& fields);
+  // The backup folder on the volume of |folder|'s root, made when missing. Called under the lock.
+  DWORD BackupFolderFor(const std::wstring& root, BackupFolder** backup);
+  // Ends the run's own hold on the backup folders, so that they can be removed.
+  void ReleaseBackupFolders();
+
+  std::wstring path_;
+  mutable std::mutex mutex_;
+  AppendOnlyFile file_;
+  DWORD failed_ = 0;  // the first error writing the journal; nothing is changed after it
+  bool flushPending_ = false;
+  unsigned backupCount_ = 0;
+  std::vector<std::unique_ptr<BackupFolder>> backups_;
+  // The paths moved aside (upper case), with the backup folder and name of the latest move.
+  std::map<std::wstring, std::pair<BackupFolder*, std::wstring>> movedAside_;
+  std::set<std::wstring> recorded_;        // registry values and trees, upper case
+  std::vector<std::wstring> createdKeys_;  // upper case, with their hive
+  std::wstring userHive_;                  // "HKU\<SID>" of the current user
+};
+
+// Finishes what an earlier run left in the journal at |path|: without its commit mark it is
+// rolled back; with it, its backups are deleted. No journal, nothing to do.
+RollbackOutcome RecoverInterruptedRun(const std::wstring& path);
+
+}  // namespace lumivane

@@ -1,0 +1,214 @@
+#include "engine/journal.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/held_folder.h"
+#include "platform/registry.h"
+#include "tests/support/test_folders.h"
+
+using namespace lumivane;
+
+namespace {
+
+// A run in a scratch folder of its own, with registry keys of its own (HKCU, and HKLM in the
+// 64-bit view), whose journal lies in the scratch folder too.
+class Journal : public testing::Test {
+ protected:
+  ScratchFolder folder;
+  const std::wstring journalPath = folder / L"run.journal";
+  const std::wstring key =
+      L"Software\\LumivaneJournalTests\\Run" + std::to_wstring(GetCurrentProcessId());
+
+  void SetUp() override {
+    WriteTestFile(folder / L"files\\kept.txt", "kept before");
+    WriteTestFile(folder / L"files\\replaced.dll", "replaced before");
+    WriteTestFile(folder / L"files\\deleted.f1s", "deleted before");
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key, L"overwritten", L"old", RegistryView::Default),
+              0);
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key + L"\\tree\\deeper", L"inside", L"tree data",
+                          RegistryView::Default),
+              0);
+    ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"machine", L"old", RegistryView::Bits64), 0);
+  }
+  void TearDown() override {
+    (void)DeleteKeyTree(HKEY_CURRENT_USER, key, RegistryView::Default);
+    (void)DeleteKeyTree(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64);
+  }
+
+  HeldFolder Held(const std::wstring& path) {
+    HeldFolder held;
+    EXPECT_EQ(HeldFolder::Open(path, FolderCreation::OpenExisting, &held), 0u);
+    return held;
+  }
+
+  // What a run does, each change noted first: a file replaced, a file deleted, a folder and a file
+  // made, a value overwritten, a value and a key added, a tree deleted, a machine value rewritten.
+  void ChangeEverything(RunJournal& journal) {
+    journal.BeginStep();
+    HeldFolder files = Held(folder / L"files");
+    ASSERT_EQ(journal.MoveAside(files, L"replaced.dll"), 0u);
+    ASSERT_EQ(journal.WillCreateFile(folder / L"files\\replaced.dll"), 0u);
+    WriteTestFile(folder / L"files\\replaced.dll", "replaced by the run");
+    ASSERT_EQ(journal.MoveAside(files, L"deleted.f1s"), 0u);
+    journal.BeginStep();
+    ASSERT_EQ(journal.WillCreateFolder(folder / L"files\\new"), 0u);
+    ASSERT_EQ(journal.WillCreateFile(folder / L"files\\new\\added.txt"), 0u);
+    WriteTestFile(folder / L"files\\new\\added.txt", "added by the run");
+    for (const wchar_t* name : {L"overwritten", L"added"}) {
+      ASSERT_EQ(journal.RecordRegistryValue(HKEY_CURRENT_USER, key, name, RegistryView::Default),
+                0u);
+      ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key, name, L"new", RegistryView::Default), 0);
+    }
+    ASSERT_EQ(journal.RecordRegistryValue(HKEY_CURRENT_USER, key + L"\\made\\deeper", L"v",
+                                          RegistryView::Default),
+              0u);
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key + L"\\made\\deeper", L"v", L"new",
+                          RegistryView::Default),
+              0);
+    ASSERT_EQ(journal.RecordRegistryTree(HKEY_CURRENT_USER, key + L"\\tree", RegistryView::Default),
+              0u);
+    ASSERT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, key + L"\\tree", RegistryView::Default), 0);
+    ASSERT_EQ(
+        journal.RecordRegistryValue(HKEY_LOCAL_MACHINE, key, L"machine", RegistryView::Bits64), 0u);
+    ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"machine", L"new", RegistryView::Bits64), 0);
+  }
+
+  void ExpectAsBefore() {
+    EXPECT_EQ(ReadTestFile(folder / L"files\\kept.txt"), "kept before");
+    EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced before");
+    EXPECT_EQ(ReadTestFile(folder / L"files\\deleted.f1s"), "deleted before");
+    EXPECT_FALSE(PathExists(folder / L"files\\new"));
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"old");
+    EXPECT_EQ(EnumValueNames(HKEY_CURRENT_USER, key, RegistryView::Default),
+              std::vector<std::wstring>{L"overwritten"});
+    EXPECT_EQ(EnumSubKeys(HKEY_CURRENT_USER, key, RegistryView::Default),
+              std::vector<std::wstring>{L"tree"});
+    EXPECT_EQ(
+        ReadString(HKEY_CURRENT_USER, key + L"\\tree\\deeper", L"inside", RegistryView::Default),
+        L"tree data");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, L"machine", RegistryView::Bits64), L"old");
+  }
+
+  // Nothing of the journal is left: neither its file nor a backup folder.
+  void ExpectNoJournalLeft() {
+    EXPECT_FALSE(PathExists(journalPath));
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder / L"*Backup*").c_str(), &found);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a backup folder is left";
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  }
+};
+
+TEST_F(Journal, IsOneLineOfTextPerRecordAndOnlyOneRunAtATime) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  ASSERT_EQ(journal->WillCreateFile(L"C:\\Program Files\\Tab\there%.txt"), 0u);
+  const std::string text = ReadTestFile(journalPath);
+  EXPECT_EQ(text,
+            "Lumivane X4 installation journal 1\r\nfile\tC:\\Program Files\\Tab%09here%25.txt\r\n");
+  std::unique_ptr<RunJournal> second;
+  EXPECT_EQ(RunJournal::Begin(journalPath, &second), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_FALSE(second);
+}
+
+TEST_F(Journal, MovesAsideByRenameIntoAProtectedFolderOfTheRun) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  HeldFolder files = Held(folder / L"files");
+  ASSERT_EQ(journal->MoveAside(files, L"replaced.dll"), 0u);
+  EXPECT_FALSE(PathExists(folder / L"files\\replaced.dll"));
+  const std::vector<std::wstring> backups = journal->BackupFoldersForTesting();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadTestFile(backups[0] + L"\\1"), "replaced before");
+  EXPECT_EQ(journal->MoveAside(files, L"none.txt"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Journal, RollbackUndoesEverythingLatestFirstAndLeavesNothingOfItself) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  ChangeEverything(*journal);
+  const RollbackOutcome outcome = journal->RollBack();
+  EXPECT_TRUE(outcome.rolledBack);
+  EXPECT_TRUE(outcome.Complete()) << outcome.notRestored.front();
+  journal.reset();
+  ExpectAsBefore();
+  ExpectNoJournalLeft();
+}
+
+TEST_F(Journal, ReplayingAJournalTwiceIsHarmless) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  ChangeEverything(*journal);
+  // The journal as a killed run left it, before any rollback marked a record.
+  const std::string left = ReadTestFile(journalPath);
+  ASSERT_TRUE(journal->RollBack().Complete());
+  journal.reset();
+  WriteTestFile(journalPath, left);
+  EXPECT_TRUE(RecoverInterruptedRun(journalPath).Complete());
+  ExpectAsBefore();
+  ExpectNoJournalLeft();
+}
+
+TEST_F(Journal, ARecoveryFinishesAKilledRunAndIgnoresItsCutLastLine) {
+  {
+    std::unique_ptr<RunJournal> journal;
+    ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+    ChangeEverything(*journal);
+  }
+  // The record of a change that never began, cut off in the middle.
+  WriteTestFile(journalPath, ReadTestFile(journalPath) + "file\tC:\\kept.t");
+  const RollbackOutcome outcome = RecoverInterruptedRun(journalPath);
+  EXPECT_TRUE(outcome.rolledBack);
+  EXPECT_TRUE(outcome.Complete());
+  ExpectAsBefore();
+  ExpectNoJournalLeft();
+  EXPECT_FALSE(RecoverInterruptedRun(journalPath).rolledBack);
+}
+
+TEST_F(Journal, ACommitKeepsTheRunAndDeletesTheBackupsAlsoWhenItWasCutShort) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  ChangeEverything(*journal);
+  ASSERT_EQ(journal->Commit(), 0u);
+  journal.reset();
+  EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced by the run");
+  EXPECT_FALSE(PathExists(folder / L"files\\deleted.f1s"));
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"new");
+  ExpectNoJournalLeft();
+
+  // A commit whose mark reached the disk but whose backups were not deleted yet.
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  ASSERT_EQ(journal->MoveAside(Held(folder / L"files"), L"kept.txt"), 0u);
+  const std::wstring backups = journal->BackupFoldersForTesting().at(0);
+  journal.reset();
+  WriteTestFile(journalPath, ReadTestFile(journalPath) + "commit\r\n");
+  const RollbackOutcome outcome = RecoverInterruptedRun(journalPath);
+  EXPECT_FALSE(outcome.rolledBack);
+  EXPECT_TRUE(outcome.Complete());
+  EXPECT_FALSE(PathExists(folder / L"files\\kept.txt"));
+  EXPECT_FALSE(PathExists(backups));
+  ExpectNoJournalLeft();
+}
+
+TEST_F(Journal, ARollbackThatCannotFinishKeepsTheJournalAndTheNextRecoveryFinishesIt) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  ChangeEverything(*journal);
+  const std::wstring added = folder / L"files\\new\\added.txt";
+  // Another program holds the run's new file without letting it be deleted.
+  HANDLE holder =
+      CreateFileW(added.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const RollbackOutcome outcome = journal->RollBack();
+  journal.reset();
+  ASSERT_EQ(outcome.notRestored.size(), 1u);
+  EXPECT_EQ(outcome.notRestored[0].rfind(added, 0), 0u) << outcome.notRestored[0];
+  EXPECT_TRUE(PathExists(journalPath));
+  EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced before");
+  CloseHandle(holder);
+  EXPECT_TRUE(RecoverInterruptedRun(journalPath).Complete());
+  ExpectAsBefore();
+  ExpectNoJournalLeft();
+}
+
+}  // namespace
