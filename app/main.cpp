@@ -6,6 +6,7 @@
 
 #include "app/quiet_run.h"
 #include "engine/install_model.h"
+#include "engine/journal.h"
 #include "hosts/discovered_hosts.h"
 #include "platform/fault_text.h"
 #include "platform/product_identity.h"
@@ -24,6 +25,13 @@ std::unique_ptr<InstallModel> DiscoveredModel() {
 }  // namespace lumivane
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+  // Before anything else: what a killed run left is taken back (or its backups deleted). What
+  // cannot be finished now is tried again by the installation, which then changes nothing.
+  try {
+    (void)lumivane::RecoverInterruptedRun(lumivane::JournalPath());
+  } catch (...) {
+    // The installation tries again and reports it.
+  }
   if (lumivane::IsQuietCommandLine(commandLine)) {
     return lumivane::RunQuietInstallation(lumivane::DiscoveredModel);
   }

@@ -23,12 +23,15 @@ int InstallQuietly(InstallModel& model, const InstallChain& chain, QuietRunRepor
   // The shortcut step makes shell links, which need COM on this thread.
   ScopedComInitialization com;
   InstallJob job(&model, chain);
+  // Exit code 1603 means that nothing changed.
+  job.SetRollbackRule(RollbackRule::UnfinishedRunOrError);
   job.SetHosts(model.CopyDiscoveredHosts());
   HeadlessInstallProgressEventSink sink(job, report);
   job.Run(&sink);
   for (const InstallJob::IgnoredFailure& failure : job.IgnoredFailures())
     report.AddIgnoredFailure(failure.step, failure.text);
   report.NoteInstallationReturned(job.CurrentText());
+  if (job.Rollback().rolledBack) report.NoteRollback(job.Rollback().notRestored);
   return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
 }
 

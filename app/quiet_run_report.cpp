@@ -75,6 +75,16 @@ void QuietRunReport::Finish(int exitCode) {
 std::wstring QuietRunReport::Text() const {
   std::wstring text = Product().product + L" quiet installation" + kLineEnd;
   text += L"Started: " + ReportTimeText(start_) + kLineEnd;
+  if (rolledBack_ && notRestored_.empty())
+    text += std::wstring(L"The installation was rolled back: the machine is as it was before.") +
+            kLineEnd;
+  if (rolledBack_ && !notRestored_.empty()) {
+    text +=
+        L"The installation could not be rolled back completely (it is rolled back at the next "
+        L"start); not restored: " +
+        std::to_wstring(notRestored_.size()) + kLineEnd;
+    for (const std::wstring& entry : notRestored_) text += L"  " + entry + kLineEnd;
+  }
   if (end_) {
     text += L"Ended: " + ReportTimeText(*end_) + kLineEnd;
     text += L"Exit code: " + ExitCodeText(exitCode_) + kLineEnd;

@@ -32,6 +32,11 @@ class QuietRunReport {
   void NoteAllStepsDone() { allStepsDone_ = true; }
   // Notes that the installation has returned; |lastItem| is the item it worked on last.
   void NoteInstallationReturned(const std::wstring& lastItem) { lastItem_ = lastItem; }
+  // Notes that the installation was taken back; |notRestored| names what could not be put back.
+  void NoteRollback(const std::vector<std::wstring>& notRestored) {
+    rolledBack_ = true;
+    notRestored_ = notRestored;
+  }
   // Notes the end of the run, now, with |exitCode|.
   void Finish(int exitCode);
 
@@ -55,6 +60,8 @@ class QuietRunReport {
   std::vector<Error> ignoredFailures_;
   bool allStepsDone_ = false;
   std::optional<std::wstring> lastItem_;
+  bool rolledBack_ = false;
+  std::vector<std::wstring> notRestored_;
 };
 
 // "Lumivane X4 Installation.txt" in the user's temporary folder; empty when the user has none.

@@ -1,14 +1,19 @@
 // The product's uninstaller, carried in the payload and registered as the uninstall command:
 // "<Program Files>\Lumivane Software\Lumivane X4 Uninstaller.exe" "Lumivane X4" [/quiet].
 // Its exit codes are those of RunUninstaller, and ERROR_INSTALL_FAILURE (1603) when an exception
-// ended the removal.
+// ended the removal or when an installation that a killed run left could not be taken back.
 
 #include <windows.h>
 
+#include "engine/journal.h"
 #include "integration/removal_program.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
+    // Before anything else: an installation that a killed run left half done is taken back
+    // first; the removal removes nothing while that cannot be finished.
+    if (!lumivane::RecoverInterruptedRun(lumivane::JournalPath()).Complete())
+      return ERROR_INSTALL_FAILURE;
     return static_cast<int>(lumivane::RunUninstaller(GetCommandLineW()));
   } catch (...) {
     // The removal reports no failure but by its exit code.

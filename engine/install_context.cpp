@@ -24,6 +24,37 @@ void InstallContext::ReportItemError(const std::wstring& item, const std::wstrin
   job_.ReportItemError(sink_, item, detail);
 }
 
+RunJournal* InstallContext::Journal() const { return job_.Journal(); }
+
+namespace {
+
+// The registry item as the error text names it.
+std::wstring RegistryItem(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
+  const std::wstring hive =
+      root == HKEY_CURRENT_USER ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\";
+  return hive + keyPath + (valueName.empty() ? L"" : L" [" + valueName + L"]");
+}
+
+}  // namespace
+
+bool InstallContext::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
+                                         const std::wstring& valueName, RegistryView view) {
+  RunJournal* journal = Journal();
+  if (!journal) return true;
+  const DWORD error = journal->RecordRegistryValue(root, keyPath, valueName, view);
+  if (error)
+    ReportItemError(RegistryItem(root, keyPath, valueName), InstallJob::SystemErrorText(error));
+  return error == 0;
+}
+
+bool InstallContext::RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  RunJournal* journal = Journal();
+  if (!journal) return true;
+  const DWORD error = journal->RecordRegistryTree(root, keyPath, view);
+  if (error) ReportItemError(RegistryItem(root, keyPath, L""), InstallJob::SystemErrorText(error));
+  return error == 0;
+}
+
 bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }

@@ -3,12 +3,15 @@
 // and the progress that the sink shows, the progress events, the stop request, the installation
 // log and the extraction of archive resources. Nothing else of the job is within a step's reach.
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/progress_events.h"
 #include "engine/step_result.h"
+#include "platform/registry.h"
 
 namespace lumivane {
 
@@ -16,6 +19,7 @@ class DestinationFolder;
 class InstallJob;
 class InstallModel;
 class IQuarnelHost;
+class RunJournal;
 class ZipArchive;
 
 class InstallContext {
@@ -41,6 +45,18 @@ class InstallContext {
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
+
+  // The run's journal, which notes before each change what undoes it; null when the run keeps
+  // none (see InstallJob::SetRollbackRule).
+  RunJournal* Journal() const;
+  // Notes in the journal what undoes a write of the registry value |valueName| of root\keyPath
+  // (see RunJournal::RecordRegistryValue). True when the write may go ahead (also without a
+  // journal); false after an Error event for a key or value that could not be read, and then the
+  // step must not write it.
+  [[nodiscard]] bool RecordRegistryValue(HKEY root, const std::wstring& keyPath,
+                                         const std::wstring& valueName, RegistryView view);
+  // The same for the whole tree root\keyPath, before it is deleted or rewritten.
+  [[nodiscard]] bool RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view);
 
   // Unpacks the archive resource |resourceName| into |folder|, reporting to the sink and
   // recording its files in the installation log (see InstallJob::ExtractZipResource).

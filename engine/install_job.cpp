@@ -1,6 +1,7 @@
 #include "engine/install_job.h"
 
 #include "engine/install_context.h"
+#include "engine/installation_log.h"
 #include "engine/zip_archive.h"
 #include "platform/fault_text.h"
 #include "platform/held_folder.h"
@@ -21,6 +22,10 @@ bool RunsHere(const InstallStep& step) {
   return step.condition != StepCondition::On64BitWindows || IsWow64();
 }
 
+// The detail of an entry that a rollback could not put back.
+const wchar_t kNotRestoredText[] =
+    L"could not be restored; the installation is taken back at the next start";
+
 }  // namespace
 
 InstallJob::InstallJob(InstallModel* model, InstallChain chain)
@@ -38,6 +43,10 @@ void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
 void InstallJob::Run(IInstallProgressEventSink* sink) {
   ranToTheEnd_ = false;
   ignoredFailures_.clear();
+  rollback_ = {};
+  if (rollbackRule_ != RollbackRule::None) {
+    if (!BeginJournal(sink)) return;
+  }
   try {
     InstallContext context(*this, sink);
     RunSteps(context, sink);
@@ -46,13 +55,66 @@ void InstallJob::Run(IInstallProgressEventSink* sink) {
     ReportFault(sink);
   }
   try {
-    if (logWriterForTesting_)
+    if (journal_)
+      EndJournal(sink);
+    else if (logWriterForTesting_)
       logWriterForTesting_();
     else
       WriteInstallationLog();
   } catch (...) {
     ReportFault(sink);
   }
+}
+
+bool InstallJob::BeginJournal(IInstallProgressEventSink* sink) {
+  finished_ = false;
+  errorRaised_ = false;
+  journal_.reset();
+  DWORD error = 0;
+  try {
+    // What an earlier run left unfinished is put right before anything else changes.
+    const RollbackOutcome earlier = RecoverInterruptedRun(journalPath_);
+    if (!earlier.Complete()) {
+      rollback_ = earlier;
+      for (const std::wstring& entry : earlier.notRestored)
+        ReportItemError(sink, entry, kNotRestoredText);
+      errorRaised_ = true;
+      return false;
+    }
+    error = RunJournal::Begin(journalPath_, &journal_);
+  } catch (...) {
+    ReportFault(sink);
+    return false;
+  }
+  if (!error) return true;
+  errorRaised_ = true;
+  ReportItemError(sink, journalPath_, SystemErrorText(error));
+  return false;
+}
+
+void InstallJob::EndJournal(IInstallProgressEventSink* sink) {
+  const bool keep =
+      ranToTheEnd_ && !(rollbackRule_ == RollbackRule::UnfinishedRunOrError && errorRaised_);
+  if (keep) {
+    DWORD logError = 0;
+    if (logWriterForTesting_)
+      logWriterForTesting_();
+    else
+      logError = WriteJournalledLog();
+    if (logError) ReportItemError(sink, InstallationLogPath(), SystemErrorText(logError));
+    const DWORD error = logError ? logError : journal_->Commit();
+    if (!error) {
+      journal_.reset();
+      return;
+    }
+    // Without its commit mark the next start would take the run back: it goes back now.
+    errorRaised_ = true;
+    if (!logError) ReportItemError(sink, journalPath_, SystemErrorText(error));
+  }
+  rollback_ = journal_->RollBack();
+  journal_.reset();
+  for (const std::wstring& entry : rollback_.notRestored)
+    ReportItemError(sink, entry, kNotRestoredText);
 }
 
 void InstallJob::ReportFault(IInstallProgressEventSink* sink) noexcept {
@@ -77,6 +139,7 @@ void InstallJob::StartPhase(IInstallProgressEventSink* sink) {
 void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* sink) {
   bool phaseStarted = false;
   for (const InstallStep& step : chain_) {
+    if (journal_) journal_->BeginStep();
     if (step.condition != StepCondition::BeforeThePhase && !phaseStarted) {
       StartPhase(sink);
       phaseStarted = true;

@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/install_step.h"
+#include "engine/journal.h"
 #include "engine/progress_events.h"
 #include "engine/step_result.h"
 
@@ -20,6 +22,13 @@ class DestinationFolder;
 class InstallModel;
 class IQuarnelHost;
 
+// Which runs a job takes back, through the journal of its run (engine/journal.h).
+enum class RollbackRule {
+  None,           // none: no journal is kept, and the installation log is written in any case
+  UnfinishedRun,  // a run that does not reach its end (a step ended it, or a stop was asked for)
+  UnfinishedRunOrError,  // also a run that reached its end after an Error event
+};
+
 class InstallJob {
  public:
   // A job for |model| that runs |chain|; without a chain it only unpacks what it is asked to.
@@ -28,12 +37,28 @@ class InstallJob {
   InstallJob& operator=(const InstallJob&) = delete;
   virtual ~InstallJob();
 
+  // Which runs are taken back (RollbackRule::None unless set), and where the run's journal lies
+  // (JournalPath() unless set).
+  void SetRollbackRule(RollbackRule rule, std::wstring journalPath = JournalPath()) {
+    rollbackRule_ = rule;
+    journalPath_ = std::move(journalPath);
+  }
+  // What the last run's rollback gave; rolledBack is false when the run kept what it did.
+  const RollbackOutcome& Rollback() const { return rollback_; }
+  // The journal of the run under way, which notes before each change what undoes it; null
+  // outside a run and without a rollback rule.
+  RunJournal* Journal() const { return journal_.get(); }
+
   // Takes a copy of |hosts| as the hosts that receive plug-ins and computes the progress total:
   // the sum of the shares of the chain's steps that run on this machine.
   void SetHosts(const std::vector<IQuarnelHost*>& hosts);
 
   // Performs the whole installation and writes the installation log, whatever happened. An
-  // exception out of a step ends the chain as a failure: an Error event says what it was.
+  // exception out of a step ends the chain as a failure: an Error event says what it was. With a
+  // rollback rule, a run that the rule takes back leaves the machine as it found it, the
+  // installation log included, and only a run that is kept writes the log; a journal that an
+  // earlier run left is finished first, and when that cannot be done the run changes nothing and
+  // ends with an Error event that names what could not be restored.
   void Run(IInstallProgressEventSink* sink);
 
   void RequestStop() { stopRequested_ = true; }
@@ -113,6 +138,12 @@ class InstallJob {
  private:
   // The chain's steps between the phase's start and Finished; returns when a step ends it.
   void RunSteps(InstallContext& context, IInstallProgressEventSink* sink);
+  // Starts the run's journal; on failure raises Error and returns false.
+  bool BeginJournal(IInstallProgressEventSink* sink);
+  // Keeps the run (writing the log through the journal) or takes it back, by the rule.
+  void EndJournal(IInstallProgressEventSink* sink);
+  // Writes the installation log of a run that is kept, noted in the journal first.
+  DWORD WriteJournalledLog();
   // Resets the counters and the stop request and raises PhaseStarted.
   void StartPhase(IInstallProgressEventSink* sink);
   // Inside a catch handler: raises Error for the exception being handled, keeping currentText
@@ -135,6 +166,10 @@ class InstallJob {
   std::vector<IgnoredFailure> ignoredFailures_;
   std::function<void()> pump_;
   std::function<void()> logWriterForTesting_;
+  RollbackRule rollbackRule_ = RollbackRule::None;
+  std::wstring journalPath_;
+  std::unique_ptr<RunJournal> journal_;
+  RollbackOutcome rollback_;
 };
 
 }  // namespace lumivane

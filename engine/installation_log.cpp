@@ -6,6 +6,7 @@
 
 #include "engine/install_job.h"
 #include "platform/file_system.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -33,21 +34,22 @@ std::wstring InstallationLogPath() {
   return PublisherFolderPath(Product().product + L" Uninstaller.log");
 }
 
-void WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines) {
-  if (path.empty()) return;
+bool WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines) {
+  if (path.empty()) return false;
   UniqueFileHandle file(sys::CreateFileW(path.c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
+  if (!file) return false;
   std::string text;
   for (const std::string& line : lines) {
     text += line;
     text += "\r\n";
   }
   DWORD written = 0;
-  if (!text.empty())
-    (void)sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                         nullptr);
+  return text.empty() ||
+         (sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                         nullptr) &&
+          written == text.size());
 }
 
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
@@ -64,11 +66,28 @@ std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>
 void InstallJob::WriteInstallationLog() const {
   const std::wstring path = InstallationLogPath();
   if (ranToTheEnd_) {
-    WriteLogFile(path, logLines_);
+    (void)WriteLogFile(path, logLines_);
     return;
   }
   // The uninstaller still removes what the earlier installation left and this run did not replace.
-  WriteLogFile(path, LinesKeepingEarlierFiles(logLines_, ReadInstallationLog(path)));
+  (void)WriteLogFile(path, LinesKeepingEarlierFiles(logLines_, ReadInstallationLog(path)));
+}
+
+DWORD InstallJob::WriteJournalledLog() {
+  const std::wstring path = InstallationLogPath();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  PathParts folderPath(path);
+  const std::wstring name = folderPath.Last();
+  folderPath.RemoveLast();
+  HeldFolder folder;
+  if (DWORD error = HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder))
+    return error;
+  // The earlier installation's log comes back with a rollback.
+  DWORD attributes = 0;
+  DWORD error = folder.Attributes(name, &attributes) == 0 ? journal_->MoveAside(folder, name)
+                                                          : journal_->WillCreateFile(path);
+  if (error) return error;
+  return WriteLogFile(path, logLines_) ? 0 : ERROR_WRITE_FAULT;
 }
 
 std::vector<std::wstring> ReadInstallationLog(const std::wstring& path) {

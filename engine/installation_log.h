@@ -18,8 +18,9 @@ std::wstring InstallationLogPath();
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
                                                   const std::vector<std::wstring>& earlier);
 
-// Writes |lines| to |path|, replacing the file; nothing happens when it cannot be created.
-void WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines);
+// Writes |lines| to |path|, replacing the file. Returns false when it could not be written whole
+// (nothing is written when it cannot be created).
+bool WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines);
 
 // The paths of the log at |path| in file order: lines end at a line feed, a carriage return
 // before it is dropped, lines of fewer than two characters are skipped. Empty when unreadable.

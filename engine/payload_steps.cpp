@@ -32,12 +32,19 @@ StepResult InstallProgramFiles(InstallContext& context) {
 
   const ProductIdentity& product = Product();
   const std::wstring serverPathsKey = product.installationKey + L"\\ServerPaths";
+  // The records and the product keys come back as they were with a rollback.
+  if (!context.RecordRegistryTree(HKEY_CURRENT_USER, serverPathsKey, RegistryView::Default))
+    return {};
   (void)DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
                    RegistryView::Default);
   for (int i = 0; i < archive->MemberCount(); ++i) {
     const std::optional<ServerPathRecord> record =
         ServerPathRecordFor(archive->Member(i), programFiles);
     if (!record) continue;
+    const std::wstring productKey = L"Software\\" + product.company + L"\\" + record->application;
+    if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, productKey, product.serverPathValue,
+                                     RegistryView::Bits64))
+      continue;
     (void)WriteString(HKEY_LOCAL_MACHINE,
                       L"Software\\" + product.company + L"\\" + record->application,
                       product.serverPathValue, record->serverPath, RegistryView::Bits64);

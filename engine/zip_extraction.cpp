@@ -104,6 +104,8 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
     return result;
   }
 
+  // What stays after the run can be taken back with it.
+  if (recordInLog && journal_) destination.SetChangeRecorder(journal_.get());
   const std::wstring& folder = destination.Path();
   const int count = archive->MemberCount();
   std::vector<std::wstring> names(static_cast<size_t>(count));

@@ -76,14 +76,30 @@ void NotifyAssociationsChanged() {
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
-StepResult RegisterFileAssociations(InstallContext&) {
+StepResult RegisterFileAssociations(InstallContext& context) {
+  std::vector<std::wstring> extensions;
+  AssociatedExtensions(extensions);
+  // Everything the step writes is noted first; a rollback gives back what was there.
+  for (const ProductProgId& entry : kProductProgIds) {
+    if (!context.RecordRegistryTree(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + entry.progId,
+                                    RegistryView::Bits64))
+      return {};
+    if (entry.ownExtension &&
+        !context.RecordRegistryValue(
+            HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + entry.ownExtension + L"\\" + kOpenWithKey,
+            entry.progId, RegistryView::Bits64))
+      return {};
+  }
+  for (const std::wstring& extension : extensions)
+    if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE,
+                                     kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
+                                     kImageProgId, RegistryView::Bits64))
+      return {};
   const std::wstring executable = ProductExecutablePath(Product().product);
   for (const ProductProgId& entry : kProductProgIds) {
     RegisterProgId(entry.progId, entry.description, executable, entry.iconIndex);
     if (entry.ownExtension) AddOpenWith(entry.ownExtension, entry.progId);
   }
-  std::vector<std::wstring> extensions;
-  AssociatedExtensions(extensions);
   for (const std::wstring& extension : extensions) AddOpenWith(L"." + extension, kImageProgId);
   NotifyAssociationsChanged();
   return {};

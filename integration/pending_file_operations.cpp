@@ -48,7 +48,11 @@ void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
   (void)WriteMultiString(root, keyPath, kPendingOperationsValue, kept);
 }
 
-StepResult CancelPendingFileOperations(InstallContext&) {
+StepResult CancelPendingFileOperations(InstallContext& context) {
+  // A rollback gives the withdrawn operations back.
+  if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingOperationsValue,
+                                   RegistryView::Default))
+    return {};
   (void)CancelPendingFileOperations(Product().product);
   return {};
 }

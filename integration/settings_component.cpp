@@ -24,8 +24,19 @@ std::wstring SettingsComponentFolder() {
   return PathParts(ProgramFiles64()).Append(Product().company).Append(kComponentName).Join();
 }
 
-StepResult RegisterSettingsComponent(InstallContext&) {
+StepResult RegisterSettingsComponent(InstallContext& context) {
   const std::wstring folder = SettingsComponentFolder();
+  // Noted first, so that a rollback gives back the earlier component and ".f1s" program.
+  for (const std::wstring& product : ProductList())
+    if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, kSharedComponentsKey, product,
+                                     RegistryView::Default))
+      return {};
+  if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, kSettingsExtensionKey, L"",
+                                   RegistryView::Bits64) ||
+      !context.RecordRegistryTree(HKEY_LOCAL_MACHINE,
+                                  std::wstring(L"Software\\Classes\\") + kSettingsProgId,
+                                  RegistryView::Bits64))
+    return {};
   // Every product that ships the component records it under its own name. Deliberately without a
   // view request: the record belongs in the 32-bit view (Wow6432Node on 64-bit Windows).
   for (const std::wstring& product : ProductList())

@@ -9,8 +9,11 @@
 #include <iterator>
 
 #include "engine/install_context.h"
+#include "engine/install_job.h"
 #include "engine/install_model.h"
+#include "engine/journal.h"
 #include "integration/file_associations.h"
+#include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
@@ -67,6 +70,15 @@ HeldFolder LinkFolder(const ShortcutKind& kind, const std::wstring& lookedUp) {
   return own;
 }
 
+// Notes in |journal| what undoes saving the link |linkName| into |folder|: an earlier link there
+// is moved aside, or the new file is noted as made. Returns 0 or the Windows error.
+DWORD PrepareLinkPlace(RunJournal& journal, const HeldFolder& folder,
+                       const std::wstring& linkName) {
+  DWORD attributes = 0;
+  if (folder.Attributes(linkName, &attributes) == 0) return journal.MoveAside(folder, linkName);
+  return journal.WillCreateFile(folder.PathOf(linkName));
+}
+
 }  // namespace
 
 std::vector<std::wstring> ProductList() { return Split(kApplicationList, L";"); }
@@ -77,7 +89,7 @@ ShortcutPlaces InstallerShortcutPlaces() {
           Product().installationKey};
 }
 
-void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
+DWORD CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, RunJournal* journal) {
   bool chosen[std::size(kShortcutKinds)] = {};
   bool anyChosen = false;
   for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
@@ -85,14 +97,20 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
     anyChosen = anyChosen || chosen[i];
   }
   // An installation without shortcuts keeps the record of the shortcuts an earlier one made.
-  if (!anyChosen) return;
+  if (!anyChosen) return 0;
 
   ComPtr<IShellLinkW> link;
   if (FAILED(sys::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                    link.put_void())))
-    return;
+    return 0;
 
   const std::wstring recordKey = RecordKey(places.recordParentKey);
+  if (journal) {
+    if (DWORD error =
+            journal->RecordRegistryTree(HKEY_CURRENT_USER, recordKey, RegistryView::Default))
+      return error;
+  }
+  DWORD journalError = 0;
   (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
   for (const std::wstring& product : ProductList()) {
     for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
@@ -104,19 +122,35 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places) {
       if (kind.ownFolder) folderPath.Append(*kind.ownFolder);
       const std::wstring linkName = product + kLinkExtension;
       const std::wstring linkPath = PathParts(folderPath).Append(linkName).Join();
+      if (journal && kind.ownFolder && !PathExists(folderPath.Join())) {
+        if (DWORD error = journal->WillCreateFolder(folderPath.Join())) {
+          if (!journalError) journalError = error;
+          continue;
+        }
+      }
       // The user's Quick Launch folder is the user's to change: the link goes only into a file
       // made there just now, reached without following a link.
       const HeldFolder folder = LinkFolder(kind, lookedUp);
+      if (folder.IsHeld() && journal) {
+        if (DWORD error = PrepareLinkPlace(*journal, folder, linkName)) {
+          if (!journalError) journalError = error;
+          continue;
+        }
+      }
       if (folder.IsHeld()) SaveLink(link.get(), folder, product, linkName);
       // Recorded even when the save failed: deleting a file that was never made is harmless.
       (void)WriteString(HKEY_CURRENT_USER, recordKey, product + kind.recordSuffix, linkPath,
                         RegistryView::Default);
     }
   }
+  return journalError;
 }
 
 StepResult CreateShortcuts(InstallContext& context) {
-  if (context.Model()) CreateShortcuts(*context.Model(), InstallerShortcutPlaces());
+  if (!context.Model()) return {};
+  const DWORD error =
+      CreateShortcuts(*context.Model(), InstallerShortcutPlaces(), context.Journal());
+  if (error) context.ReportItemError(Product().product, InstallJob::SystemErrorText(error));
   return {};
 }
 

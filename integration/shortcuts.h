@@ -3,6 +3,8 @@
 // Quick Launch) and their record, the subkey "shortcuts" of a key below HKEY_CURRENT_USER, which
 // names every link file the latest installation made.
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ namespace lumivane {
 
 class InfoByKey;
 class InstallContext;
+class RunJournal;
 
 // The names of the application list ("Lumivane X4").
 std::vector<std::wstring> ProductList();
@@ -34,7 +37,11 @@ ShortcutPlaces InstallerShortcutPlaces();
 // 3 start menu, 2 quick launch) and replaces the record with them. With every choice off, or when
 // no shell-link object can be made (COM must be initialised on the calling thread), nothing
 // changes. Failures are silent.
-void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places);
+// With |journal|, everything is noted there before it changes: the record, each link file (an
+// earlier one is moved aside) and the start-menu folder; a shortcut that cannot be noted is not
+// made. Returns 0, or the first Windows error of noting a change.
+DWORD CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places,
+                      RunJournal* journal = nullptr);
 
 // The installation step: the same with the model's choices and the installer's places (nothing
 // without a model). It always succeeds.

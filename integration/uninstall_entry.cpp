@@ -23,10 +23,12 @@ std::wstring UninstallerPath() {
 
 std::wstring UninstallEntryName() { return kPublisherFolder + L" " + Product().product; }
 
-StepResult RegisterUninstallEntry(InstallContext&) {
+StepResult RegisterUninstallEntry(InstallContext& context) {
   const std::wstring& product = Product().product;
   const std::wstring uninstaller = UninstallerPath();
   const std::wstring key = std::wstring(kUninstallKey) + L"\\" + UninstallEntryName();
+  // A rollback gives back the entry of the earlier installation, or none.
+  if (!context.RecordRegistryTree(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64)) return {};
   // Only these four: Windows needs nothing else to list the product and start its removal.
   const std::pair<const wchar_t*, std::wstring> values[] = {
       {L"DisplayName", UninstallEntryName()},

@@ -53,7 +53,10 @@ void SetErrorQuestionForTesting(
 
 ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model)
     : ProgressView(mainWindow, messageLoop, model,
-                   std::make_unique<InstallJob>(&model, InstallationChain())) {}
+                   std::make_unique<InstallJob>(&model, InstallationChain())) {
+  // A run the user stopped, or one that a step ended, leaves the machine as it was.
+  Job().SetRollbackRule(RollbackRule::UnfinishedRun);
+}
 
 ProgressView::ProgressView(HWND mainWindow, MessageLoop& messageLoop, InstallModel& model,
                            std::unique_ptr<InstallJob> job)

@@ -1,7 +1,8 @@
-// Runs that fail or stop part-way still leave the installation log that the uninstaller needs: a
-// preset that its owner makes huge while the installation runs, and a re-installation stopped at
-// its first event. The installations run in this process, from the payload it carries as the
-// installer does; the first installation of the stopped case is the built installer's.
+// Runs that fail or stop part-way: a quiet run whose preset its owner makes huge while the
+// installation runs is taken back, the installation log with it; a re-installation without a
+// rollback, stopped at its first event, still leaves the log that the uninstaller needs. The
+// installations run in this process, from the payload it carries as the installer does; the first
+// installation of the stopped case is the built installer's.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -68,7 +69,7 @@ bool MakeHuge(const std::wstring& file, long long size) {
   return SetFilePointerEx(handle.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(handle.get());
 }
 
-TEST(OversizedPreset, TheQuietRunEndsWithInstallFailureWritesTheLogAndNamesThePreset) {
+TEST(OversizedPreset, TheQuietRunEndsWithInstallFailureNamesThePresetAndIsTakenBack) {
   const std::wstring lightroom = NormalizePath(UserAppData()) + L"\\Adobe\\Lightroom";
   const bool lightroomExisted = PathExists(lightroom);
   ASSERT_TRUE(CreateFolderPath(lightroom));
@@ -98,14 +99,17 @@ TEST(OversizedPreset, TheQuietRunEndsWithInstallFailureWritesTheLogAndNamesThePr
 
   EXPECT_TRUE(madeHuge);
   EXPECT_EQ(exitCode, ERROR_INSTALL_FAILURE);
-  const std::vector<std::wstring> logged = ReadInstallationLog(InstallationLogPath());
-  EXPECT_TRUE(IsLogged(logged, preset));
-  for (const std::wstring& file : ArchiveFiles(L"ZIP_FILE_PROGRAMDATA", CommonAppData()))
-    EXPECT_TRUE(IsLogged(logged, file)) << file;
+  // The log follows the machine: there was none before the run.
+  EXPECT_FALSE(PathExists(InstallationLogPath()));
+  EXPECT_FALSE(PathExists(preset));
+  EXPECT_FALSE(PathExists(presets));
 
   const QuietRunReportFile report(temp.Path() + L"Lumivane X4 Installation.txt");
   ASSERT_TRUE(report.wellFormed);
   EXPECT_EQ(report.Value(L"Exit code"), L"1603 (the installation failed)");
+  EXPECT_NE(std::find(report.lines.begin(), report.lines.end(),
+                      L"The installation was rolled back: the machine is as it was before."),
+            report.lines.end());
   const std::vector<std::wstring> errors = report.ErrorLines();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], L"Errors: 1");

@@ -1,8 +1,9 @@
 // Installations through the wizard, driven from outside as a person would: the host selection
 // with its boxes and names, the custom install page with a remembered or a chosen folder, the
 // shortcut choices, the copying page with its error question, closing the window while files
-// are copied, the host-running page, the completion and error pages, and a second installation
-// after going back. The effects are checked on disk and in the registry.
+// are copied (both of which take the run back), the host-running page, the completion and error
+// pages, and a second installation after going back. The effects are checked on disk and in the
+// registry.
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -56,14 +57,31 @@ std::wstring LongCopyInstallerPath() {
   return arguments.size() > 4 ? WindowsPathFromArgument(arguments[4].c_str()) : L"";
 }
 
-// The installation log of a run stopped while the Program Files archive of |archiveFiles| files
-// was copied: it names some files, each on disk, and fewer than that archive alone holds.
-void ExpectLogOfARunStoppedInTheProgramFiles(size_t archiveFiles) {
-  const std::vector<std::wstring> logged = ReadInstallationLog(InstallationLogPath());
-  EXPECT_FALSE(logged.empty()) << "the log names no file";
-  EXPECT_LT(logged.size(), archiveFiles) << "the run was not stopped while files were copied";
-  for (const std::wstring& file : logged) EXPECT_TRUE(PathExists(file)) << ToUtf8(file);
-}
+// What a run that does not reach its end must leave as it found it: the installation log and
+// every file of the Program Files archive (each there with its bytes, or absent).
+class MachineBefore {
+ public:
+  MachineBefore() {
+    for (const std::wstring& name : PayloadFiles().at(L"ZIP_FILE_PROGRAMFILES"))
+      files_.push_back(Snapshot(ProgramFile(name)));
+    files_.push_back(Snapshot(InstallationLogPath()));
+  }
+  void ExpectUnchanged() const {
+    for (const auto& [path, bytes] : files_) {
+      EXPECT_EQ(PathExists(path), bytes.has_value()) << ToUtf8(path);
+      if (bytes && PathExists(path)) {
+        EXPECT_TRUE(ReadTestFile(path) == *bytes) << ToUtf8(path);
+      }
+    }
+  }
+
+ private:
+  static std::pair<std::wstring, std::optional<std::string>> Snapshot(const std::wstring& path) {
+    if (!PathExists(path)) return {path, std::nullopt};
+    return {path, ReadTestFile(path)};
+  }
+  std::vector<std::pair<std::wstring, std::optional<std::string>>> files_;
+};
 
 // The remembered custom plug-in folder, set for a test and put back as it was afterwards.
 class RememberedFolder {
@@ -492,8 +510,9 @@ TEST_F(Copying, AFileErrorAnsweredYesGoesOnAndEndsOnTheErrorPage) {
   EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
 }
 
-TEST_F(Copying, AFileErrorAnsweredNoEndsTheProgramAndWritesTheLog) {
-  DeleteFileW(InstallationLogPath().c_str());
+TEST_F(Copying, AFileErrorAnsweredNoEndsTheProgramAndLeavesTheMachineAsItWas) {
+  if (!PathExists(ProductProgram())) WriteTestFile(ProductProgram(), "held by the test");
+  const MachineBefore before;
   HeldFile held(ProductProgram());
   ASSERT_TRUE(held);
   Open(Expected().licenseTitle);
@@ -504,13 +523,15 @@ TEST_F(Copying, AFileErrorAnsweredNoEndsTheProgramAndWritesTheLog) {
   ASSERT_TRUE(question->Press(IDNO));
   EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0));
   held.Release();
-  ExpectLogOfARunStoppedInTheProgramFiles(PayloadFiles().at(L"ZIP_FILE_PROGRAMFILES").size());
+  before.ExpectUnchanged();
 }
 
-TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog) {
+TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndLeavesTheMachineAsItWas) {
   const std::wstring installer = LongCopyInstallerPath();
   ASSERT_FALSE(installer.empty()) << "the test program needs the long-copy installer's path";
-  DeleteFileW(InstallationLogPath().c_str());
+  const std::wstring longCopy = ProgramFile(L"Quarnel\\Lumivane X4\\Long Copy");
+  ASSERT_FALSE(PathExists(longCopy));
+  const MachineBefore before;
   ASSERT_TRUE(wizard_.OpenProgram(installer)) << "no window of class \"Quarnel Installer\"";
   ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
   ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
@@ -523,10 +544,9 @@ TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndWritesTheLog
   PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0))
       << "the program did not end after the window was closed";
-  ExpectLogOfARunStoppedInTheProgramFiles(LONG_COPY_FILES);
-  // The few files of the long copy go again, so that later tests find the usual installation.
-  for (const std::wstring& file : ReadInstallationLog(InstallationLogPath()))
-    DeleteFileW(file.c_str());
+  // None of the long copy's files, the usual installation's in their place.
+  EXPECT_FALSE(PathExists(longCopy));
+  before.ExpectUnchanged();
 }
 
 // The commands that start other work (the removal, the custom install offer, the bill of
