@@ -637,32 +637,12 @@ DWORD HeldFolder::MoveEntry(const std::wstring& name, const HeldFolder& target,
                             const std::wstring& newName, bool replace) const {
   if (!node_ || !target.node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name) || !IsPlainName(newName)) return ERROR_INVALID_NAME;
-  const NativeCalls& native = Native();
-  if (!native.setInformation || !native.errorOf) return ERROR_PROC_NOT_FOUND;
   UniqueFileHandle entry;
   if (DWORD error = OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing,
                                  FILE_OPEN, 0, nullptr, &entry))
     return error;
-  // FILE_RENAME_INFORMATION: the new name relative to the target folder's handle, so that the
-  // way to the target is the held one and no path is resolved again. (kernel32's own form
-  // resolves a relative name against the current folder.)
-  struct RenameHead {
-    BOOLEAN replaceIfExists;
-    HANDLE rootDirectory;
-    ULONG fileNameLength;
-  };
-  const ULONG nameBytes = static_cast<ULONG>(newName.size() * sizeof(wchar_t));
-  std::vector<BYTE> information(sizeof(RenameHead) + nameBytes + sizeof(wchar_t), 0);
-  RenameHead head{static_cast<BOOLEAN>(replace ? TRUE : FALSE), target.Handle(), nameBytes};
-  memcpy(information.data(), &head, sizeof head);
-  memcpy(information.data() + offsetof(FILE_RENAME_INFO, FileName), newName.data(), nameBytes);
-  IO_STATUS_BLOCK io{};
-  constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
-  const NTSTATUS status =
-      native.setInformation(entry.get(), &io, information.data(),
-                            static_cast<ULONG>(information.size()), kFileRenameInformation);
-  if (!NT_SUCCESS(status)) return native.errorOf(status);
-  return 0;
+  // The new name is given relative to the target's handle: the way there is the held one.
+  return target.RenameInto(entry.get(), newName, replace);
 }
 
 DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {

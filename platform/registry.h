@@ -83,6 +83,10 @@ struct RegistryTreeEntry {
   bool isValue = false;
   std::wstring valueName;
   RegistryValueData value;
+  friend bool operator==(const RegistryTreeEntry& a, const RegistryTreeEntry& b) {
+    return a.relativeKey == b.relativeKey && a.isValue == b.isValue && a.valueName == b.valueName &&
+           a.value == b.value;
+  }
 };
 
 // Everything below and in root\keyPath, each key before its values and its subkeys. Returns 0,
