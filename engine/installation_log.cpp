@@ -46,10 +46,9 @@ bool WriteLogFile(const std::wstring& path, const std::vector<std::string>& line
     text += "\r\n";
   }
   DWORD written = 0;
-  return text.empty() ||
-         (sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                         nullptr) &&
-          written == text.size());
+  return text.empty() || (sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
+                                         &written, nullptr) &&
+                          written == text.size());
 }
 
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,

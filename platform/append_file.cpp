@@ -1,12 +1,14 @@
 #include "platform/append_file.h"
 
+#include "platform/system_calls.h"
+
 namespace lumivane {
 
 namespace {
 
 DWORD Open(const std::wstring& path, DWORD disposition, UniqueFileHandle* handle) {
-  handle->reset(CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
-                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  handle->reset(sys::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ,
+                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   return handle->valid() ? 0 : GetLastError();
 }
 
@@ -25,8 +27,8 @@ DWORD AppendOnlyFile::Append(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD wrote = 0;
-    if (!WriteFile(file_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                   &wrote, nullptr))
+    if (!sys::WriteFile(file_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                        &wrote, nullptr))
       return GetLastError();
     if (wrote == 0) return ERROR_WRITE_FAULT;
     done += wrote;
@@ -36,14 +38,14 @@ DWORD AppendOnlyFile::Append(const std::string& bytes) {
 
 DWORD AppendOnlyFile::Flush() {
   if (!file_) return ERROR_INVALID_HANDLE;
-  return FlushFileBuffers(file_.get()) ? 0 : GetLastError();
+  return sys::FlushFileBuffers(file_.get()) ? 0 : GetLastError();
 }
 
 DWORD ReadWholeFile(const std::wstring& path, std::string* bytes) {
   bytes->clear();
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFileHandle file(sys::CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD error = GetLastError();
     return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
@@ -51,14 +53,14 @@ DWORD ReadWholeFile(const std::wstring& path, std::string* bytes) {
   char buffer[64 * 1024];
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return GetLastError();
+    if (!sys::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return GetLastError();
     if (read == 0) return 0;
     bytes->append(buffer, read);
   }
 }
 
 DWORD DeleteProtectedFile(const std::wstring& path) {
-  if (DeleteFileW(path.c_str())) return 0;
+  if (sys::DeleteFileW(path.c_str())) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
 }

@@ -237,12 +237,13 @@ bool IsAbsence(LONG error) {
 
 LONG QueryRaw(HKEY key, const std::wstring& valueName, RegistryValueData* value) {
   DWORD size = 0;
-  LONG result = RegQueryValueExW(key, valueName.c_str(), nullptr, &value->type, nullptr, &size);
+  LONG result =
+      sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &value->type, nullptr, &size);
   while (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
     value->bytes.assign(size, 0);
     DWORD got = size;
-    result = RegQueryValueExW(key, valueName.c_str(), nullptr, &value->type,
-                              value->bytes.empty() ? nullptr : value->bytes.data(), &got);
+    result = sys::RegQueryValueExW(key, valueName.c_str(), nullptr, &value->type,
+                                   value->bytes.empty() ? nullptr : value->bytes.data(), &got);
     if (result == ERROR_SUCCESS) {
       value->bytes.resize(got);
       return 0;
@@ -254,8 +255,9 @@ LONG QueryRaw(HKEY key, const std::wstring& valueName, RegistryValueData* value)
 }
 
 LONG CreateKey(HKEY root, const std::wstring& keyPath, RegistryView view, UniqueHkey* key) {
-  const LONG result = RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                      KEY_WRITE | ViewFlag(view), nullptr, key->put(), nullptr);
+  const LONG result =
+      sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_WRITE | ViewFlag(view), nullptr, key->put(), nullptr);
   if (result != ERROR_SUCCESS) key->release();
   return result;
 }
@@ -274,8 +276,8 @@ LONG ReadTreeBelow(HKEY root, const std::wstring& keyPath, const std::wstring& r
   std::wstring name(kMaxKeyNameLength + 1, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyNameLength + 1;
-    const LONG result =
-        RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    const LONG result = sys::RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr,
+                                           nullptr, nullptr);
     if (result == ERROR_NO_MORE_ITEMS) break;
     if (result != ERROR_SUCCESS) return result;
     RegistryTreeEntry entry{relative, true, std::wstring(name.data(), length), {}};
@@ -285,8 +287,8 @@ LONG ReadTreeBelow(HKEY root, const std::wstring& keyPath, const std::wstring& r
   std::vector<std::wstring> subkeys;
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyNameLength + 1;
-    const LONG result =
-        RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    const LONG result = sys::RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr,
+                                           nullptr, nullptr);
     if (result == ERROR_NO_MORE_ITEMS) break;
     if (result != ERROR_SUCCESS) return result;
     subkeys.emplace_back(name.data(), length);
@@ -314,9 +316,9 @@ LONG WriteRawValue(HKEY root, const std::wstring& keyPath, const std::wstring& v
                    RegistryView view, const RegistryValueData& value) {
   UniqueHkey key;
   if (const LONG result = CreateKey(root, keyPath, view, &key)) return result;
-  return RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0, value.type,
-                        value.bytes.empty() ? nullptr : value.bytes.data(),
-                        static_cast<DWORD>(value.bytes.size()));
+  return sys::RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0,
+                             value.type, value.bytes.empty() ? nullptr : value.bytes.data(),
+                             static_cast<DWORD>(value.bytes.size()));
 }
 
 LONG KeyExists(HKEY root, const std::wstring& keyPath, RegistryView view, bool* exists) {
