@@ -55,12 +55,14 @@ void InstallJob::Run(IInstallProgressEventSink* sink) {
     ReportFault(sink);
   }
   try {
+    logError_ = 0;
     if (journal_)
       EndJournal(sink);
     else if (logWriterForTesting_)
       logWriterForTesting_();
     else
       WriteInstallationLog();
+    if (logError_) ReportItemError(sink, InstallationLogPath(), SystemMessage(logError_));
   } catch (...) {
     ReportFault(sink);
   }

@@ -98,9 +98,10 @@ class InstallJob {
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
 
-  // Writes the installation log from the collected lines; nothing happens when it cannot be made.
-  // After a run that ended before its last step, the earlier log's files that still exist stay
-  // in it too.
+  // Writes the installation log from the collected lines, and the earlier log's files that still
+  // exist and this run did not name (a host left out this time keeps its files logged). A failure
+  // to read the earlier log or to write the new one is kept for Run to report; the earlier log
+  // then stays as it was.
   void WriteInstallationLog() const;
   // Replaces the writing of the installation log at the end of Run by |write|, so that a test of
   // the chain sees when it happens without touching the machine. An empty function restores it.
@@ -164,6 +165,7 @@ class InstallJob {
   bool errorRaised_ = false;
   bool ranToTheEnd_ = false;  // every step ran and no stop was asked for
   std::vector<IgnoredFailure> ignoredFailures_;
+  mutable DWORD logError_ = 0;  // why the installation log could not be read or written
   std::function<void()> pump_;
   std::function<void()> logWriterForTesting_;
   RollbackRule rollbackRule_ = RollbackRule::None;

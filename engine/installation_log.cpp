@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
+#include "platform/limited_read.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/system_calls.h"
@@ -17,6 +18,9 @@
 namespace lumivane {
 
 namespace {
+
+// No log comes near this; a larger file is not one of ours.
+constexpr size_t kLargestLog = 64 * 1024 * 1024;
 
 // |path| as the file system compares names: without regard to letter case.
 std::wstring ComparablePath(const std::wstring& path) {
@@ -34,21 +38,28 @@ std::wstring InstallationLogPath() {
   return PublisherFolderPath(Product().product + L" Uninstaller.log");
 }
 
-bool WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines) {
-  if (path.empty()) return false;
-  UniqueFileHandle file(sys::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+DWORD WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
   std::string text;
   for (const std::string& line : lines) {
     text += line;
     text += "\r\n";
   }
-  DWORD written = 0;
-  return text.empty() || (sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
-                                         &written, nullptr) &&
-                          written == text.size());
+  // Written whole beside the log and then put in its place, so that a log that cannot be written
+  // leaves the earlier one as it was rather than a part of the new one.
+  const std::wstring next = path + L".new";
+  DWORD error = 0;
+  {
+    UniqueFileHandle file(sys::CreateFileW(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    error = WriteAll(file.get(), text.data(), text.size());
+    if (!error && !sys::FlushFileBuffers(file.get())) error = GetLastError();
+  }
+  if (!error && !sys::MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    error = GetLastError();
+  if (error) (void)sys::DeleteFileW(next.c_str());
+  return error;
 }
 
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
@@ -64,17 +75,30 @@ std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>
 
 void InstallJob::WriteInstallationLog() const {
   const std::wstring path = InstallationLogPath();
-  if (ranToTheEnd_) {
-    (void)WriteLogFile(path, logLines_);
+  // The uninstaller still removes what the earlier installation left and this run did not
+  // replace: files of a host that this run did not reach, or did not find this time.
+  std::vector<std::wstring> earlier;
+  if (const DWORD error = ReadInstallationLog(path, &earlier);
+      error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    // Replaced without the earlier files, the log would lose them: it stays as it is.
+    logError_ = error;
     return;
   }
-  // The uninstaller still removes what the earlier installation left and this run did not replace.
-  (void)WriteLogFile(path, LinesKeepingEarlierFiles(logLines_, ReadInstallationLog(path)));
+  const std::vector<std::string> lines = LinesKeepingEarlierFiles(logLines_, earlier);
+  // Once more after a failure: without the log the removal would leave every file of the run.
+  DWORD error = WriteLogFile(path, lines);
+  if (error && WriteLogFile(path, lines) == 0) error = 0;
+  logError_ = error;
 }
 
 DWORD InstallJob::WriteJournalledLog() {
   const std::wstring path = InstallationLogPath();
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  // The files of the earlier installation that this run did not replace stay in the log.
+  std::vector<std::wstring> earlier;
+  if (const DWORD error = ReadInstallationLog(path, &earlier);
+      error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    return error;
   PathParts folderPath(path);
   const std::wstring name = folderPath.Last();
   folderPath.RemoveLast();
@@ -86,21 +110,25 @@ DWORD InstallJob::WriteJournalledLog() {
   DWORD error = folder.Attributes(name, &attributes) == 0 ? journal_->MoveAside(folder, name)
                                                           : journal_->WillCreateFile(path);
   if (error) return error;
-  return WriteLogFile(path, logLines_) ? 0 : ERROR_WRITE_FAULT;
+  return WriteLogFile(path, LinesKeepingEarlierFiles(logLines_, earlier));
 }
 
 std::vector<std::wstring> ReadInstallationLog(const std::wstring& path) {
   std::vector<std::wstring> paths;
-  if (path.empty()) return paths;
+  (void)ReadInstallationLog(path, &paths);
+  return paths;
+}
+
+DWORD ReadInstallationLog(const std::wstring& path, std::vector<std::wstring>* read) {
+  std::vector<std::wstring>& paths = *read;
+  paths.clear();
+  if (path.empty()) return ERROR_FILE_NOT_FOUND;
   UniqueFileHandle file(sys::CreateFileW(path.c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return paths;
+  if (!file) return GetLastError();
   std::string text;
-  char buffer[64 * 1024];
-  DWORD read = 0;
-  while (sys::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-    text.append(buffer, read);
+  if (const DWORD error = ReadFileUpTo(file.get(), kLargestLog, &text)) return error;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -110,7 +138,7 @@ std::vector<std::wstring> ReadInstallationLog(const std::wstring& path) {
     if (line.size() >= 2) paths.push_back(FromUtf8(line));
     start = end + 1;
   }
-  return paths;
+  return 0;
 }
 
 }  // namespace lumivane

@@ -3,6 +3,8 @@
 // without byte-order mark, CRLF after every line. Written at the end of every install run; read
 // by the removal.
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -12,18 +14,21 @@ namespace lumivane {
 // Program Files folder.
 std::wstring InstallationLogPath();
 
-// The lines of the log of a run that ended before its last step, which may have left files of the
-// earlier installation in place: |lines| as they are, then each path of |earlier| (the earlier
+// The lines of a run's log, which keeps the files of the earlier installation that the run left in
+// place: |lines| as they are, then each path of |earlier| (the earlier
 // log's) in its order that names an existing file and is not named yet, letter case aside.
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
                                                   const std::vector<std::wstring>& earlier);
 
-// Writes |lines| to |path|, replacing the file. Returns false when it could not be written whole
-// (nothing is written when it cannot be created).
-bool WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines);
+// Writes |lines| to |path|, replacing the file only once they are all written. Returns 0 or the
+// Windows error; the file at |path| is then left as it was.
+[[nodiscard]] DWORD WriteLogFile(const std::wstring& path, const std::vector<std::string>& lines);
 
 // The paths of the log at |path| in file order: lines end at a line feed, a carriage return
 // before it is dropped, lines of fewer than two characters are skipped. Empty when unreadable.
 std::vector<std::wstring> ReadInstallationLog(const std::wstring& path);
+// The same into |paths|. Returns 0, or the Windows error of opening or reading the log
+// (ERROR_FILE_NOT_FOUND when there is none).
+[[nodiscard]] DWORD ReadInstallationLog(const std::wstring& path, std::vector<std::wstring>* paths);
 
 }  // namespace lumivane

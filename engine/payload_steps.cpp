@@ -6,20 +6,24 @@
 #include "engine/install_context.h"
 #include "engine/maker_folder.h"
 #include "engine/server_paths.h"
+#include "engine/step_failures.h"
 #include "engine/zip_archive.h"
 #include "platform/destination_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "platform/system_message.h"
 
 namespace lumivane {
 
 StepResult InstallProgramFiles(InstallContext& context) {
   const std::wstring programFiles = NormalizePath(ProgramFiles64());
   // Without a Program Files folder the files would land relative to the current folder.
-  if (programFiles.size() < kShortestFolderPath)
+  if (programFiles.size() < kShortestFolderPath) {
+    context.ReportItemError(kProgramFiles64Source, SystemMessage(ERROR_PATH_NOT_FOUND));
     return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  }
   // Only the administrators can write in Program Files.
   DestinationFolder destination(programFiles);
   destination.TrustAsAdministratorsOnly(L"");
@@ -35,8 +39,11 @@ StepResult InstallProgramFiles(InstallContext& context) {
   // The records and the product keys come back as they were with a rollback.
   if (!context.RecordRegistryTree(HKEY_CURRENT_USER, serverPathsKey, RegistryView::Default))
     return {};
-  (void)DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
-                   RegistryView::Default);
+  StepFailures failures(context);
+  if (const LONG error = DeleteTree(HKEY_CURRENT_USER, product.installationKey, L"ServerPaths",
+                                    RegistryView::Default);
+      error != ERROR_FILE_NOT_FOUND)
+    (void)failures.NoteKey(error, HKEY_CURRENT_USER, serverPathsKey);
   for (int i = 0; i < archive->MemberCount(); ++i) {
     const std::optional<ServerPathRecord> record =
         ServerPathRecordFor(archive->Member(i), programFiles);
@@ -45,20 +52,26 @@ StepResult InstallProgramFiles(InstallContext& context) {
     if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, productKey, product.serverPathValue,
                                      RegistryView::Bits64))
       continue;
-    (void)WriteString(HKEY_LOCAL_MACHINE,
-                      L"Software\\" + product.company + L"\\" + record->application,
-                      product.serverPathValue, record->serverPath, RegistryView::Bits64);
-    (void)WriteString(HKEY_CURRENT_USER, serverPathsKey, record->application, L"",
-                      RegistryView::Default);
+    // The record first: a product key the record does not name would outlive the removal.
+    if (failures.WriteString(HKEY_CURRENT_USER, serverPathsKey, record->application, L"",
+                             RegistryView::Default))
+      continue;
+    (void)failures.WriteString(HKEY_LOCAL_MACHINE, productKey, product.serverPathValue,
+                               record->serverPath, RegistryView::Bits64);
   }
-  return {};
+  return failures.Result();
 }
 
 StepResult InstallProgramData(InstallContext& context) {
   const std::wstring programData = NormalizePath(CommonAppData());
-  // Ends the chain without a word.
-  if (programData.size() < kShortestAppDataFolderPath)
+  if (programData.size() < kShortestAppDataFolderPath) {
+    context.ReportItemError(
+        L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
+        L"Folders "
+        L"\"Common AppData\"",
+        SystemMessage(ERROR_PATH_NOT_FOUND));
     return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  }
   // The maker's folder may have been made by a standard user before the installation; once it is
   // the administrators', the product's folder is written through the folder that was secured.
   HeldFolder productFolder;

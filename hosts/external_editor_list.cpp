@@ -73,6 +73,24 @@ DWORD OpenListFolder(HeldFolder* folder) {
   return HeldFolder::Open(ListFolderPath(), FolderCreation::CreateMissing, folder);
 }
 
+// Appends |line| to the list, which the step's first line makes anew; neither a link nor a file
+// with another name somewhere else is written to. |listThere| tells whether the list exists
+// afterwards. Returns 0 or the Windows error.
+DWORD AppendLine(const std::string& line, bool* listThere) {
+  *listThere = false;
+  HeldFolder folder;
+  if (const DWORD error = OpenListFolder(&folder)) return error;
+  UniqueFileHandle file;
+  DWORD opened = folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, false, &file);
+  if (opened == ERROR_FILE_NOT_FOUND)
+    opened = folder.CreateNewFile(kListFileName, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, &file);
+  if (opened) return opened;
+  *listThere = true;
+  if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER)
+    return GetLastError();
+  return WriteAll(file.get(), line.data(), line.size());
+}
+
 }  // namespace
 
 std::wstring ExternalEditorListPath() {
@@ -118,24 +136,15 @@ StepResult WriteExternalEditorList(InstallContext& context) {
 
 void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
   const std::wstring list = ExternalEditorListPath();
-  HeldFolder folder;
-  UniqueFileHandle file;
-  // The step's first line makes the list anew; neither a link nor a file with another name
-  // somewhere else is written to.
-  if (OpenListFolder(&folder) == 0 && folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ,
-                                                      false, &file) == ERROR_FILE_NOT_FOUND)
-    (void)folder.CreateNewFile(kListFileName, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, &file);
-  if (file) {
-    const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
-    const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
-                             ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
-                             std::to_string(kEditorNumber) + ",1003,100,ORIGINAL,\n";
-    DWORD written = 0;
-    if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
-      (void)sys::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
-                           nullptr);
-  }
-  context.AddLogLine(list);
+  const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
+  const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
+                           ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
+                           std::to_string(kEditorNumber) + ",1003,100,ORIGINAL,\n";
+  bool listThere = false;
+  if (const DWORD error = AppendLine(line, &listThere))
+    context.ReportItemError(list, SystemMessage(error));
+  // A list that is there belongs to the installation, whatever became of the line.
+  if (listThere) context.AddLogLine(list);
 }
 
 }  // namespace lumivane

@@ -10,11 +10,13 @@
 
 #include "engine/install_context.h"
 #include "engine/maker_folder.h"
+#include "engine/step_failures.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/lightroom_presets.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
+#include "platform/limited_read.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
@@ -47,6 +49,14 @@ std::string NewIdentifierText() {
   UniqueRpcString text;
   if (UuidToStringA(&uuid, text.put()) != RPC_S_OK || !text) return {};
   return reinterpret_cast<const char*>(text.get());
+}
+
+// True when the file |name| of |folder| can be read and holds nothing.
+bool IsEmptyFile(const HeldFolder& folder, const std::wstring& name) {
+  UniqueFileHandle file;
+  if (folder.OpenFile(name, GENERIC_READ, FILE_SHARE_READ, false, &file)) return false;
+  std::string text;
+  return ReadFileUpTo(file.get(), 64, &text) == 0 && text.empty();
 }
 
 }  // namespace
@@ -104,29 +114,36 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
   HeldFolder productFolder;
   if (const StepResult secured = SecureMakerFolder(context, base, &productFolder); secured.Failed())
     return secured;
+  const std::wstring makerPath = PathParts(base).Append(product.company).Join();
+  const std::wstring path = PathParts(makerPath).Append(product.identifierFileName).Join();
+  StepFailures failures(context);
   HeldFolder folder;
-  if (HeldFolder::Open(PathParts(base).Append(product.company).Join(), FolderCreation::OpenExisting,
-                       &folder))
-    return {};
-  // The identifier names the machine for good: an existing one is never replaced, and finding
-  // one is the step's success, not a failure that the quiet run's report would name.
+  if (failures.Note(HeldFolder::Open(makerPath, FolderCreation::OpenExisting, &folder), makerPath))
+    return failures.Result();
+  // The identifier names the machine for good: an existing one is never replaced, and finding one
+  // is the step's success; only an empty file (a write that failed once) is made anew, so that the
+  // machine does not stay without one for good. A look that fails is not an identifier found
+  // missing.
   DWORD attributes = 0;
-  const DWORD lookup = folder.Attributes(product.identifierFileName, &attributes);
-  if (lookup == 0) return {};
-  // A look that fails is not an identifier found missing.
-  if (lookup != ERROR_FILE_NOT_FOUND) return StepResult::FromWindowsError(lookup);
+  const DWORD found = folder.Attributes(product.identifierFileName, &attributes);
+  if (found == 0 && !IsEmptyFile(folder, product.identifierFileName)) return {};
+  if (found && found != ERROR_FILE_NOT_FOUND)
+    return StepResult::FromWindowsError(failures.Note(found, path));
+  if (found == 0 && failures.Note(folder.DeleteEntry(product.identifierFileName), path))
+    return failures.Result();
 
   const std::string identifier = NewIdentifierText();
-  if (identifier.empty()) return {};
+  if (identifier.empty())
+    return StepResult::FromWindowsError(failures.Note(ERROR_NOT_ENOUGH_MEMORY, path));
   UniqueFileHandle file;
-  (void)folder.CreateNewFile(product.identifierFileName, FILE_ATTRIBUTE_NORMAL,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, &file);
+  if (failures.Note(folder.CreateNewFile(product.identifierFileName, FILE_ATTRIBUTE_NORMAL,
+                                         FILE_SHARE_READ, &file),
+                    path))
+    return failures.Result();
   const std::string line = identifier + "\r\n";
-  DWORD written = 0;
-  if (file)
-    (void)sys::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written,
-                         nullptr);
-  return {};
+  if (failures.Note(WriteAll(file.get(), line.data(), line.size()), path))
+    (void)DeleteOpenFile(&file);  // no empty or partial identifier stays
+  return failures.Result();
 }
 
 StepResult RemoveCachedManifests(InstallContext&) {

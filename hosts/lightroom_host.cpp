@@ -21,10 +21,31 @@ const wchar_t kLightroomBelowProfile[] = L"\\AppData\\Roaming\\Adobe\\Lightroom"
 
 }  // namespace
 
-LightroomHost::LightroomHost() : LightroomHost(HostUserAppData(), UserProfilesFolder()) {}
+LightroomHost::LightroomHost() : is64_(IsWow64()) {
+  const std::wstring userAppData = HostUserAppData();
+  const std::wstring profilesFolder = UserProfilesFolder();
+  Discover(userAppData, profilesFolder);
+  // Every user has an application-data folder and every system a profiles folder: without their
+  // names, the Lightroom folders there were not looked for.
+  if (userAppData.empty()) {
+    discoveryError_ = ERROR_PATH_NOT_FOUND;
+    discoveryItem_ =
+        L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
+        L"Folders \"AppData\"";
+  } else if (profilesFolder.empty()) {
+    discoveryError_ = ERROR_PATH_NOT_FOUND;
+    discoveryItem_ =
+        L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList "
+        L"\"ProfilesDirectory\"";
+  }
+}
 
 LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder)
     : is64_(IsWow64()) {
+  Discover(userAppData, profilesFolder);
+}
+
+void LightroomHost::Discover(const std::wstring& userAppData, const std::wstring& profilesFolder) {
   const std::wstring userFolder = userAppData + kLightroomBelowAppData;
   if (userAppData.size() >= kShortestAppDataFolderPath && PathExists(userFolder)) {
     currentUserFolder_ = userFolder;
@@ -35,9 +56,15 @@ LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring
   std::vector<HeldEntry> entries;
   {
     HeldFolder profiles;
-    if (HeldFolder::Open(profilesFolder, FolderCreation::OpenExisting, &profiles) ||
-        profiles.List(&entries))
+    DWORD error = HeldFolder::Open(profilesFolder, FolderCreation::OpenExisting, &profiles);
+    if (!error) error = profiles.List(&entries);
+    if (error) {
+      if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
+        discoveryError_ = error;
+        discoveryItem_ = profilesFolder;
+      }
       return;
+    }
   }
   for (const HeldEntry& entry : entries) {
     // "All Users", "Default User" and any other link among the profiles lead to a folder that is

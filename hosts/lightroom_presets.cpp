@@ -12,10 +12,12 @@
 #include "engine/zip_archive.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
+#include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/limited_read.h"
 #include "platform/path_parts.h"
 #include "platform/system_calls.h"
+#include "platform/system_message.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 
@@ -66,35 +68,41 @@ DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replace
   // once, exclusively, for the reading and the rewrite.
   HeldFolder folder;
   UniqueFileHandle file;
-  if (HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder) ||
-      folder.OpenFile(name, GENERIC_READ | GENERIC_WRITE, 0, false, &file))
-    return 0;
+  if (const DWORD error =
+          HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder))
+    return error;
+  if (const DWORD error = folder.OpenFile(name, GENERIC_READ | GENERIC_WRITE, 0, false, &file))
+    return error;
   std::string text;
   // The user may have made the file huge since it was unpacked.
-  if (const DWORD error = ReadFileUpTo(file.get(), kMostReadBackBytes, &text))
-    return error == ERROR_FILE_TOO_LARGE ? error : 0;
+  if (const DWORD error = ReadFileUpTo(file.get(), kMostReadBackBytes, &text)) return error;
   if (text.empty()) return 0;
   text.resize(std::min(text.size(), text.find('\0')));
   ReplaceAll(text, kPlaceholder, replacement);
 
-  DWORD written = 0;
-  if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      !sys::SetEndOfFile(file.get()))
-    return 0;
-  if (!text.empty())
-    (void)sys::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                         nullptr);
-  return 0;
+  // Written over the old text and cut to length only then, so that a failed write never leaves
+  // the preset emptied.
+  if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    return GetLastError();
+  if (const DWORD error = WriteAll(file.get(), text.data(), text.size())) return error;
+  return sys::SetEndOfFile(file.get()) ? 0 : GetLastError();
 }
 
 StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) {
+  const auto* lightroom = dynamic_cast<const LightroomHost*>(host);
+  if (lightroom && lightroom->DiscoveryError())
+    context.ReportItemError(lightroom->DiscoveryItem(), SystemMessage(lightroom->DiscoveryError()));
   const std::wstring folder = host->GetPath(HostPathKind::LightroomFolder);
   if (folder.size() < kShortestFolderPath) return StepResult::FromWindowsError(ERROR_NOT_FOUND);
 
   std::vector<std::wstring> targets;
-  if (const auto* lightroom = dynamic_cast<const LightroomHost*>(host))
-    targets = lightroom->ProfileFolders();
-  if (std::find(targets.begin(), targets.end(), folder) == targets.end()) targets.push_back(folder);
+  if (lightroom) targets = lightroom->ProfileFolders();
+  // The profiles folder and the user's own folder may spell the same folder in other letter case
+  // ("C:\\Users", "C:\\users"): each folder gets its presets once.
+  const auto sameFolder = [&folder](const std::wstring& target) {
+    return CompareStringOrdinal(target.c_str(), -1, folder.c_str(), -1, TRUE) == CSTR_EQUAL;
+  };
+  if (std::none_of(targets.begin(), targets.end(), sameFolder)) targets.push_back(folder);
 
   // Lightroom reads the preset as UTF-8, so a Program Files folder outside ASCII is written so.
   const std::string replacement = PresetProgramFilesText(HostProgramFiles());
@@ -109,8 +117,13 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
     if (presets.empty()) return {};
     for (const std::wstring& name : presets) {
       const std::wstring preset = PathParts(target).Append(name).Join();
-      if (FillPresetPlaceholder(preset, replacement) == ERROR_FILE_TOO_LARGE)
-        context.ReportItemError(preset, kTooLargeToReadBackText);
+      // A preset the extraction could not put there, it has reported already.
+      if (const DWORD error = FillPresetPlaceholder(preset, replacement);
+          error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+          error != kRefusedLinkError)
+        context.ReportItemError(preset, error == ERROR_FILE_TOO_LARGE
+                                            ? std::wstring(kTooLargeToReadBackText)
+                                            : SystemMessage(error));
     }
   }
   return {};

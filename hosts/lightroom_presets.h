@@ -24,8 +24,9 @@ std::string PresetProgramFilesText(const std::wstring& programFiles);
 // Replaces every "%PROGRAMFILES%" of the preset file at |path| by |replacement|. The file's text
 // ends at its first zero byte. The file is reached without following a link (see held_folder.h);
 // a file that cannot be opened exclusively, that is a link or has other names too, or is empty,
-// stays as it is; a failing rewrite is ignored. Returns 0, or ERROR_FILE_TOO_LARGE for a file
-// larger than kMostReadBackBytes, which also stays as it is.
+// stays as it is. The filled text is written over the old before the file is cut to its length.
+// Returns 0, ERROR_FILE_TOO_LARGE for a file larger than kMostReadBackBytes (left as it is), or
+// the Windows error of reaching, reading or rewriting it (kRefusedLinkError for a link).
 [[nodiscard]] DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);
 
 }  // namespace lumivane

@@ -5,6 +5,8 @@
 #include <shlobj.h>
 
 #include "engine/install_context.h"
+#include "engine/step_failures.h"
+#include "platform/first_failure.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -36,15 +38,16 @@ const ProductProgId kProductProgIds[] = {
 };
 
 void WriteClassesValue(const std::wstring& subkey, const std::wstring& valueName,
-                       const std::wstring& text) {
-  (void)WriteString(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + subkey, valueName, text,
-                    RegistryView::Bits64);
+                       const std::wstring& text, StepFailures& failures) {
+  (void)failures.WriteString(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + subkey, valueName, text,
+                             RegistryView::Bits64);
 }
 
 // Adds |progId| to the Open-with programs of |extension| (with its dot); the extension's default
 // program is left alone.
-void AddOpenWith(const std::wstring& extension, const std::wstring& progId) {
-  WriteClassesValue(extension + L"\\" + kOpenWithKey, progId, L"");
+void AddOpenWith(const std::wstring& extension, const std::wstring& progId,
+                 StepFailures& failures) {
+  WriteClassesValue(extension + L"\\" + kOpenWithKey, progId, L"", failures);
 }
 
 }  // namespace
@@ -54,7 +57,10 @@ std::wstring ProductExecutablePath(const std::wstring& productName) {
   const std::wstring& folder = mainApplication ? Product().company : kPublisherFolder;
   const std::wstring executable =
       mainApplication ? MainApplicationFileName(productName) : productName + L" x64.exe";
-  return PathParts(ProgramFiles64()).Append(folder).Append(productName).Append(executable).Join();
+  const std::wstring programFiles = ProgramFiles64();
+  // Without it the path would be relative: no program of the product's is found there.
+  if (programFiles.size() < kShortestFolderPath) return {};
+  return PathParts(programFiles).Append(folder).Append(productName).Append(executable).Join();
 }
 
 void AssociatedExtensions(std::vector<std::wstring>& list) {
@@ -64,12 +70,13 @@ void AssociatedExtensions(std::vector<std::wstring>& list) {
 }
 
 void RegisterProgId(const std::wstring& progId, const std::wstring& description,
-                    const std::wstring& program, int iconIndex) {
+                    const std::wstring& program, int iconIndex, StepFailures& failures) {
   const std::wstring quoted = Quoted(program);
-  WriteClassesValue(progId, L"", description);
-  WriteClassesValue(progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex));
+  WriteClassesValue(progId, L"", description, failures);
+  WriteClassesValue(progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex),
+                    failures);
   // No blank between the two quoted parts: the registered text must stay exactly this.
-  WriteClassesValue(progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\"");
+  WriteClassesValue(progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\"", failures);
 }
 
 void NotifyAssociationsChanged() {
@@ -95,24 +102,33 @@ StepResult RegisterFileAssociations(InstallContext& context) {
                                      kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
                                      kImageProgId, RegistryView::Bits64))
       return {};
+  StepFailures failures(context);
   const std::wstring executable = ProductExecutablePath(Product().product);
-  for (const ProductProgId& entry : kProductProgIds) {
-    RegisterProgId(entry.progId, entry.description, executable, entry.iconIndex);
-    if (entry.ownExtension) AddOpenWith(entry.ownExtension, entry.progId);
+  if (executable.empty()) {
+    (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
+    return failures.Result();
   }
-  for (const std::wstring& extension : extensions) AddOpenWith(L"." + extension, kImageProgId);
+  for (const ProductProgId& entry : kProductProgIds) {
+    RegisterProgId(entry.progId, entry.description, executable, entry.iconIndex, failures);
+    if (entry.ownExtension) AddOpenWith(entry.ownExtension, entry.progId, failures);
+  }
+  for (const std::wstring& extension : extensions)
+    AddOpenWith(L"." + extension, kImageProgId, failures);
   NotifyAssociationsChanged();
-  return {};
+  return failures.Result();
 }
 
-void RemoveFileAssociations() {
+DWORD RemoveFileAssociations() {
+  FirstFailure failure;
   for (const std::wstring* progId : {&kImageProgId, &kSidecarProgId})
-    (void)DeleteTree(HKEY_LOCAL_MACHINE, kClassesKey, *progId, RegistryView::Bits64);
+    failure.Keep(DeleteTree(HKEY_LOCAL_MACHINE, kClassesKey, *progId, RegistryView::Bits64));
   std::vector<std::wstring> extensions;
   AssociatedExtensions(extensions);
   for (const std::wstring& extension : extensions)
-    (void)DeleteValue(HKEY_LOCAL_MACHINE, kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
-                      kImageProgId, RegistryView::Bits64);
+    failure.Keep(DeleteValue(HKEY_LOCAL_MACHINE,
+                             kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey, kImageProgId,
+                             RegistryView::Bits64));
+  return failure.Error();
 }
 
 }  // namespace lumivane

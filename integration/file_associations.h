@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/step_failures.h"
 #include "engine/step_result.h"
 
 namespace lumivane {
@@ -20,21 +21,22 @@ std::wstring ProductExecutablePath(const std::wstring& productName);
 void AssociatedExtensions(std::vector<std::wstring>& list);
 
 // Writes the ProgID |progId| with its display name |description|, the icon |iconIndex| of
-// |program| and an open command that hands one quoted file name to |program|. Failures are
-// ignored.
+// |program| and an open command that hands one quoted file name to |program|. Each failure is
+// noted in |failures|.
 void RegisterProgId(const std::wstring& progId, const std::wstring& description,
-                    const std::wstring& program, int iconIndex);
+                    const std::wstring& program, int iconIndex, StepFailures& failures);
 
 // The installation step: the product's three ProgIDs, the Open-with entries of its own document
-// types and of the photo formats, then the shell's notification. Failures are ignored; it always
-// succeeds.
+// types and of the photo formats, then the shell's notification. Every failed write is reported;
+// the result is the first.
 StepResult RegisterFileAssociations(InstallContext& context);
 
 // Asks the shell to reload its association data.
 void NotifyAssociationsChanged();
 
 // Removes the Image and Sidecar ProgIDs and the Image Open-with values. The Command ProgID, the
-// two own extensions' Open-with values and the emptied extension keys stay. Failures are ignored.
-void RemoveFileAssociations();
+// two own extensions' Open-with values and the emptied extension keys stay. Returns 0 or the
+// first failure (what is not there counts as removed); the rest is removed all the same.
+DWORD RemoveFileAssociations();
 
 }  // namespace lumivane

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/install_context.h"
+#include "engine/step_failures.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 
@@ -17,15 +18,18 @@ const wchar_t kPendingOperationsValue[] = L"PendingFileRenameOperations";
 }  // namespace
 
 int CancelPendingFileOperations(const std::wstring& productName) {
-  CancelPendingFileOperationsIn(HKEY_LOCAL_MACHINE, kSessionManagerKey, productName);
-  return 0;
+  return static_cast<int>(
+      CancelPendingFileOperationsIn(HKEY_LOCAL_MACHINE, kSessionManagerKey, productName));
 }
 
-void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
+LONG CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
                                    const std::wstring& productName) {
   // Every text contains the empty name; it must not withdraw other programs' operations.
-  if (productName.empty()) return;
-  const std::vector<std::wstring> entries = ReadMultiString(root, keyPath, kPendingOperationsValue);
+  if (productName.empty()) return 0;
+  std::vector<std::wstring> entries;
+  // A list that cannot be read may still hold a deletion of the product's files.
+  if (const LONG error = ReadMultiString(root, keyPath, kPendingOperationsValue, &entries))
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   const auto namesProduct = [&productName](const std::wstring& path) {
     return path.find(productName) != std::wstring::npos;
   };
@@ -43,9 +47,9 @@ void CancelPendingFileOperationsIn(HKEY root, const std::wstring& keyPath,
   // A source without a destination cannot be told apart as ours or another program's; the
   // system decides what to do with it at the restart.
   if (i < entries.size()) kept.push_back(entries[i]);
-  if (!dropped) return;
+  if (!dropped) return 0;
   // With no entry left the value is deleted.
-  (void)WriteMultiString(root, keyPath, kPendingOperationsValue, kept);
+  return WriteMultiString(root, keyPath, kPendingOperationsValue, kept);
 }
 
 StepResult CancelPendingFileOperations(InstallContext& context) {
@@ -53,8 +57,11 @@ StepResult CancelPendingFileOperations(InstallContext& context) {
   if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingOperationsValue,
                                    RegistryView::Default))
     return {};
-  (void)CancelPendingFileOperations(Product().product);
-  return {};
+  StepFailures failures(context);
+  (void)failures.NoteValue(
+      CancelPendingFileOperationsIn(HKEY_LOCAL_MACHINE, kSessionManagerKey, Product().product),
+      HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingOperationsValue);
+  return failures.Result();
 }
 
 }  // namespace lumivane

@@ -10,9 +10,11 @@
 #include "engine/server_paths.h"
 #include "engine/zip_archive.h"
 #include "integration/file_associations.h"
+#include "integration/pending_file_operations.h"
 #include "integration/shortcuts.h"
 #include "integration/uninstall_entry.h"
 #include "platform/file_system.h"
+#include "platform/first_failure.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
@@ -77,7 +79,8 @@ void CollectFoldersBelowMaker(const std::wstring& filePath, std::set<std::wstrin
 // held from one to the next.
 class LoggedFileDeletion {
  public:
-  void Delete(const std::wstring& path) {
+  // Returns 0, or the error that kept the file (a file or folder that is not there is gone).
+  DWORD Delete(const std::wstring& path) {
     PathParts folderPath(path);
     const std::wstring name = folderPath.Last();
     folderPath.RemoveLast();
@@ -85,38 +88,59 @@ class LoggedFileDeletion {
     if (folder != heldPath_) {
       held_.Release();
       heldPath_ = folder;
-      (void)HeldFolder::Open(folder, FolderCreation::OpenExisting, &held_);
+      heldError_ = HeldFolder::Open(folder, FolderCreation::OpenExisting, &held_);
     }
-    if (held_.IsHeld()) (void)held_.DeleteEntry(name);
+    FirstFailure failure;
+    if (!failure.Keep(heldError_) && held_.IsHeld()) failure.Keep(held_.DeleteEntry(name));
+    return failure.Error();
   }
 
  private:
   std::wstring heldPath_;
   HeldFolder held_;
+  DWORD heldError_ = 0;
 };
 
-// Removes |folder| when it is empty, reached as the logged files are.
-void RemoveLoggedFolder(const std::wstring& folder) {
+// Removes |folder| when it is empty, reached as the logged files are. Returns 0, also for a folder
+// that is not there or holds something else (the user's own files keep it), or the Windows error.
+DWORD RemoveLoggedFolder(const std::wstring& folder) {
   PathParts parentPath(folder);
   const std::wstring name = parentPath.Last();
   parentPath.RemoveLast();
   HeldFolder parent;
-  if (HeldFolder::Open(parentPath.Join(), FolderCreation::OpenExisting, &parent) == 0)
-    (void)parent.RemoveFolder(name);
+  FirstFailure failure;
+  // A folder whose parent is gone is gone too.
+  if (const DWORD error =
+          HeldFolder::Open(parentPath.Join(), FolderCreation::OpenExisting, &parent)) {
+    failure.Keep(error);
+    return failure.Error();
+  }
+  const DWORD error = parent.RemoveFolder(name);
+  if (error != ERROR_DIR_NOT_EMPTY) failure.Keep(error);
+  return failure.Error();
 }
 
 }  // namespace
 
-void Uninstall() {
-  RemoveShortcuts();
-  RemoveServerPaths();
-  RemoveFileAssociations();
-  RemoveInstalledFiles();
-  RemoveUninstallEntry();
+DWORD Uninstall() {
+  FirstFailure failure;
+  failure.Keep(RemoveShortcuts());
+  failure.Keep(RemoveServerPaths());
+  failure.Keep(RemoveFileAssociations());
+  failure.Keep(RemoveInstalledFiles());
+  // Until everything else is gone, the entry and the uninstaller stay, so that the removal can be
+  // started again from the list of installed programs.
+  if (failure.Error()) return failure.Error();
+  failure.Keep(RemoveUninstallEntry());
   // Windows runs the uninstaller from this very file, so it can only go at the next restart.
+  // Once: an earlier removal's deletion of it is withdrawn first.
   const std::wstring uninstaller = UninstallerPath();
-  if (!uninstaller.empty())
-    sys::MoveFileExW(uninstaller.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (uninstaller.empty()) return ERROR_PATH_NOT_FOUND;
+  if (failure.Keep(static_cast<DWORD>(CancelPendingFileOperations(Product().product))))
+    return failure.Error();
+  if (!sys::MoveFileExW(uninstaller.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+    failure.Keep(GetLastError());
+  return failure.Error();
 }
 
 DWORD RunRemovalCommand(HWND owner, InstallModel& model) {
@@ -132,10 +156,14 @@ DWORD RunRemovalCommand(HWND owner, InstallModel& model) {
 
 DWORD RemoveInstallation(InstallModel& model) {
   if (const auto& hook = RemovalHook()) return hook(model);
-  // Checked first: the removal deletes the log.
-  const DWORD logError = InstallationLogError(InstallationLogPath());
-  Uninstall();
-  return logError;
+  // Checked first: the removal deletes the log. Without the Program Files folder there is no
+  // telling where it is: that is a failure, not an installation without a log.
+  const std::wstring logPath = InstallationLogPath();
+  const DWORD logError = logPath.empty() ? ERROR_BAD_PATHNAME : InstallationLogError(logPath);
+  const DWORD removed = Uninstall();
+  if (removed || (logError && logError != ERROR_FILE_NOT_FOUND && logError != ERROR_PATH_NOT_FOUND))
+    return ERROR_INSTALL_FAILURE;
+  return logError ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : 0;
 }
 
 DWORD InstallationLogError(const std::wstring& logPath) {
@@ -160,34 +188,49 @@ std::vector<std::wstring> InstallerProductKeyNames() {
   return names;
 }
 
-void RemoveServerPaths() {
-  RemoveServerPaths(Product().installationKey, L"Software\\" + Product().company,
-                    InstallerProductKeyNames());
+DWORD RemoveServerPaths() {
+  return RemoveServerPaths(Product().installationKey, L"Software\\" + Product().company,
+                           InstallerProductKeyNames());
 }
 
-void RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent,
-                       const std::vector<std::wstring>& productKeyNames) {
+DWORD RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring& productKeysParent,
+                        const std::vector<std::wstring>& productKeyNames) {
   const std::wstring recordKey = recordParentKey + L"\\" + kServerPathsRecord;
-  for (const std::wstring& name :
-       EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default)) {
+  FirstFailure failure;
+  std::vector<std::wstring> names;
+  failure.Keep(EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default, &names));
+  for (const std::wstring& name : names) {
     // The record is the user's to change, the key the machine's: only a name that the installer
     // writes takes its key along (the unnamed value, for one, would name the whole maker's key).
     if (std::find(productKeyNames.begin(), productKeyNames.end(), name) == productKeyNames.end())
       continue;
-    (void)DeleteTree(HKEY_LOCAL_MACHINE, productKeysParent, name, RegistryView::Bits64);
+    failure.Keep(DeleteTree(HKEY_LOCAL_MACHINE, productKeysParent, name, RegistryView::Bits64));
   }
-  DeleteTree(HKEY_CURRENT_USER, recordParentKey, kServerPathsRecord, RegistryView::Default);
+  // The record goes only with every key it names, so that the next removal finds what is left.
+  if (!failure.Error())
+    failure.Keep(
+        DeleteTree(HKEY_CURRENT_USER, recordParentKey, kServerPathsRecord, RegistryView::Default));
+  return failure.Error();
 }
 
-void RemoveInstalledFiles() { RemoveInstalledFiles(InstallationLogPath()); }
+DWORD RemoveInstalledFiles() { return RemoveInstalledFiles(InstallationLogPath()); }
 
-void RemoveInstalledFiles(const std::wstring& logPath) {
-  if (logPath.empty()) return;
+DWORD RemoveInstalledFiles(const std::wstring& logPath) {
+  if (logPath.empty()) return 0;
+  FirstFailure failure;
+  std::vector<std::wstring> logged;
+  if (failure.Keep(ReadInstallationLog(logPath, &logged))) return failure.Error();
   std::set<std::wstring> folderSet;
   {
     LoggedFileDeletion deletion;
-    for (const std::wstring& path : ReadInstallationLog(logPath)) {
-      deletion.Delete(path);
+    const std::wstring uninstaller = UninstallerPath();
+    for (const std::wstring& path : logged) {
+      // The uninstaller may be the program running this removal: then it goes at the next
+      // restart, and failing to delete it now is no failure.
+      const bool isUninstaller =
+          CompareStringOrdinal(path.c_str(), -1, uninstaller.c_str(), -1, TRUE) == CSTR_EQUAL;
+      const DWORD error = deletion.Delete(path);
+      if (!isUninstaller) failure.Keep(error);
       CollectFoldersBelowMaker(path, &folderSet);
     }
   }
@@ -196,8 +239,11 @@ void RemoveInstalledFiles(const std::wstring& logPath) {
   std::stable_sort(
       folders.begin(), folders.end(),
       [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-  for (const std::wstring& folder : folders) RemoveLoggedFolder(folder);
-  sys::DeleteFileW(logPath.c_str());
+  for (const std::wstring& folder : folders) failure.Keep(RemoveLoggedFolder(folder));
+  // After a failure the log stays as it is, so that the next removal finds every file and folder
+  // that is left; what this one removed, that one finds gone.
+  if (!failure.Error() && !sys::DeleteFileW(logPath.c_str())) failure.Keep(GetLastError());
+  return failure.Error();
 }
 
 void SetRemovalMessageBoxForTesting(RemovalMessageBox messageBox) {

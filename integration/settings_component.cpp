@@ -1,6 +1,7 @@
 #include "integration/settings_component.h"
 
 #include "engine/install_context.h"
+#include "engine/step_failures.h"
 #include "integration/file_associations.h"
 #include "integration/shortcuts.h"
 #include "platform/known_folders.h"
@@ -25,7 +26,12 @@ std::wstring SettingsComponentFolder() {
 }
 
 StepResult RegisterSettingsComponent(InstallContext& context) {
+  StepFailures failures(context);
   const std::wstring folder = SettingsComponentFolder();
+  if (ProgramFiles64().size() < kShortestFolderPath || folder.size() <= kShortestFolderPath) {
+    (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
+    return failures.Result();
+  }
   // Noted first, so that a rollback gives back the earlier component and ".f1s" program.
   for (const std::wstring& product : ProductList())
     if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, kSharedComponentsKey, product,
@@ -40,15 +46,15 @@ StepResult RegisterSettingsComponent(InstallContext& context) {
   // Every product that ships the component records it under its own name. Deliberately without a
   // view request: the record belongs in the 32-bit view (Wow6432Node on 64-bit Windows).
   for (const std::wstring& product : ProductList())
-    (void)WriteString(HKEY_LOCAL_MACHINE, kSharedComponentsKey, product, folder,
-                      RegistryView::Default);
+    (void)failures.WriteString(HKEY_LOCAL_MACHINE, kSharedComponentsKey, product, folder,
+                               RegistryView::Default);
   // Unlike the product's photo formats, setting files belong to the component outright.
-  (void)WriteString(HKEY_LOCAL_MACHINE, kSettingsExtensionKey, L"", kSettingsProgId,
-                    RegistryView::Bits64);
+  (void)failures.WriteString(HKEY_LOCAL_MACHINE, kSettingsExtensionKey, L"", kSettingsProgId,
+                             RegistryView::Bits64);
   RegisterProgId(kSettingsProgId, L"Quarnel Setting File",
-                 folder + L"\\" + kComponentName + L".exe", 1);
+                 folder + L"\\" + kComponentName + L".exe", 1, failures);
   NotifyAssociationsChanged();
-  return {};
+  return failures.Result();
 }
 
 }  // namespace lumivane

@@ -14,7 +14,7 @@ class InstallContext;
 std::wstring SettingsComponentFolder();
 
 // The installation step: the component's record for every product, the ".f1s" association and its
-// ProgID. Failures are ignored; it always succeeds.
+// ProgID. Every failed write is reported; the result is the first.
 StepResult RegisterSettingsComponent(InstallContext& context);
 
 }  // namespace lumivane

@@ -12,8 +12,10 @@
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "engine/journal.h"
+#include "engine/step_failures.h"
 #include "integration/file_associations.h"
 #include "platform/file_system.h"
+#include "platform/first_failure.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
@@ -51,23 +53,30 @@ std::wstring RecordKey(const std::wstring& recordParentKey) {
 }
 
 // Saves one link to |product|'s executable as |linkName| of |folder| through the shared
-// shell-link object, into a file the held layer makes for it (see shell_link_file.h).
-void SaveLink(IShellLinkW* link, const HeldFolder& folder, const std::wstring& product,
-              const std::wstring& linkName) {
-  (void)sys::SetShellLinkDescription(link, product.c_str());
-  (void)sys::SetShellLinkPath(link, ProductExecutablePath(product).c_str());
-  (void)SaveLinkFile(link, folder, linkName);
+// shell-link object, into a file the held layer makes for it (see shell_link_file.h). Returns 0
+// or the error.
+DWORD SaveLink(IShellLinkW* link, const HeldFolder& folder, const std::wstring& product,
+               const std::wstring& linkName) {
+  const std::wstring target = ProductExecutablePath(product);
+  if (target.empty()) return ERROR_PATH_NOT_FOUND;
+  if (const HRESULT result = sys::SetShellLinkDescription(link, product.c_str()); FAILED(result))
+    return static_cast<DWORD>(result);
+  if (const HRESULT result = sys::SetShellLinkPath(link, target.c_str()); FAILED(result))
+    return static_cast<DWORD>(result);
+  return SaveLinkFile(link, folder, linkName);
 }
 
 // The held folder that |kind|'s links go into: the looked-up folder, or the folder of the kind's
-// own below it (made when missing). Not held when there is none.
-HeldFolder LinkFolder(const ShortcutKind& kind, const std::wstring& lookedUp) {
+// own below it (made when missing). Returns 0 or the error of reaching it.
+DWORD LinkFolder(const ShortcutKind& kind, const std::wstring& lookedUp, HeldFolder* own) {
   HeldFolder folder;
-  if (HeldFolder::Open(lookedUp, FolderCreation::OpenExisting, &folder) || !kind.ownFolder)
-    return folder;
-  HeldFolder own;
-  (void)folder.OpenFolder(*kind.ownFolder, FolderCreation::CreateMissing, &own);
-  return own;
+  if (const DWORD error = HeldFolder::Open(lookedUp, FolderCreation::OpenExisting, &folder))
+    return error;
+  if (!kind.ownFolder) {
+    *own = std::move(folder);
+    return 0;
+  }
+  return folder.OpenFolder(*kind.ownFolder, FolderCreation::CreateMissing, own);
 }
 
 // Notes in |journal| what undoes saving the link |linkName| into |folder|: an earlier link there
@@ -89,7 +98,12 @@ ShortcutPlaces InstallerShortcutPlaces() {
           Product().installationKey};
 }
 
-DWORD CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, RunJournal* journal) {
+void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, RunJournal* journal,
+                     const ShortcutFailure& failed) {
+  const auto note = [&failed](DWORD error, const std::wstring& item) {
+    if (error && failed) failed(error, item);
+    return error;
+  };
   bool chosen[std::size(kShortcutKinds)] = {};
   bool anyChosen = false;
   for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
@@ -97,64 +111,71 @@ DWORD CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, Ru
     anyChosen = anyChosen || chosen[i];
   }
   // An installation without shortcuts keeps the record of the shortcuts an earlier one made.
-  if (!anyChosen) return 0;
+  if (!anyChosen) return;
 
   ComPtr<IShellLinkW> link;
-  if (FAILED(sys::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   link.put_void())))
-    return 0;
+  if (const HRESULT result = sys::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                   IID_IShellLinkW, link.put_void());
+      FAILED(result)) {
+    (void)note(static_cast<DWORD>(result), L"CLSID_ShellLink");
+    return;
+  }
 
   const std::wstring recordKey = RecordKey(places.recordParentKey);
-  if (journal) {
-    if (DWORD error =
-            journal->RecordRegistryTree(HKEY_CURRENT_USER, recordKey, RegistryView::Default))
-      return error;
-  }
-  DWORD journalError = 0;
-  (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
+  if (journal &&
+      note(journal->RecordRegistryTree(HKEY_CURRENT_USER, recordKey, RegistryView::Default),
+           L"HKEY_CURRENT_USER\\" + recordKey))
+    return;
+  if (const LONG error =
+          DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
+      error != ERROR_FILE_NOT_FOUND)
+    (void)note(static_cast<DWORD>(error), L"HKEY_CURRENT_USER\\" + recordKey);
   for (const std::wstring& product : ProductList()) {
     for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
       const ShortcutKind& kind = kShortcutKinds[i];
       if (!chosen[i]) continue;
       const std::wstring lookedUp = (places.*kind.folder)();
-      if (lookedUp.empty()) continue;
+      // A chosen place the shell cannot name is a failure, not a choice of fewer shortcuts; only
+      // Quick Launch may be missing from a system.
+      if (lookedUp.empty() && kind.choiceKey == InfoKey::QuickLaunchShortcut) continue;
+      if (lookedUp.empty()) {
+        (void)note(ERROR_PATH_NOT_FOUND, product + kind.recordSuffix);
+        continue;
+      }
       PathParts folderPath(lookedUp);
       if (kind.ownFolder) folderPath.Append(*kind.ownFolder);
       const std::wstring linkName = product + kLinkExtension;
       const std::wstring linkPath = PathParts(folderPath).Append(linkName).Join();
-      if (journal && kind.ownFolder && !PathExists(folderPath.Join())) {
-        if (DWORD error = journal->WillCreateFolder(folderPath.Join())) {
-          if (!journalError) journalError = error;
-          continue;
-        }
-      }
+      if (journal && kind.ownFolder && !PathExists(folderPath.Join()) &&
+          note(journal->WillCreateFolder(folderPath.Join()), folderPath.Join()))
+        continue;
+      // Recorded first, so that no link outlives the removal for want of its record; a record
+      // of a link that could not be made does no harm: deleting it finds nothing.
+      if (note(static_cast<DWORD>(WriteString(HKEY_CURRENT_USER, recordKey,
+                                              product + kind.recordSuffix, linkPath,
+                                              RegistryView::Default)),
+               L"HKEY_CURRENT_USER\\" + recordKey + L" \"" + product + kind.recordSuffix + L"\""))
+        continue;
       // The user's Quick Launch folder is the user's to change: the link goes only into a file
       // made there just now, reached without following a link.
-      const HeldFolder folder = LinkFolder(kind, lookedUp);
-      if (folder.IsHeld() && journal) {
-        if (DWORD error = PrepareLinkPlace(*journal, folder, linkName)) {
-          if (!journalError) journalError = error;
-          continue;
-        }
-      }
-      if (folder.IsHeld()) SaveLink(link.get(), folder, product, linkName);
-      // Recorded even when the save failed: deleting a file that was never made is harmless.
-      (void)WriteString(HKEY_CURRENT_USER, recordKey, product + kind.recordSuffix, linkPath,
-                        RegistryView::Default);
+      HeldFolder folder;
+      if (note(LinkFolder(kind, lookedUp, &folder), folderPath.Join())) continue;
+      if (journal && note(PrepareLinkPlace(*journal, folder, linkName), linkPath)) continue;
+      (void)note(SaveLink(link.get(), folder, product, linkName), linkPath);
     }
   }
-  return journalError;
 }
 
 StepResult CreateShortcuts(InstallContext& context) {
-  if (!context.Model()) return {};
-  const DWORD error =
-      CreateShortcuts(*context.Model(), InstallerShortcutPlaces(), context.Journal());
-  if (error) context.ReportItemError(Product().product, InstallJob::SystemErrorText(error));
-  return {};
+  StepFailures failures(context);
+  if (context.Model())
+    CreateShortcuts(
+        *context.Model(), InstallerShortcutPlaces(), context.Journal(),
+        [&failures](DWORD error, const std::wstring& item) { (void)failures.Note(error, item); });
+  return failures.Result();
 }
 
-void RemoveShortcuts() { RemoveShortcuts(InstallerShortcutPlaces()); }
+DWORD RemoveShortcuts() { return RemoveShortcuts(InstallerShortcutPlaces()); }
 
 bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& places) {
   const PathParts link(linkPath);
@@ -175,10 +196,16 @@ bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& plac
   return false;
 }
 
-void RemoveShortcuts(const ShortcutPlaces& places) {
+DWORD RemoveShortcuts(const ShortcutPlaces& places) {
   const std::wstring recordKey = RecordKey(places.recordParentKey);
-  for (const std::wstring& name :
-       EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default)) {
+  FirstFailure failure;
+  std::vector<std::wstring> names;
+  failure.Keep(EnumValueNames(HKEY_CURRENT_USER, recordKey, RegistryView::Default, &names));
+  for (const std::wstring& name : names) {
+    // A link of a place the shell cannot name now cannot be told to be ours: the record stays.
+    for (const ShortcutKind& kind : kShortcutKinds)
+      if (EndsWith(name, kind.recordSuffix) && PathParts((places.*kind.folder)()).Count() == 0)
+        failure.Keep(static_cast<DWORD>(ERROR_NOT_FOUND));
     const std::wstring linkPath =
         ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default);
     // The record is the user's to change, the deletion is the uninstaller's: only a link file
@@ -188,10 +215,15 @@ void RemoveShortcuts(const ShortcutPlaces& places) {
     const std::wstring linkName = folderPath.Last();
     folderPath.RemoveLast();
     HeldFolder folder;
-    if (HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder) == 0)
-      (void)folder.DeleteEntry(linkName);
+    if (!failure.Keep(HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder)) &&
+        folder.IsHeld())
+      failure.Keep(folder.DeleteEntry(linkName));
   }
-  (void)DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default);
+  // The record goes only with every link it names, so that the next removal finds what is left.
+  if (!failure.Error())
+    failure.Keep(
+        DeleteTree(HKEY_CURRENT_USER, places.recordParentKey, kRecordName, RegistryView::Default));
+  return failure.Error();
 }
 
 }  // namespace lumivane

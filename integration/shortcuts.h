@@ -36,25 +36,26 @@ ShortcutPlaces InstallerShortcutPlaces();
 // Makes, for every product, the shortcuts whose choice is on in |choices| (keys 1 desktop,
 // 3 start menu, 2 quick launch) and replaces the record with them. With every choice off, or when
 // no shell-link object can be made (COM must be initialised on the calling thread), nothing
-// changes. Failures are silent.
-// With |journal|, everything is noted there before it changes: the record, each link file (an
-// earlier one is moved aside) and the start-menu folder; a shortcut that cannot be noted is not
-// made. Returns 0, or the first Windows error of noting a change.
-DWORD CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places,
-                      RunJournal* journal = nullptr);
+// changes. With |journal|, everything is noted there before it changes: the record, each link
+// file (an earlier one is moved aside) and the start-menu folder; a shortcut that cannot be noted
+// is not made. Each link is recorded before it is made. Every failure, of noting or of making, goes
+// to |failed| with the file, folder or key it concerns.
+using ShortcutFailure = std::function<void(DWORD error, const std::wstring& item)>;
+void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places,
+                     RunJournal* journal = nullptr, const ShortcutFailure& failed = {});
 
 // The installation step: the same with the model's choices and the installer's places (nothing
-// without a model). It always succeeds.
+// without a model); every failure is reported, the result is the first.
 StepResult CreateShortcuts(InstallContext& context);
 
-// Deletes the recorded shortcut files, then the record, for the installer's places. Failures are
-// ignored.
-void RemoveShortcuts();
+// Deletes the recorded shortcut files, then the record, for the installer's places; the record
+// stays when a file could not be deleted. Returns 0 or the first failure.
+[[nodiscard]] DWORD RemoveShortcuts();
 
 // The same for |places|. The record lies in the user's registry, which the user's unelevated
 // programs can change: a recorded file goes only when IsShortcutToRemove accepts it, and is
 // reached without following a link (see held_folder.h).
-void RemoveShortcuts(const ShortcutPlaces& places);
+DWORD RemoveShortcuts(const ShortcutPlaces& places);
 
 // Whether |linkPath| names a link file that CreateShortcuts makes: a product's name with ".lnk"
 // directly in the desktop folder, the "Lumivane Software" folder of the programs folder or the

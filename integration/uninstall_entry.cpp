@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "engine/install_context.h"
+#include "engine/step_failures.h"
+#include "platform/first_failure.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -24,8 +26,13 @@ std::wstring UninstallerPath() {
 std::wstring UninstallEntryName() { return kPublisherFolder + L" " + Product().product; }
 
 StepResult RegisterUninstallEntry(InstallContext& context) {
+  StepFailures failures(context);
   const std::wstring& product = Product().product;
   const std::wstring uninstaller = UninstallerPath();
+  if (uninstaller.empty()) {
+    (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
+    return failures.Result();
+  }
   const std::wstring key = std::wstring(kUninstallKey) + L"\\" + UninstallEntryName();
   // A rollback gives back the entry of the earlier installation, or none.
   if (!context.RecordRegistryTree(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64)) return {};
@@ -37,12 +44,15 @@ StepResult RegisterUninstallEntry(InstallContext& context) {
       {L"DisplayIcon", Quoted(uninstaller)},
   };
   for (const auto& [name, text] : values)
-    (void)WriteString(HKEY_LOCAL_MACHINE, key, name, text, RegistryView::Bits64);
-  return {};
+    (void)failures.WriteString(HKEY_LOCAL_MACHINE, key, name, text, RegistryView::Bits64);
+  return failures.Result();
 }
 
-void RemoveUninstallEntry() {
-  (void)DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey, UninstallEntryName(), RegistryView::Bits64);
+DWORD RemoveUninstallEntry() {
+  FirstFailure failure;
+  failure.Keep(
+      DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey, UninstallEntryName(), RegistryView::Bits64));
+  return failure.Error();
 }
 
 }  // namespace lumivane

@@ -18,10 +18,11 @@ std::wstring UninstallEntryName();
 std::wstring UninstallerPath();
 
 // The installation step: writes the entry's display name, uninstall command, publisher and icon.
-// Failures are ignored; it always succeeds.
+// Every failed write is reported; the result is the first.
 StepResult RegisterUninstallEntry(InstallContext& context);
 
-// Deletes the uninstall entry with every value and subkey below it. Failures are ignored.
-void RemoveUninstallEntry();
+// Deletes the uninstall entry with every value and subkey below it. Returns 0 (also when there
+// is none) or the Windows error.
+DWORD RemoveUninstallEntry();
 
 }  // namespace lumivane

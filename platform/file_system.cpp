@@ -40,4 +40,17 @@ bool CreateFolderPath(const std::wstring& folder) {
   return sys::CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+DWORD WriteAll(HANDLE file, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!sys::WriteFile(file, at, chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    at += written;
+    size -= written;
+  }
+  return 0;
+}
+
 }  // namespace lumivane

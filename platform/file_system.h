@@ -1,6 +1,9 @@
 #pragma once
 // Small questions and changes of the file system that many steps share.
 
+#include <windows.h>
+
+#include <cstddef>
 #include <string>
 
 namespace lumivane {
@@ -20,5 +23,9 @@ bool DeleteFileEvenIfReadOnly(const std::wstring& path);
 // Creates the folder |folder| and the missing folders on the way to it. Returns whether the
 // folder exists afterwards.
 bool CreateFolderPath(const std::wstring& folder);
+
+// Writes all |size| bytes of |data| to |file| at its position. Returns 0 or the Windows error
+// (ERROR_WRITE_FAULT when the system took fewer bytes without an error).
+[[nodiscard]] DWORD WriteAll(HANDLE file, const void* data, size_t size);
 
 }  // namespace lumivane

@@ -23,6 +23,9 @@ std::wstring FolderFromItemList(int csidl) {
 
 }  // namespace
 
+const wchar_t kProgramFiles64Source[] =
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion \"ProgramFilesDir\"";
+
 std::wstring ProgramFiles64() {
   if (!IsWow64()) return {};
   return ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",

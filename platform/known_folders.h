@@ -10,6 +10,8 @@ namespace lumivane {
 // The 64-bit Program Files folder: "ProgramFilesDir" of the machine's CurrentVersion key in the
 // 64-bit registry view. Empty on 32-bit Windows, where there is none.
 std::wstring ProgramFiles64();
+// Where ProgramFiles64 comes from, as an error names it when the folder cannot be looked up.
+extern const wchar_t kProgramFiles64Source[];
 
 // The all-users application-data folder (CSIDL_COMMON_APPDATA).
 std::wstring CommonAppData();

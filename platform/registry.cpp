@@ -29,12 +29,13 @@ UniqueHkey OpenKey(HKEY root, const std::wstring& keyPath, REGSAM access, LONG* 
   return key;
 }
 
-// The raw data of a value, as 16-bit units (rounded up), and its type.
-bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstring* data,
-                DWORD* byteSize) {
+// The raw data of a value, as 16-bit units (rounded up), and its type. Returns the Windows error.
+LONG QueryValueData(HKEY key, const std::wstring& valueName, DWORD* type, std::wstring* data,
+                    DWORD* byteSize) {
   DWORD size = 0;
-  if (sys::RegQueryValueExW(key, valueName.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
-    return false;
+  if (const LONG error =
+          sys::RegQueryValueExW(key, valueName.c_str(), nullptr, type, nullptr, &size))
+    return error;
   for (;;) {
     data->assign((size + 1) / sizeof(wchar_t), L'\0');
     DWORD got = size;
@@ -44,11 +45,16 @@ bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstri
       size = got;
       continue;
     }
-    if (result != ERROR_SUCCESS) return false;
+    if (result != ERROR_SUCCESS) return result;
     data->resize((got + 1) / sizeof(wchar_t));
     *byteSize = got;
-    return true;
+    return 0;
   }
+}
+
+bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstring* data,
+                DWORD* byteSize) {
+  return QueryValueData(key, valueName, type, data, byteSize) == ERROR_SUCCESS;
 }
 
 // The empty-subkey form of the shell's fallback: remove every subkey and value of |key|.
@@ -103,25 +109,36 @@ std::wstring ReadString(HKEY root, const std::wstring& keyPath, const std::wstri
 
 std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath,
                                           const std::wstring& valueName) {
-  UniqueHkey key = OpenKey(root, keyPath, KEY_READ);
-  if (!key) return {};
+  std::vector<std::wstring> entries;
+  (void)ReadMultiString(root, keyPath, valueName, &entries);
+  return entries;
+}
+
+LONG ReadMultiString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                     std::vector<std::wstring>* read) {
+  read->clear();
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, KEY_READ, &error);
+  if (!key) return error;
   DWORD type = REG_NONE;
   DWORD size = 0;
   std::wstring data;
-  if (!QueryValue(key.get(), valueName, &type, &data, &size) || type != REG_MULTI_SZ) return {};
+  if (const LONG queryError = QueryValueData(key.get(), valueName, &type, &data, &size))
+    return queryError;
+  if (type != REG_MULTI_SZ) return ERROR_FILE_NOT_FOUND;
+  std::vector<std::wstring>& entries = *read;
   // Read by the data's length: an empty entry is a real entry, not the end of the list.
   data.resize(size / sizeof(wchar_t));
   if (!data.empty() && data.back() == L'\0') data.pop_back();  // the list's final zero
   if (!data.empty() && data.back() == L'\0') data.pop_back();  // the last entry's own zero
-  std::vector<std::wstring> entries;
-  if (data.empty()) return entries;
+  if (data.empty()) return 0;
   size_t start = 0;
   for (size_t zero = data.find(L'\0'); zero != std::wstring::npos; zero = data.find(L'\0', start)) {
     entries.push_back(data.substr(start, zero - start));
     start = zero + 1;
   }
   entries.push_back(data.substr(start));
-  return entries;
+  return 0;
 }
 
 LONG WriteString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
@@ -141,8 +158,8 @@ LONG WriteString(HKEY root, const std::wstring& keyPath, const std::wstring& val
 LONG WriteMultiString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
                       const std::vector<std::wstring>& entries) {
   if (entries.empty()) {
-    (void)DeleteValue(root, keyPath, valueName, RegistryView::Default);
-    return 0;
+    const LONG error = DeleteValue(root, keyPath, valueName, RegistryView::Default);
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   }
   std::wstring data;
   for (const std::wstring& entry : entries) {
@@ -151,15 +168,15 @@ LONG WriteMultiString(HKEY root, const std::wstring& keyPath, const std::wstring
   }
   data += L'\0';
   UniqueHkey key;
-  if (sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                           nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+  if (const LONG error =
+          sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_WRITE, nullptr, key.put(), nullptr)) {
     key.release();
-    return 0;
+    return error;
   }
-  (void)sys::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_MULTI_SZ,
-                            reinterpret_cast<const BYTE*>(data.data()),
-                            static_cast<DWORD>(data.size() * sizeof(wchar_t)));
-  return 0;
+  return sys::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size() * sizeof(wchar_t)));
 }
 
 LONG DeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
@@ -188,23 +205,25 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
 namespace {
 
 // The names that |enumerate| gives for the indexes 0, 1, ... of root\keyPath opened with
-// |access|, until it fails; empty when the key cannot be opened.
+// |access|. Returns 0, or the error of opening the key or of an enumeration (the names read
+// until then are kept).
 using EnumerateName = LONG (*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-std::vector<std::wstring> EnumNames(HKEY root, const std::wstring& keyPath, RegistryView view,
-                                    REGSAM access, EnumerateName enumerate) {
-  std::vector<std::wstring> names;
-  if (ViewMissing(view)) return names;
-  UniqueHkey key = OpenKey(root, keyPath, access | ViewFlag(view));
-  if (!key) return names;
+LONG EnumNames(HKEY root, const std::wstring& keyPath, RegistryView view, REGSAM access,
+               EnumerateName enumerate, std::vector<std::wstring>* names) {
+  names->clear();
+  if (ViewMissing(view)) return ERROR_FILE_NOT_FOUND;
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, access | ViewFlag(view), &error);
+  if (!key) return error;
   std::wstring name(kMaxKeyNameLength + 1, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyNameLength + 1;
-    if (enumerate(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    names.emplace_back(name.data(), length);
+    const LONG result =
+        enumerate(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) return 0;
+    if (result != ERROR_SUCCESS) return result;
+    names->emplace_back(name.data(), length);
   }
-  return names;
 }
 
 // RegEnumKeyExW in the form of RegEnumValueW: its last argument is the time of the last change.
@@ -216,12 +235,26 @@ LONG EnumerateSubKey(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD
 }  // namespace
 
 std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view) {
-  return EnumNames(root, keyPath, view, KEY_ENUMERATE_SUB_KEYS, EnumerateSubKey);
+  std::vector<std::wstring> names;
+  (void)EnumSubKeys(root, keyPath, view, &names);
+  return names;
+}
+
+LONG EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view,
+                 std::vector<std::wstring>* names) {
+  return EnumNames(root, keyPath, view, KEY_ENUMERATE_SUB_KEYS, EnumerateSubKey, names);
 }
 
 std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath,
                                          RegistryView view) {
-  return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, sys::RegEnumValueW);
+  std::vector<std::wstring> names;
+  (void)EnumValueNames(root, keyPath, view, &names);
+  return names;
+}
+
+LONG EnumValueNames(HKEY root, const std::wstring& keyPath, RegistryView view,
+                    std::vector<std::wstring>* names) {
+  return EnumNames(root, keyPath, view, KEY_QUERY_VALUE, sys::RegEnumValueW, names);
 }
 
 }  // namespace lumivane

@@ -23,6 +23,11 @@ std::wstring ReadString(HKEY root, const std::wstring& keyPath, const std::wstri
 // The entries of a multi-string value in stored order, empty entries included (default view).
 std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath,
                                           const std::wstring& valueName);
+// The same into |entries|. Returns 0, ERROR_FILE_NOT_FOUND when the key or the value is missing
+// or the value is no multi-string, or the Windows error of the read.
+[[nodiscard]] LONG ReadMultiString(HKEY root, const std::wstring& keyPath,
+                                   const std::wstring& valueName,
+                                   std::vector<std::wstring>* entries);
 
 // Creates the key path as needed and sets a string value, its terminating zero counted. An empty
 // |valueName| sets the key's default value. Returns the Windows error code.
@@ -31,9 +36,10 @@ std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath
                                RegistryView view);
 
 // Sets a multi-string value of |entries| (default view); with no entry, deletes the value
-// instead. Returns 0.
-LONG WriteMultiString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
-                      const std::vector<std::wstring>& entries);
+// instead (a value that is not there counts as deleted). Returns the Windows error code.
+[[nodiscard]] LONG WriteMultiString(HKEY root, const std::wstring& keyPath,
+                                    const std::wstring& valueName,
+                                    const std::vector<std::wstring>& entries);
 
 // Deletes one value. Returns the Windows error code.
 LONG DeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
@@ -47,9 +53,16 @@ LONG DeleteTree(HKEY root, const std::wstring& keyPath, const std::wstring& subk
 
 // The direct subkeys' names in enumeration order; empty when the key cannot be opened.
 std::vector<std::wstring> EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view);
+// The same into |names|. Returns 0, ERROR_FILE_NOT_FOUND for a missing key, or the Windows error
+// of opening or enumerating it: a list that could not be read is no empty list.
+[[nodiscard]] LONG EnumSubKeys(HKEY root, const std::wstring& keyPath, RegistryView view,
+                               std::vector<std::wstring>* names);
 
 // The names of the key's values in enumeration order; empty when the key cannot be opened.
 std::vector<std::wstring> EnumValueNames(HKEY root, const std::wstring& keyPath, RegistryView view);
+// The same into |names|, with the errors of EnumSubKeys.
+[[nodiscard]] LONG EnumValueNames(HKEY root, const std::wstring& keyPath, RegistryView view,
+                                  std::vector<std::wstring>* names);
 
 // A value as the registry holds it: its type and its bytes.
 struct RegistryValueData {

@@ -244,6 +244,7 @@ TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {
   EXPECT_EQ(job.ProgressTotal(), 172);
 }
 
+// The folder's lookup is reported: a run without it is a failed run, and says so.
 TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNothing) {
   SetWow64OverrideForTesting(false);  // the 64-bit Program Files query then gives nothing
   InstallModel model;
@@ -251,7 +252,8 @@ TEST(InstallJob, WithoutAProgramFilesFolderTheProgramFilesStepFailsAndUnpacksNot
   RecordingSink sink(&job);
   InstallContext context(job, &sink);
   EXPECT_EQ(InstallProgramFiles(context), StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND));
-  EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::Error});
+  EXPECT_NE(job.CurrentText().find(L"ProgramFilesDir"), std::wstring::npos) << job.CurrentText();
   EXPECT_TRUE(job.LogLines().empty());
   SetWow64OverrideForTesting(std::nullopt);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_seam.h"
 #include "platform/text.h"
 #include "tests/support/test_folders.h"
 
@@ -15,9 +16,10 @@ TEST(InstallationLog, WritesUtf8LinesWithCrLfAndReadsThemBack) {
   const std::wstring nonAscii =
       L"C:\\Programme\\Quarnel\\\x00DC"
       L"bersicht \x4E2D.dat";
-  WriteLogFile(path, {"C:\\a\\b.dll",
-                      "C:\\Programme\\Quarnel\\\xC3\x9C"
-                      "bersicht \xE4\xB8\xAD.dat"});
+  EXPECT_EQ(WriteLogFile(path, {"C:\\a\\b.dll",
+                                "C:\\Programme\\Quarnel\\\xC3\x9C"
+                                "bersicht \xE4\xB8\xAD.dat"}),
+            0u);
   EXPECT_EQ(ReadTestFile(path),
             "C:\\a\\b.dll\r\nC:\\Programme\\Quarnel\\\xC3\x9C"
             "bersicht \xE4\xB8\xAD.dat\r\n");
@@ -28,7 +30,7 @@ TEST(InstallationLog, EmptyRunWritesAZeroByteFileThatReplacesTheOldOne) {
   ScratchFolder folder;
   const std::wstring path = folder / L"test.log";
   WriteTestFile(path, "C:\\old.txt\r\n");
-  WriteLogFile(path, {});
+  EXPECT_EQ(WriteLogFile(path, {}), 0u);
   EXPECT_TRUE(PathExists(path));
   EXPECT_EQ(ReadTestFile(path), "");
 }
@@ -44,7 +46,10 @@ TEST(InstallationLog, ReaderTakesLfLinesAndSkipsShortOnes) {
 TEST(InstallationLog, MissingFileGivesNoPathsAndAMissingFolderWritesNothing) {
   ScratchFolder folder;
   EXPECT_TRUE(ReadInstallationLog(folder / L"none.log").empty());
-  WriteLogFile(folder / L"missing\\test.log", {"C:\\x"});
+  std::vector<std::wstring> paths{L"C:\\stale"};
+  EXPECT_EQ(ReadInstallationLog(folder / L"none.log", &paths), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(paths.empty());
+  EXPECT_EQ(WriteLogFile(folder / L"missing\\test.log", {"C:\\x"}), ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(PathExists(folder / L"missing\\test.log"));
 }
 
@@ -62,6 +67,29 @@ TEST(InstallationLog, AStoppedRunKeepsTheEarlierFilesThatStillExistOnceAfterItsO
   EXPECT_EQ(LinesKeepingEarlierFiles(thisRun, {folder / L"gone.txt", againInOtherCase, kept,
                                                folder / L"now a folder", kept}),
             (std::vector<std::string>{ToUtf8(again), ToUtf8(again), "C:\\new.txt", ToUtf8(kept)}));
+}
+
+// Whichever call of the writing fails, the earlier log stays as it was and nothing is left
+// beside it.
+TEST(InstallationLog, AWriteThatFailsLeavesTheEarlierLog) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  ScratchFolder folder;
+  const std::wstring path = folder / L"test.log";
+  for (unsigned long long call = 1;; ++call) {
+    WriteTestFile(path, "C:\\old.txt\r\n");
+    SetFaultPlanForTesting({call, false, ERROR_DISK_FULL});
+    const DWORD error = WriteLogFile(path, {"C:\\new.txt"});
+    const bool failed = FailedCalls() > 0;
+    ClearFaultPlanForTesting();
+    if (!failed) {
+      EXPECT_EQ(error, 0u);
+      EXPECT_EQ(ReadTestFile(path), "C:\\new.txt\r\n");
+      break;
+    }
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL)) << "call " << call;
+    EXPECT_EQ(ReadTestFile(path), "C:\\old.txt\r\n") << "call " << call;
+    EXPECT_FALSE(PathExists(path + L".new")) << "call " << call;
+  }
 }
 
 TEST(InstallationLog, LivesBesideTheUninstaller) {

@@ -4,6 +4,7 @@
 
 #include "hosts/custom_host.h"
 #include "hosts/lightroom_host.h"
+#include "platform/held_folder.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
@@ -112,7 +113,7 @@ TEST_F(LightroomPresetsTest, APresetWithAnotherNameElsewhereKeepsItsPlaceholder)
   WriteTestFile(PresetBelow(a), "%PROGRAMFILES%");
   const std::wstring elsewhere = scratch / L"elsewhere.lrtemplate";
   ASSERT_TRUE(CreateHardLinkW(elsewhere.c_str(), PresetBelow(a).c_str(), nullptr));
-  EXPECT_EQ(FillPresetPlaceholder(PresetBelow(a), "C:"), 0u);
+  EXPECT_EQ(FillPresetPlaceholder(PresetBelow(a), "C:"), kRefusedLinkError);
   EXPECT_EQ(ReadTestFile(elsewhere), "%PROGRAMFILES%");
 }
 
@@ -158,6 +159,7 @@ TEST(FillPresetPlaceholder, ReplacesEveryOccurrenceAndEndsTheTextAtAZeroByte) {
   EXPECT_EQ(ReadTestFile(path), "a=\"C:\\\\P\\\\x\", b=\"C:\\\\P\"");
 }
 
+// An empty preset has nothing to fill; a locked or missing one stays as it is, and says why.
 TEST(FillPresetPlaceholder, LeavesEmptyLockedAndMissingFilesAlone) {
   ScratchFolder scratch;
   const std::wstring empty = scratch / L"empty.lrtemplate";
@@ -171,11 +173,12 @@ TEST(FillPresetPlaceholder, LeavesEmptyLockedAndMissingFilesAlone) {
     UniqueFileHandle reader(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(reader);
-    EXPECT_EQ(FillPresetPlaceholder(locked, "C:"), 0u);
+    EXPECT_EQ(FillPresetPlaceholder(locked, "C:"), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(ReadTestFile(locked), "%PROGRAMFILES%");
 
-  EXPECT_EQ(FillPresetPlaceholder(scratch / L"missing.lrtemplate", "C:"), 0u);
+  EXPECT_EQ(FillPresetPlaceholder(scratch / L"missing.lrtemplate", "C:"),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(PathExists(scratch / L"missing.lrtemplate"));
 }
 

@@ -71,7 +71,7 @@ class PendingListTest : public PendingFileOperationsTest,
 
 TEST_P(PendingListTest, WithdrawsThePairsThatNameTheProduct) {
   ASSERT_EQ(WriteRawMultiString(HKEY_CURRENT_USER, kTestKey, kValue, GetParam().before), 0);
-  CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, kProduct);
+  EXPECT_EQ(CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, kProduct), 0);
   EXPECT_EQ(Stored(), GetParam().after);
 }
 
@@ -79,21 +79,21 @@ INSTANTIATE_TEST_SUITE_P(Lists, PendingListTest, testing::ValuesIn(kPendingCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PendingFileOperationsTest, MissingValueStaysMissing) {
-  CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, kProduct);
+  EXPECT_EQ(CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, kProduct), 0);
   EXPECT_EQ(Stored(), std::nullopt);
 }
 
 TEST_F(PendingFileOperationsTest, AnEmptyProductNameWithdrawsNothing) {
   const std::wstring list = kOtherDelete + kOtherRename + kEnd;
   ASSERT_EQ(WriteRawMultiString(HKEY_CURRENT_USER, kTestKey, kValue, list), 0);
-  CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, L"");
+  EXPECT_EQ(CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, L""), 0);
   EXPECT_EQ(Stored(), list);
 }
 
 TEST_F(PendingFileOperationsTest, AStringValueIsNoListAndStays) {
   const std::wstring text = L"C:\\Lumivane X4\\a.dll";
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, kTestKey, kValue, text, RegistryView::Default), 0);
-  CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, kProduct);
+  EXPECT_EQ(CancelPendingFileOperationsIn(HKEY_CURRENT_USER, kTestKey, kProduct), 0);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kTestKey, kValue, RegistryView::Default), text);
 }
 

@@ -293,7 +293,7 @@ TEST_F(RemovalOfTheEntries, TheUninstallEntryGoesWithWhatOthersAddedToIt) {
             ERROR_SUCCESS);
   ASSERT_EQ(WriteText64(HKEY_LOCAL_MACHINE, kEntryKey + L"\\Added", L"", L"by another"),
             ERROR_SUCCESS);
-  RemoveUninstallEntry();
+  EXPECT_EQ(RemoveUninstallEntry(), 0u);
   EXPECT_FALSE(ProbeKeyExists(HKEY_LOCAL_MACHINE, kEntryKey, kView64));
 }
 
@@ -301,7 +301,7 @@ TEST_F(RemovalOfTheEntries, TheRecordedShortcutsAndTheRecordGoButTheStartMenuFol
   const std::vector<Shortcut> shortcuts = ExpectedShortcuts();
   for (const Shortcut& shortcut : shortcuts)
     ASSERT_TRUE(PathExists(shortcut.link)) << shortcut.link;
-  RemoveShortcuts();
+  EXPECT_EQ(RemoveShortcuts(), 0u);
   for (const Shortcut& shortcut : shortcuts)
     EXPECT_FALSE(PathExists(shortcut.link)) << shortcut.link;
   EXPECT_FALSE(ProbeKeyExists(HKEY_CURRENT_USER, kShortcutRecord));
