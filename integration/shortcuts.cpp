@@ -206,8 +206,10 @@ DWORD RemoveShortcuts(const ShortcutPlaces& places) {
     for (const ShortcutKind& kind : kShortcutKinds)
       if (EndsWith(name, kind.recordSuffix) && PathParts((places.*kind.folder)()).Count() == 0)
         failure.Keep(static_cast<DWORD>(ERROR_NOT_FOUND));
-    const std::wstring linkPath =
-        ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default);
+    std::wstring linkPath;
+    if (failure.Keep(
+            ReadString(HKEY_CURRENT_USER, recordKey, name, RegistryView::Default, &linkPath)))
+      continue;
     // The record is the user's to change, the deletion is the uninstaller's: only a link file
     // where the step makes them goes, reached without following a link.
     if (!IsShortcutToRemove(linkPath, places)) continue;

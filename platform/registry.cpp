@@ -52,11 +52,6 @@ LONG QueryValueData(HKEY key, const std::wstring& valueName, DWORD* type, std::w
   }
 }
 
-bool QueryValue(HKEY key, const std::wstring& valueName, DWORD* type, std::wstring* data,
-                DWORD* byteSize) {
-  return QueryValueData(key, valueName, type, data, byteSize) == ERROR_SUCCESS;
-}
-
 // The empty-subkey form of the shell's fallback: remove every subkey and value of |key|.
 void EmptyKeyWithShell(HKEY key) {
   for (;;) {
@@ -81,29 +76,41 @@ void EmptyKeyWithShell(HKEY key) {
 
 std::wstring ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
                         RegistryView view) {
-  if (ViewMissing(view)) return {};
-  UniqueHkey key = OpenKey(root, keyPath, KEY_READ | ViewFlag(view));
-  if (!key) return {};
+  std::wstring text;
+  (void)ReadString(root, keyPath, valueName, view, &text);
+  return text;
+}
+
+LONG ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                RegistryView view, std::wstring* text) {
+  text->clear();
+  if (ViewMissing(view)) return ERROR_FILE_NOT_FOUND;
+  LONG error = 0;
+  UniqueHkey key = OpenKey(root, keyPath, KEY_READ | ViewFlag(view), &error);
+  if (!key) return error;
   DWORD type = REG_NONE;
   DWORD size = 0;
   std::wstring data;
-  if (!QueryValue(key.get(), valueName, &type, &data, &size)) return {};
+  if (const LONG queryError = QueryValueData(key.get(), valueName, &type, &data, &size))
+    return queryError;
   switch (type) {
     case REG_SZ:
     case REG_MULTI_SZ: {
       data.resize(size / sizeof(wchar_t));
       const size_t lastZero = data.rfind(L'\0');
       if (lastZero != std::wstring::npos) data.resize(lastZero);
-      return data;
+      *text = data;
+      return 0;
     }
     case REG_DWORD: {
-      if (size < sizeof(DWORD)) return {};
+      if (size < sizeof(DWORD)) return ERROR_FILE_NOT_FOUND;
       DWORD number = 0;
       memcpy(&number, data.data(), sizeof number);
-      return std::to_wstring(static_cast<unsigned long>(number));
+      *text = std::to_wstring(static_cast<unsigned long>(number));
+      return 0;
     }
     default:
-      return {};
+      return ERROR_FILE_NOT_FOUND;
   }
 }
 

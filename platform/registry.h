@@ -19,6 +19,10 @@ enum class RegistryView {
 // text.
 std::wstring ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
                         RegistryView view);
+// The same into |text|. Returns 0, ERROR_FILE_NOT_FOUND for a missing key or value or one of
+// another type, or the Windows error of the read: a value that could not be read is not absent.
+[[nodiscard]] LONG ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                              RegistryView view, std::wstring* text);
 
 // The entries of a multi-string value in stored order, empty entries included (default view).
 std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath,

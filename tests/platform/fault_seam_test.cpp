@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/registry.h"
 #include "platform/system_calls.h"
 #include "tests/support/test_folders.h"
 
@@ -111,6 +112,31 @@ TEST_F(FaultSeam, EachCallFailsInItsOwnForm) {
                                                 ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)
                                                 : error);
   }
+}
+
+// Only "not found" is an absence: a read or a listing that fails says why.
+TEST_F(FaultSeam, ARegistryReadThatFailsIsNoAbsence) {
+  const std::wstring key =
+      L"Software\\LumivaneFaultSeamTests" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key, L"value", L"text", RegistryView::Default), 0);
+  std::wstring text;
+  std::vector<std::wstring> names;
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"none", RegistryView::Default, &text),
+            ERROR_FILE_NOT_FOUND);
+  SetFaultPlanForTesting({1, true, ERROR_ACCESS_DENIED});
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"value", RegistryView::Default, &text),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(text, L"");
+  EXPECT_EQ(EnumValueNames(HKEY_CURRENT_USER, key, RegistryView::Default, &names),
+            ERROR_ACCESS_DENIED);
+  ClearFaultPlanForTesting();
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"value", RegistryView::Default, &text), 0);
+  EXPECT_EQ(text, L"text");
+  EXPECT_EQ(EnumValueNames(HKEY_CURRENT_USER, key, RegistryView::Default, &names), 0);
+  EXPECT_EQ(names, std::vector<std::wstring>{L"value"});
+  (void)DeleteTree(HKEY_CURRENT_USER, L"Software",
+                   L"LumivaneFaultSeamTests" + std::to_wstring(GetCurrentProcessId()),
+                   RegistryView::Default);
 }
 
 TEST_F(FaultSeam, CountsNothingWithoutAPlan) {
