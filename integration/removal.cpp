@@ -216,7 +216,8 @@ DWORD RemoveServerPaths(const std::wstring& recordParentKey, const std::wstring&
 DWORD RemoveInstalledFiles() { return RemoveInstalledFiles(InstallationLogPath()); }
 
 DWORD RemoveInstalledFiles(const std::wstring& logPath) {
-  if (logPath.empty()) return 0;
+  // Without the Program Files folder there is no telling where the log is.
+  if (logPath.empty()) return ERROR_BAD_PATHNAME;
   FirstFailure failure;
   std::vector<std::wstring> logged;
   if (failure.Keep(ReadInstallationLog(logPath, &logged))) return failure.Error();

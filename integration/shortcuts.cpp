@@ -139,7 +139,8 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, Run
       // Quick Launch may be missing from a system.
       if (lookedUp.empty() && kind.choiceKey == InfoKey::QuickLaunchShortcut) continue;
       if (lookedUp.empty()) {
-        (void)note(ERROR_PATH_NOT_FOUND, product + kind.recordSuffix);
+        (void)note(ERROR_PATH_NOT_FOUND, L"HKEY_CURRENT_USER\\" + recordKey + L" \"" + product +
+                                             kind.recordSuffix + L"\"");
         continue;
       }
       PathParts folderPath(lookedUp);
