@@ -76,15 +76,19 @@ DWORD OpenListFolder(HeldFolder* folder) {
 // Appends |line| to the list, which the step's first line makes anew; neither a link nor a file
 // with another name somewhere else is written to. |listThere| tells whether the list exists
 // afterwards. Returns 0 or the Windows error.
-DWORD AppendLine(const std::string& line, bool* listThere) {
+DWORD AppendLine(const std::string& line, const HeldFolder* listFolder, bool* listThere) {
   *listThere = false;
-  HeldFolder folder;
-  if (const DWORD error = OpenListFolder(&folder)) return error;
+  HeldFolder opened;
+  if (!listFolder) {
+    if (const DWORD error = OpenListFolder(&opened)) return error;
+    listFolder = &opened;
+  }
+  const HeldFolder& folder = *listFolder;
   UniqueFileHandle file;
-  DWORD opened = folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, false, &file);
-  if (opened == ERROR_FILE_NOT_FOUND)
-    opened = folder.CreateNewFile(kListFileName, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, &file);
-  if (opened) return opened;
+  DWORD made = folder.OpenFile(kListFileName, GENERIC_WRITE, FILE_SHARE_READ, false, &file);
+  if (made == ERROR_FILE_NOT_FOUND)
+    made = folder.CreateNewFile(kListFileName, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, &file);
+  if (made) return made;
   *listThere = true;
   if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER)
     return GetLastError();
@@ -102,10 +106,10 @@ std::wstring ExternalEditorListPath() {
 StepResult WriteExternalEditorList(InstallContext& context) {
   InstallModel* model = context.Model();
   if (!model || !model->IsConfigureExternalEditors()) return {};
+  // Reached only through a link, or in a folder that cannot be made the installer's, the list is
+  // neither deleted nor written nor recorded; the lines go into the folder secured here.
+  HeldFolder folder;
   {
-    // Reached only through a link, or in a folder that cannot be made the installer's, the list
-    // is neither deleted nor written nor recorded.
-    HeldFolder folder;
     if (const StepResult secured =
             SecureMakerFolder(context, HostCommonAppData(), &folder, ListPath());
         secured.Failed())
@@ -121,7 +125,7 @@ StepResult WriteExternalEditorList(InstallContext& context) {
   }
 
   if (IQuarnelHost* newest = NewestPhotoshop(model->CopyDiscoveredHosts(), context))
-    AppendExternalEditorLine(context, newest);
+    AppendExternalEditorLine(context, newest, &folder);
 
   for (const wchar_t* name : kSiblingProducts) {
     const std::wstring executable = SiblingExecutable(name);
@@ -129,19 +133,20 @@ StepResult WriteExternalEditorList(InstallContext& context) {
     ExternalEditorInfo sibling;
     sibling.SetPath(HostPathKind::Executable, executable);
     sibling.SetInfo(InfoKey::ApplicationName, name);
-    AppendExternalEditorLine(context, &sibling);
+    AppendExternalEditorLine(context, &sibling, &folder);
   }
   return {};
 }
 
-void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host) {
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host,
+                              const HeldFolder* listFolder) {
   const std::wstring list = ExternalEditorListPath();
   const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
   const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
                            ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +
                            std::to_string(kEditorNumber) + ",1003,100,ORIGINAL,\n";
   bool listThere = false;
-  if (const DWORD error = AppendLine(line, &listThere))
+  if (const DWORD error = AppendLine(line, listFolder, &listThere))
     context.ReportItemError(list, SystemMessage(error));
   // A list that is there belongs to the installation, whatever became of the line.
   if (listThere) context.AddLogLine(list);

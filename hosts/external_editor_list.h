@@ -9,6 +9,7 @@
 namespace lumivane {
 
 class InstallContext;
+class HeldFolder;
 class IQuarnelHost;
 
 // The full path of the list, creating its two folders when they are missing.
@@ -21,8 +22,9 @@ std::wstring ExternalEditorListPath();
 StepResult WriteExternalEditorList(InstallContext& context);
 
 // Appends the line of |host| to the list, with the Photoshop kind for a Photoshop host and the
-// editor kind for any other, and records the list in the installation log (also when the list
-// could not be opened).
-void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host);
+// editor kind for any other, into |listFolder| when given (the list's folder as the step secured
+// it), and records the list in the installation log when it is there. A failure is reported.
+void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host,
+                              const HeldFolder* listFolder = nullptr);
 
 }  // namespace lumivane
