@@ -267,7 +267,9 @@ Footprint TakeFootprint(const Places& places) {
         AddKeyTree({HKEY_LOCAL_MACHINE, view, L"Software\\Classes\\" + name}, &footprint);
     AddKeyTree({HKEY_LOCAL_MACHINE, view, L"Software\\Adobe"}, &footprint);
   }
-  AddKeyTree({HKEY_CURRENT_USER, 0, L"Software\\Quarnel"}, &footprint);
+  // The installation record; the tests that run beside this one keep keys of their own below the
+  // product's.
+  AddKeyTree({HKEY_CURRENT_USER, 0, Product().installationKey}, &footprint);
   AddValue({HKEY_LOCAL_MACHINE, 0, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager"},
            L"PendingFileRenameOperations", &footprint);
   return footprint;
@@ -587,6 +589,7 @@ class Sweep {
     // else that good runs leave is a fault of theirs.
     for (const std::wstring& entry : TemporaryEntries())
       if (!temporaryBefore_.count(entry) && Lower(entry) != Lower(QuietRunReportPath()) &&
+          Lower(entry).find(L"\\lumivane-test-") == std::wstring::npos &&
           Lower(entry).find(L"vcredist stand-in.log") == std::wstring::npos)
         ADD_FAILURE() << "a good run left in a temporary folder: " << Narrow(entry);
     temporaryBefore_ = TemporaryEntries();
@@ -707,7 +710,10 @@ class Sweep {
   void CheckTemporaryFolders(std::vector<Violation>* violations) {
     const std::wstring report = Lower(QuietRunReportPath());
     for (const std::wstring& entry : TemporaryEntries()) {
-      if (temporaryBefore_.count(entry) || Lower(entry) == report) continue;
+      // The scratch folders of the tests that run beside this one.
+      if (temporaryBefore_.count(entry) || Lower(entry) == report ||
+          Lower(entry).find(L"\\lumivane-test-") != std::wstring::npos)
+        continue;
       if (persistent_)
         leftovers_.insert(Narrow(entry));
       else
