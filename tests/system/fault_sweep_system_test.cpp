@@ -536,9 +536,17 @@ class Sweep {
     record_ = scratch_ / L"fault record.txt";
   }
 
+  // What the seed added goes again at the end, so that the tests after this one find the
+  // machine's hosts as they were.
+  ~Sweep() {
+    Restore(places_, beforeSeed_);
+    for (const std::wstring& folder : seededFolders_) RemoveTree(folder);
+  }
+
   // Two Photoshop installations and the Lightroom folders of the installing user and of another
   // profile, so that every host step has work.
   void SeedHosts() {
+    beforeSeed_ = TakeFootprint(places_);
     const wchar_t* const versions[] = {L"950.0", L"960.0"};
     for (const wchar_t* version : versions) {
       const std::wstring application = scratch_ / (L"Photoshop " + std::wstring(version));
@@ -561,6 +569,15 @@ class Sweep {
     const std::wstring userLightroom = NormalizePath(UserAppData()) + L"\\Adobe\\Lightroom";
     const std::wstring otherLightroom =
         UserProfilesFolder() + L"\\lumivane-sweep-profile\\AppData\\Roaming\\Adobe\\Lightroom";
+    for (const std::wstring& folder : {NormalizePath(UserAppData()) + L"\\Adobe",
+                                       NormalizePath(UserAppData()) + L"\\Adobe\\Lightroom"}) {
+      if (!PathExists(folder)) {
+        seededFolders_.push_back(folder);
+        break;
+      }
+    }
+    if (!PathExists(UserProfilesFolder() + L"\\lumivane-sweep-profile"))
+      seededFolders_.push_back(UserProfilesFolder() + L"\\lumivane-sweep-profile");
     CreateFolderPath(userLightroom);
     CreateFolderPath(otherLightroom);
     places_.hostFolders.push_back(userLightroom);
@@ -793,6 +810,8 @@ class Sweep {
 
   ScratchFolder scratch_;
   Places places_;
+  Footprint beforeSeed_;
+  std::vector<std::wstring> seededFolders_;
   std::wstring record_;
   Footprint pristine_;
   Footprint installed_;
