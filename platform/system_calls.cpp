@@ -11,6 +11,8 @@ namespace lumivane::sys {
 
 namespace {
 
+// The failures the fault plan imitates, each in its API's own form.
+#if LUMIVANE_FAULT_SEAM
 BOOL FalseWith(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -52,6 +54,7 @@ HRESULT HResultOf(DWORD error) {
 RPC_STATUS RpcStatusOf(DWORD error) {
   return error == ERROR_NOT_ENOUGH_MEMORY ? RPC_S_OUT_OF_MEMORY : static_cast<RPC_STATUS>(error);
 }
+#endif
 
 }  // namespace
 

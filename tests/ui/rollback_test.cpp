@@ -178,7 +178,9 @@ TEST_F(Rollback, AKilledReinstallationIsTakenBackByTheUninstallerBeforeItRemoves
   EXPECT_EQ(RunProgram(copy, L"\"Lumivane X4\" /quiet"), 0u);
   // The earlier installation's log named what to remove: nothing of either is left.
   for (const std::wstring& file : logged) {
-    if (file != uninstaller) EXPECT_FALSE(PathExists(file)) << ToUtf8(file);
+    if (file != uninstaller) {
+      EXPECT_FALSE(PathExists(file)) << ToUtf8(file);
+    }
   }
   EXPECT_FALSE(PathExists(ProgramFile(FromUtf8(CHANGED_ADDED))));
   EXPECT_FALSE(PathExists(JournalPath()));
