@@ -7,9 +7,10 @@
 // run without faults ends 0 and leaves what a good run leaves; a removal after it leaves what a
 // good removal leaves.
 //
-// The test command runs a few N of each kind (a stride over 1 ... T); "--every" runs every N, and
-// "--only=<scenario>" (first, repeated, removal), "--errors=<error>[,<error>]" and
-// "--modes=once|persistent" narrow the sweep (bench/fault_sweep).
+// By default it runs a few N of each kind (a stride over 1 ... T); "--every" runs every N,
+// "--points=N,M" only those, and "--only=<scenario>" (first, repeated, removal),
+// "--errors=<error>[,<error>]" and "--modes=once|persistent" narrow the sweep
+// (bench/fault_sweep).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -830,6 +831,11 @@ class Sweep {
 
 std::vector<unsigned long long> PointsOf(unsigned long long calls, size_t kind) {
   std::vector<unsigned long long> points;
+  // "--points=N,M" runs just those, to look at one finding again.
+  if (const std::string given = ArgumentValue("--points"); !given.empty()) {
+    for (const std::string& point : Split(given, ",")) points.push_back(std::stoull(point));
+    return points;
+  }
   if (HasArgument("--every")) {
     for (unsigned long long n = 1; n <= calls + 1; ++n) points.push_back(n);
     return points;
