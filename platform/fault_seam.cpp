@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/unique_handles.h"
 #endif
 
 namespace lumivane {
@@ -88,12 +90,12 @@ void WriteRecord() {
   for (wchar_t c : seam.firstFailed) name += static_cast<char>(c);
   const int length = std::snprintf(text, sizeof text, "calls %llu\nfailed %llu\nfirst %s\n",
                                    seam.calls.load(), seam.failed.load(), name.c_str());
-  HANDLE file = ::CreateFileW(seam.recordPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const UniqueFileHandle file(::CreateFileW(seam.recordPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  // A record that cannot be written shows as a missing or short record to the test that reads it.
   DWORD written = 0;
-  (void)::WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-  ::CloseHandle(file);
+  (void)::WriteFile(file.get(), text, static_cast<DWORD>(length), &written, nullptr);
 }
 
 // The plan of the environment, taken up once, before the first call is counted.
