@@ -110,12 +110,9 @@ DWORD QuietRunReport::WriteTo(const std::wstring& path) const {
   // The temporary folder is others' to change: the file is reached as every file there is (see
   // held_folder.h), and made new each time, so that nothing left under the name is written
   // through, whether a link or another name of someone else's file.
-  PathParts folderPath(path);
-  const std::wstring name = folderPath.Last();
-  folderPath.RemoveLast();
   HeldFolder folder;
-  if (DWORD error = HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder))
-    return error;
+  std::wstring name;
+  if (DWORD error = HeldFolder::OpenFolderOf(path, &folder, &name)) return error;
   if (DWORD error = folder.DeleteEntry(name); error && error != ERROR_FILE_NOT_FOUND) return error;
   UniqueFileHandle file;
   if (DWORD error = folder.CreateNewFile(name, FILE_ATTRIBUTE_NORMAL, 0, &file)) return error;

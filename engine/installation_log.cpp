@@ -99,12 +99,9 @@ DWORD InstallJob::WriteJournalledLog() {
   if (const DWORD error = ReadInstallationLog(path, &earlier);
       error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
     return error;
-  PathParts folderPath(path);
-  const std::wstring name = folderPath.Last();
-  folderPath.RemoveLast();
   HeldFolder folder;
-  if (DWORD error = HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder))
-    return error;
+  std::wstring name;
+  if (DWORD error = HeldFolder::OpenFolderOf(path, &folder, &name)) return error;
   // The earlier installation's log comes back with a rollback.
   DWORD attributes = 0;
   DWORD error = folder.Attributes(name, &attributes) == 0 ? journal_->MoveAside(folder, name)

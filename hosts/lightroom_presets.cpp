@@ -61,16 +61,12 @@ std::string PresetProgramFilesText(const std::wstring& programFiles) {
 }
 
 DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement) {
-  PathParts folderPath(path);
-  const std::wstring name = folderPath.Last();
-  folderPath.RemoveLast();
   // The preset lies in a user's own folder: it is reached without following a link, and opened
   // once, exclusively, for the reading and the rewrite.
   HeldFolder folder;
+  std::wstring name;
   UniqueFileHandle file;
-  if (const DWORD error =
-          HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder))
-    return error;
+  if (const DWORD error = HeldFolder::OpenFolderOf(path, &folder, &name)) return error;
   if (const DWORD error = folder.OpenFile(name, GENERIC_READ | GENERIC_WRITE, 0, false, &file))
     return error;
   std::string text;

@@ -214,12 +214,9 @@ DWORD RemoveShortcuts(const ShortcutPlaces& places) {
     // The record is the user's to change, the deletion is the uninstaller's: only a link file
     // where the step makes them goes, reached without following a link.
     if (!IsShortcutToRemove(linkPath, places)) continue;
-    PathParts folderPath(linkPath);
-    const std::wstring linkName = folderPath.Last();
-    folderPath.RemoveLast();
     HeldFolder folder;
-    if (!failure.Keep(HeldFolder::Open(folderPath.Join(), FolderCreation::OpenExisting, &folder)) &&
-        folder.IsHeld())
+    std::wstring linkName;
+    if (!failure.Keep(HeldFolder::OpenFolderOf(linkPath, &folder, &linkName)) && folder.IsHeld())
       failure.Keep(folder.DeleteEntry(linkName));
   }
   // The record goes only with every link it names, so that the next removal finds what is left.

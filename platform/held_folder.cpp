@@ -281,6 +281,13 @@ void HeldFolder::Release() {
   path_.clear();
 }
 
+DWORD HeldFolder::OpenFolderOf(const std::wstring& path, HeldFolder* folder, std::wstring* name) {
+  PathParts folderPath(path);
+  *name = folderPath.Last();
+  folderPath.RemoveLast();
+  return Open(folderPath.Join(), FolderCreation::OpenExisting, folder);
+}
+
 DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFolder* folder) {
   *folder = HeldFolder();
   const PathParts parts(path);

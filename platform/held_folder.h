@@ -58,6 +58,10 @@ class HeldFolder {
   // name ("..", a stream name), ERROR_PATH_NOT_FOUND or another Windows error.
   [[nodiscard]] static DWORD Open(const std::wstring& path, FolderCreation creation,
                                   HeldFolder* folder);
+  // Opens, as Open does, the existing folder that holds |path| into |folder| and gives the last
+  // name of |path| in |name|, for work on that one entry. Returns what Open returns.
+  [[nodiscard]] static DWORD OpenFolderOf(const std::wstring& path, HeldFolder* folder,
+                                          std::wstring* name);
 
   bool IsHeld() const { return node_ != nullptr; }
   // The folder's full path, for messages, the installation log and the programs started from it.
