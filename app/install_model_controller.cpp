@@ -1,9 +1,5 @@
 #include "app/install_model_controller.h"
 
-#include "hosts/quarnel_host.h"
-#include "platform/product_identity.h"
-#include "platform/registry.h"
-
 namespace lumivane {
 
 InstallModelController::InstallModelController(InstallModel& model,
@@ -20,10 +16,10 @@ void InstallModelController::InstallFinishedChanged() {
 void InstallModelController::StateChanging(WizardState oldState, WizardState newState) {
   switch (oldState) {
     case WizardState::CustomInstall:
-      if (newState == WizardState::Progress || newState == WizardState::ChooseShortcuts ||
-          newState == WizardState::HostRunning) {
-        RememberCustomFolders();
-      } else {
+      // Forwards the choice stays; the installation itself remembers the folders (see
+      // InstallIntoHost), so that a run taken back leaves them as they were.
+      if (newState != WizardState::Progress && newState != WizardState::ChooseShortcuts &&
+          newState != WizardState::HostRunning) {
         model_.ClearSelectedHosts();
         model_.SetCustomInstall(false);
       }
@@ -50,15 +46,6 @@ void InstallModelController::StateChanged(WizardState oldState, WizardState newS
   model_.SetInstallFailed(false);
   model_.SetInstallFinished(false);
   if (oldState != WizardState::ChooseShortcuts) model_.SetCustomInstall(false);
-}
-
-void InstallModelController::RememberCustomFolders() const {
-  for (const IQuarnelHost* host : model_.CopySelectedHosts()) {
-    // The remembered folder only pre-fills the custom install page next time.
-    (void)WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey,
-                      host->Is64Bit() ? L"Plugins64" : L"Plugins32",
-                      host->GetPath(HostPathKind::PluginFolder), RegistryView::Default);
-  }
 }
 
 }  // namespace lumivane

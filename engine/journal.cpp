@@ -20,6 +20,7 @@ const wchar_t kBackupStem[] = L"Lumivane X4 Backup";
 const wchar_t kCreatedFile[] = L"file";
 const wchar_t kCreatedFolder[] = L"folder";
 const wchar_t kMoved[] = L"moved";      // original path, backup path
+const wchar_t kRenamed[] = L"renamed";  // folder, original name, new name
 const wchar_t kBackups[] = L"backups";  // a backup folder of the run
 const wchar_t kCreatedKey[] = L"key";   // hive, view, key
 const wchar_t kValue[] = L"value";      // hive, view, key, name, type or "absent", data
@@ -234,6 +235,18 @@ DWORD PutBack(FolderCache& cache, const std::wstring& original, const std::wstri
   return backupFolder.MoveEntry(NameOf(backup), target, NameOf(original), true);
 }
 
+// Gives the entry that the run renamed its old name again, once that name is free. An entry that
+// is not there under its new name is back already, or was never renamed.
+DWORD RenameBack(FolderCache& cache, const Record& record) {
+  HeldFolder folder;
+  if (DWORD error = cache.Get(record.Field(1), FolderCreation::OpenExisting, &folder))
+    return IsGone(error) ? 0 : error;
+  DWORD attributes = 0;
+  if (DWORD error = folder.Attributes(record.Field(3), &attributes))
+    return IsGone(error) ? 0 : error;
+  return folder.RenameEntry(record.Field(3), record.Field(2));
+}
+
 DWORD RestoreTree(const Record& record) {
   const HKEY root = RootOf(record.Field(1));
   const RegistryView view = ViewOf(record.Field(2));
@@ -271,6 +284,7 @@ std::wstring ItemOf(const Record& record) {
   const std::wstring& kind = record.Kind();
   if (kind == kCreatedFile || kind == kCreatedFolder || kind == kMoved || kind == kBackups)
     return record.Field(1);
+  if (kind == kRenamed) return record.Field(1) + L"\\" + record.Field(2);
   const std::wstring hive = record.Field(1) == L"HKU" ? L"HKEY_USERS\\" : L"HKEY_LOCAL_MACHINE\\";
   if (kind == kValue) return hive + record.Field(3) + L" [" + record.Field(4) + L"]";
   return hive + record.Field(3);
@@ -282,6 +296,7 @@ DWORD Undo(FolderCache& cache, const Record& record) {
   if (kind == kCreatedFolder) return RemoveEmptyFolder(cache, record.Field(1), LeftInside::Fine);
   if (kind == kBackups) return RemoveEmptyFolder(cache, record.Field(1), LeftInside::Failure);
   if (kind == kMoved) return PutBack(cache, record.Field(1), record.Field(2));
+  if (kind == kRenamed) return RenameBack(cache, record);
   if (kind == kCreatedKey)
     return static_cast<DWORD>(
         DeleteKeyTree(RootOf(record.Field(1)), record.Field(3), ViewOf(record.Field(2))));
@@ -464,9 +479,21 @@ DWORD RunJournal::MoveAside(const HeldFolder& folder, const std::wstring& name) 
     backupName = std::to_wstring(++backupCount_);
     // Noted before the move: a record whose backup never came to be is passed over.
     if (DWORD error = Append({kMoved, original, backup->folder.PathOf(backupName)})) return error;
+  }
+  const DWORD error = folder.MoveEntry(name, backup->folder, backupName, false);
+  // Only a backup that came to be stands for the entry: where the move failed, a file made in its
+  // place is the run's own and is noted as made.
+  if (!error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     movedAside_[Upper(original)] = {backup, backupName};
   }
-  return folder.MoveEntry(name, backup->folder, backupName, false);
+  return error;
+}
+
+DWORD RunJournal::WillRename(const HeldFolder& folder, const std::wstring& name,
+                             const std::wstring& newName) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Append({kRenamed, folder.Path(), name, newName});
 }
 
 DWORD RunJournal::MoveBack(const HeldFolder& folder, const std::wstring& name) {
@@ -576,6 +603,27 @@ std::vector<std::wstring> RunJournal::BackupFoldersForTesting() const {
   for (const std::unique_ptr<BackupFolder>& backup : backups_)
     paths.push_back(backup->folder.Path());
   return paths;
+}
+
+DWORD MakeWayFor(RunJournal* journal, const HeldFolder& folder, const std::wstring& name) {
+  DWORD attributes = 0;
+  const DWORD there = folder.Attributes(name, &attributes);
+  if (there && there != ERROR_FILE_NOT_FOUND) return there;
+  if (!journal) return there ? 0 : folder.DeleteEntry(name);
+  if (there) return journal->WillCreateFile(folder.PathOf(name));
+  const DWORD error = journal->MoveAside(folder, name);
+  // Gone meanwhile: the new file is the run's own.
+  return error == ERROR_FILE_NOT_FOUND ? journal->WillCreateFile(folder.PathOf(name)) : error;
+}
+
+DWORD OpenOrMakeFolder(RunJournal* journal, const HeldFolder& parent, const std::wstring& name,
+                       HeldFolder* folder) {
+  const DWORD there = parent.OpenFolder(name, FolderCreation::OpenExisting, folder);
+  if (there != ERROR_PATH_NOT_FOUND && there != ERROR_FILE_NOT_FOUND) return there;
+  if (journal) {
+    if (DWORD error = journal->WillCreateFolder(parent.PathOf(name))) return error;
+  }
+  return parent.OpenFolder(name, FolderCreation::CreateMissing, folder);
 }
 
 RollbackOutcome RecoverInterruptedRun(const std::wstring& path) {

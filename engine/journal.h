@@ -59,6 +59,8 @@ class RunJournal : public IChangeRecorder {
   [[nodiscard]] DWORD WillCreateFile(const std::wstring& path) override;
   [[nodiscard]] DWORD MoveAside(const HeldFolder& folder, const std::wstring& name) override;
   [[nodiscard]] DWORD MoveBack(const HeldFolder& folder, const std::wstring& name) override;
+  [[nodiscard]] DWORD WillRename(const HeldFolder& folder, const std::wstring& name,
+                                 const std::wstring& newName) override;
 
   // Notes what undoes a write of the value |valueName| of root\keyPath (HKEY_LOCAL_MACHINE or
   // HKEY_CURRENT_USER): its old type and data, its absence, or the key that the write makes.
@@ -108,6 +110,17 @@ class RunJournal : public IChangeRecorder {
   std::vector<std::wstring> createdKeys_;  // upper case, with their hive
   std::wstring userHive_;                  // "HKU\<SID>" of the current user
 };
+
+// Clears the way for a new file |name| in |folder|: with a journal, the entry there is moved aside
+// (MoveAside) or, where there is none, the new file is noted (WillCreateFile); without one, the
+// entry there is deleted. Returns 0 or the Windows error: then the file must not be made.
+[[nodiscard]] DWORD MakeWayFor(RunJournal* journal, const HeldFolder& folder,
+                               const std::wstring& name);
+
+// Opens the folder |name| of |parent| into |folder|, made when missing and then noted in |journal|
+// (when given) first. Returns 0 or the Windows error.
+[[nodiscard]] DWORD OpenOrMakeFolder(RunJournal* journal, const HeldFolder& parent,
+                                     const std::wstring& name, HeldFolder* folder);
 
 // Finishes what an earlier run left in the journal at |path|: without its commit mark it is
 // rolled back; with it, its backups are deleted. No journal, nothing to do.

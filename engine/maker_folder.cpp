@@ -1,6 +1,7 @@
 #include "engine/maker_folder.h"
 
 #include "engine/install_context.h"
+#include "engine/journal.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/protected_folder.h"
@@ -13,8 +14,11 @@ StepResult SecureMakerFolder(InstallContext& context, const std::wstring& progra
   const ProductIdentity& product = Product();
   HeldFolder secured;
   std::wstring refused;
-  const DWORD error = OpenInstallerOwnedFolder(programData, {product.company, product.product},
-                                               folder ? folder : &secured, &refused);
+  // The folders made and the entries moved aside are noted first: a rollback takes the folders
+  // away again and gives the entries back their names.
+  const DWORD error =
+      OpenInstallerOwnedFolder(programData, {product.company, product.product},
+                               folder ? folder : &secured, &refused, context.Journal());
   if (!error) return {};
   // What a user made there and holds on to is named itself.
   const std::wstring path =

@@ -6,6 +6,7 @@
 
 #include "engine/install_context.h"
 #include "engine/install_model.h"
+#include "engine/journal.h"
 #include "engine/maker_folder.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/host_folders.h"
@@ -116,9 +117,8 @@ StepResult WriteExternalEditorList(InstallContext& context) {
       return secured;
     // The product starts the programs the list names, for every user: the list is always a file
     // the installer has just made, never one it finds (a link in its place goes as the link
-    // itself).
-    if (const DWORD error = folder.DeleteEntry(kListFileName);
-        error && error != ERROR_FILE_NOT_FOUND) {
+    // itself). The old list goes aside, so that a rollback puts it back.
+    if (const DWORD error = MakeWayFor(context.Journal(), folder, kListFileName)) {
       context.ReportItemError(ListPath(), SystemMessage(error));
       return StepResult::FromWindowsError(error);
     }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/info_by_key.h"
 #include "engine/install_context.h"
+#include "engine/journal.h"
 #include "engine/maker_folder.h"
 #include "engine/step_failures.h"
 #include "hosts/host_folders.h"
@@ -61,7 +63,25 @@ bool IsEmptyFile(const HeldFolder& folder, const std::wstring& name) {
 
 }  // namespace
 
+namespace {
+
+// Remembers the plug-in folder of |host|, picked on the custom install page, as the last custom
+// folder of its bitness: it pre-fills that page next time. Noted in the journal first, so that a
+// run taken back leaves the folder remembered before. A failure is reported.
+void RememberCustomFolder(InstallContext& context, const IQuarnelHost& host) {
+  const wchar_t* const value = host.Is64Bit() ? L"Plugins64" : L"Plugins32";
+  if (!context.RecordRegistryValue(HKEY_CURRENT_USER, kInstallerSettingsKey, value,
+                                   RegistryView::Default))
+    return;
+  StepFailures failures(context);
+  (void)failures.WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, value,
+                             host.GetPath(HostPathKind::PluginFolder), RegistryView::Default);
+}
+
+}  // namespace
+
 void InstallIntoHost(InstallContext& context, IQuarnelHost* host) {
+  if (IsTrueInfo(host->GetInfo(InfoKey::IsCustomFolder))) RememberCustomFolder(context, *host);
   // The extractions report their own failures through the sink; none stops the installation.
   (void)InstallLightroomPresets(context, host);
   const std::wstring pluginFolder = host->GetPath(HostPathKind::PluginFolder);
@@ -100,7 +120,7 @@ StepResult InstallLightroomModule(InstallContext& context) {
   }
   HeldFolder modulesFolder;
   if (!error)
-    (void)lightroomFolder.OpenFolder(L"Modules", FolderCreation::CreateMissing, &modulesFolder);
+    (void)OpenOrMakeFolder(context.Journal(), lightroomFolder, L"Modules", &modulesFolder);
   modulesFolder.Release();
   lightroomFolder.Release();
   return context.ExtractZipResource(kLightroomModuleArchive, modules);
@@ -129,7 +149,8 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
   if (found == 0 && !IsEmptyFile(folder, product.identifierFileName)) return {};
   if (found && found != ERROR_FILE_NOT_FOUND)
     return StepResult::FromWindowsError(failures.Note(found, path));
-  if (found == 0 && failures.Note(folder.DeleteEntry(product.identifierFileName), path))
+  // A rollback takes the new identifier away again, and puts back an empty one.
+  if (failures.Note(MakeWayFor(context.Journal(), folder, product.identifierFileName), path))
     return failures.Result();
 
   const std::string identifier = NewIdentifierText();
@@ -146,16 +167,18 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
   return failures.Result();
 }
 
-StepResult RemoveCachedManifests(InstallContext&) {
+StepResult RemoveCachedManifests(InstallContext& context) {
   const ProductIdentity& product = Product();
   const std::wstring userAppData = HostUserAppData();
   for (const std::wstring& name : Split(kApplicationList, L";")) {
     if (NormalizePath(userAppData).size() >= kShortestAppDataFolderPath)
-      DeleteManifestsBelow(PathParts(userAppData).Append(product.company).Append(name).Join());
+      DeleteManifestsBelow(PathParts(userAppData).Append(product.company).Append(name).Join(),
+                           context.Journal());
     const std::wstring userFolder = NormalizePath(
         ReadString(HKEY_CURRENT_USER, product.productKey, kUserFolderValue, RegistryView::Default));
     if (!userFolder.empty())
-      DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join());
+      DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join(),
+                           context.Journal());
   }
   return {};
 }
@@ -167,8 +190,10 @@ bool IsFolderToSearch(const HeldEntry& entry) {
 namespace {
 
 // Deletes the files of |folder| whose names match |pattern| ("*" and "?" as wildcards, letter case
-// ignored) and do not begin with "." (a link goes as the link itself). Returns how many went.
-int DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern) {
+// ignored) and do not begin with "." (a link goes as the link itself); with |recorder| they go
+// aside instead. Returns how many went.
+int DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern,
+                     IChangeRecorder* recorder) {
   std::vector<HeldEntry> entries;
   if (folder.List(&entries)) return 0;
   int deleted = 0;
@@ -176,30 +201,31 @@ int DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern) {
     if (entry.name[0] == L'.' || entry.IsFolder() ||
         !PathMatchSpecW(entry.name.c_str(), pattern.c_str()))
       continue;
-    if (folder.DeleteEntry(entry.name) == 0) ++deleted;
+    if ((recorder ? recorder->MoveAside(folder, entry.name) : folder.DeleteEntry(entry.name)) == 0)
+      ++deleted;
   }
   return deleted;
 }
 
-void DeleteManifestsIn(const HeldFolder& folder) {
+void DeleteManifestsIn(const HeldFolder& folder, IChangeRecorder* recorder) {
   std::vector<HeldEntry> entries;
   if (folder.List(&entries)) return;
   for (const HeldEntry& entry : entries) {
     if (!IsFolderToSearch(entry)) continue;
     HeldFolder sub;
     if (folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &sub)) continue;
-    if (DeleteMatchingIn(sub, kManifestName) == 0) DeleteManifestsIn(sub);
+    if (DeleteMatchingIn(sub, kManifestName, recorder) == 0) DeleteManifestsIn(sub, recorder);
   }
 }
 
 }  // namespace
 
-void DeleteManifestsBelow(const std::wstring& folder) {
+void DeleteManifestsBelow(const std::wstring& folder, IChangeRecorder* recorder) {
   // The folders walked are the user's to change, the deletions are the installer's: the walk
   // holds every folder it enters, reached without following a link, the starting folder included.
   HeldFolder start;
   if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &start)) return;
-  DeleteManifestsIn(start);
+  DeleteManifestsIn(start, recorder);
 }
 
 }  // namespace lumivane

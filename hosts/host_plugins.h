@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/step_result.h"
+#include "platform/change_recorder.h"
 #include "platform/held_folder.h"
 
 namespace lumivane {
@@ -15,7 +16,9 @@ namespace lumivane {
 class InstallContext;
 class IQuarnelHost;
 
-// The per-host step: the Lightroom presets of |host|, the plug-in archive into its plug-in folder
+// The per-host step: for a folder picked on the custom install page, that folder remembered for the
+// page (the current user's "Software\Quarnel\Installer", "Plugins64" or "Plugins32" by the host's
+// bitness), the Lightroom presets of |host|, the plug-in archive into its plug-in folder
 // and, for a host with scripts, the application archive into its application folder (each only
 // when the folder text has at least 4 characters), then Tick. The extractions report their own
 // failures; none stops the installation.
@@ -38,8 +41,9 @@ StepResult RemoveCachedManifests(InstallContext& context);
 // Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
 // descends only into those that had none. Links (junctions, symbolic links) are never followed:
 // the walk holds each folder it enters, reached without a link (see held_folder.h), skips the
-// links it meets, and does nothing when a link lies on the way to |folder|.
-void DeleteManifestsBelow(const std::wstring& folder);
+// links it meets, and does nothing when a link lies on the way to |folder|. With |recorder| each
+// manifest goes aside by it instead of being deleted (see change_recorder.h).
+void DeleteManifestsBelow(const std::wstring& folder, IChangeRecorder* recorder = nullptr);
 
 // Whether the walk of DeleteManifestsBelow looks into a listed entry: a real folder, not a link,
 // whose name does not begin with ".".

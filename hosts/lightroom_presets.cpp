@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/install_context.h"
+#include "engine/journal.h"
 #include "engine/zip_archive.h"
 #include "hosts/host_folders.h"
 #include "hosts/lightroom_host.h"
@@ -60,28 +61,46 @@ std::string PresetProgramFilesText(const std::wstring& programFiles) {
   return text;
 }
 
-DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement) {
-  // The preset lies in a user's own folder: it is reached without following a link, and opened
-  // once, exclusively, for the reading and the rewrite.
+DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement,
+                            RunJournal* journal) {
+  // The preset lies in a user's own folder: it is reached without following a link, and read
+  // through one exclusive open.
   HeldFolder folder;
   std::wstring name;
-  UniqueFileHandle file;
   if (const DWORD error = HeldFolder::OpenFolderOf(path, &folder, &name)) return error;
-  if (const DWORD error = folder.OpenFile(name, GENERIC_READ | GENERIC_WRITE, 0, false, &file))
-    return error;
   std::string text;
-  // The user may have made the file huge since it was unpacked.
-  if (const DWORD error = ReadFileUpTo(file.get(), kMostReadBackBytes, &text)) return error;
+  {
+    UniqueFileHandle file;
+    if (const DWORD error = folder.OpenFile(name, GENERIC_READ, 0, false, &file)) return error;
+    // The user may have made the file huge since it was unpacked.
+    if (const DWORD error = ReadFileUpTo(file.get(), kMostReadBackBytes, &text)) return error;
+  }
   if (text.empty()) return 0;
   text.resize(std::min(text.size(), text.find('\0')));
   ReplaceAll(text, kPlaceholder, replacement);
 
-  // Written over the old text and cut to length only then, so that a failed write never leaves
-  // the preset emptied.
-  if (sys::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-    return GetLastError();
-  if (const DWORD error = WriteAll(file.get(), text.data(), text.size())) return error;
-  return sys::SetEndOfFile(file.get()) ? 0 : GetLastError();
+  // The filled text is a new file that takes the preset's place once it is written, so that a
+  // failed write never leaves the preset emptied; the old one goes aside by the journal, from
+  // where a rollback puts it back.
+  const std::wstring temporary = L"~" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
+  if (journal) {
+    if (const DWORD error = journal->WillCreateFile(folder.PathOf(temporary))) return error;
+  }
+  UniqueFileHandle made;
+  if (const DWORD error = folder.CreateNewFile(temporary, FILE_ATTRIBUTE_NORMAL, 0, &made))
+    return error;
+  DWORD error = WriteAll(made.get(), text.data(), text.size());
+  if (!error && journal) error = MakeWayFor(journal, folder, name);
+  if (error) {
+    (void)DeleteOpenFile(&made);
+    return error;
+  }
+  error = folder.RenameInto(made.get(), name, journal == nullptr);
+  if (error) {
+    if (journal) (void)journal->MoveBack(folder, name);
+    (void)DeleteOpenFile(&made);
+  }
+  return error;
 }
 
 StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) {
@@ -114,7 +133,7 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
     for (const std::wstring& name : presets) {
       const std::wstring preset = PathParts(target).Append(name).Join();
       // A preset the extraction could not put there, it has reported already.
-      if (const DWORD error = FillPresetPlaceholder(preset, replacement);
+      if (const DWORD error = FillPresetPlaceholder(preset, replacement, context.Journal());
           error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
           error != kRefusedLinkError)
         context.ReportItemError(preset, error == ERROR_FILE_TOO_LARGE

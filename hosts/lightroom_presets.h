@@ -11,6 +11,7 @@ namespace lumivane {
 
 class InstallContext;
 class IQuarnelHost;
+class RunJournal;
 
 // Part of the per-host step: unpacks the external-editor preset into |host|'s Lightroom folder and
 // the preset folders of every profile it knows, and fills the presets' "%PROGRAMFILES%". Fails
@@ -24,9 +25,11 @@ std::string PresetProgramFilesText(const std::wstring& programFiles);
 // Replaces every "%PROGRAMFILES%" of the preset file at |path| by |replacement|. The file's text
 // ends at its first zero byte. The file is reached without following a link (see held_folder.h);
 // a file that cannot be opened exclusively, that is a link or has other names too, or is empty,
-// stays as it is. The filled text is written over the old before the file is cut to its length.
-// Returns 0, ERROR_FILE_TOO_LARGE for a file larger than kMostReadBackBytes (left as it is), or
-// the Windows error of reaching, reading or rewriting it (kRefusedLinkError for a link).
-[[nodiscard]] DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement);
+// stays as it is. The filled text goes into a new file beside it that takes its place once it is
+// written; with |journal| the old file goes aside by it first (see MakeWayFor). Returns 0,
+// ERROR_FILE_TOO_LARGE for a file larger than kMostReadBackBytes (left as it is), or the Windows
+// error of reaching, reading or replacing it (kRefusedLinkError for a link).
+[[nodiscard]] DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replacement,
+                                          RunJournal* journal = nullptr);
 
 }  // namespace lumivane

@@ -1,7 +1,8 @@
 #pragma once
 // What a layer that changes folders tells the run's journal (engine/journal.h) before it changes
 // anything, so that a run that does not reach its end can be taken back: the files and folders it
-// is about to make, and the entries it would delete, which go aside instead.
+// is about to make, the entries it would delete, which go aside instead, and the entries it renames
+// in their own folder.
 
 #include <windows.h>
 
@@ -25,6 +26,10 @@ class IChangeRecorder {
   // Puts the entry |name| of |folder| that MoveAside moved last back in its place, where nothing
   // took it meanwhile. Returns 0 or the Windows error.
   [[nodiscard]] virtual DWORD MoveBack(const HeldFolder& folder, const std::wstring& name) = 0;
+  // Notes that the entry |name| of |folder| is about to be renamed to |newName| in the same
+  // folder, where it stays after the run (it is not the run's to delete). As WillCreateFolder.
+  [[nodiscard]] virtual DWORD WillRename(const HeldFolder& folder, const std::wstring& name,
+                                         const std::wstring& newName) = 0;
 };
 
 }  // namespace lumivane

@@ -250,7 +250,9 @@ Placement DestinationFolder::ReplaceRecordedEntry(const HeldFolder& folder,
   Placement placement;
   // The old entry goes into the run's backups, from where a rollback puts it back.
   placement.asideError = recorder_->MoveAside(folder, name);
-  if (placement.asideError == ERROR_FILE_NOT_FOUND) placement.asideError = 0;
+  // Gone meanwhile: the file that takes the free name is the run's own.
+  if (placement.asideError == ERROR_FILE_NOT_FOUND)
+    placement.asideError = recorder_->WillCreateFile(folder.PathOf(name));
   if (placement.asideError) return placement;
   placement.placeError = folder.RenameInto(made, name, false);
   if (placement.placeError) (void)recorder_->MoveBack(folder, name);

@@ -66,12 +66,30 @@ bool IsMovedAside(const std::wstring& name) {
          name.size() == mark + std::wcslen(kMovedAsideMark) + kSuffixDigits;
 }
 
-// Renames the entry |name| of |parent| out of the way, under a name of its own beside it.
-DWORD MoveAside(const HeldFolder& parent, const std::wstring& name) {
+// Renames the entry |name| of |parent| out of the way, under a name of its own beside it, told to
+// |recorder| (when given) first.
+DWORD MoveAside(const HeldFolder& parent, const std::wstring& name, IChangeRecorder* recorder) {
   DWORD error = ERROR_ALREADY_EXISTS;
-  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt)
-    error = parent.RenameEntry(name, name + kMovedAsideMark + UniqueSuffix());
+  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt) {
+    const std::wstring newName = name + kMovedAsideMark + UniqueSuffix();
+    if (recorder) {
+      if (DWORD recordError = recorder->WillRename(parent, name, newName)) return recordError;
+    }
+    error = parent.RenameEntry(name, newName);
+  }
   return error;
+}
+
+// Makes the new folder |name| of |parent| with |security|, told to |recorder| (when given) first
+// unless an entry of that name is there. Returns what CreateNewFolder returns.
+DWORD CreateRecordedFolder(const HeldFolder& parent, const std::wstring& name,
+                           PSECURITY_DESCRIPTOR security, HeldFolder* folder,
+                           IChangeRecorder* recorder) {
+  DWORD attributes = 0;
+  if (recorder && parent.Attributes(name, &attributes) == ERROR_FILE_NOT_FOUND) {
+    if (DWORD error = recorder->WillCreateFolder(parent.PathOf(name))) return error;
+  }
+  return parent.CreateNewFolder(name, security, folder);
 }
 
 // True when the entry |name| of |parent| is a real folder (no link, no file) whose security is the
@@ -91,17 +109,18 @@ bool IsInstallersFolder(const HeldFolder& parent, const std::wstring& name, Inst
 // Holds the folder |name| of |parent| into |folder|: made new with its security in the making, or
 // the existing one when it is the installer's; any other entry of that name is moved aside first.
 DWORD MakeOrKeep(const HeldFolder& parent, const std::wstring& name, InstallerEntry entry,
-                 bool judged, HeldFolder* folder, std::wstring* refused) {
+                 bool judged, HeldFolder* folder, std::wstring* refused,
+                 IChangeRecorder* recorder) {
   const UniqueLocalMemory security = DescriptorOf(
       entry == InstallerEntry::MakerFolder ? kInstallerOwnedSecurity : kOwnedByAdministrators);
   if (!security) return GetLastError();
-  DWORD error = parent.CreateNewFolder(name, security.get(), folder);
+  DWORD error = CreateRecordedFolder(parent, name, security.get(), folder, recorder);
   if (error == ERROR_ALREADY_EXISTS) {
     if (IsInstallersFolder(parent, name, entry, judged)) {
       error = parent.OpenFolder(name, FolderCreation::OpenExisting, folder);
     } else {
-      error = MoveAside(parent, name);
-      if (!error) error = parent.CreateNewFolder(name, security.get(), folder);
+      error = MoveAside(parent, name, recorder);
+      if (!error) error = CreateRecordedFolder(parent, name, security.get(), folder, recorder);
     }
   }
   if (error) *refused = parent.PathOf(name);
@@ -110,7 +129,8 @@ DWORD MakeOrKeep(const HeldFolder& parent, const std::wstring& name, InstallerEn
 
 // Moves aside every entry below |folder| whose security is not what the installer gives it, and
 // looks into every folder that is the installer's. Entries moved aside before are left alone.
-DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* refused) {
+DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* refused,
+                                      IChangeRecorder* recorder) {
   std::vector<HeldEntry> entries;
   if (DWORD error = folder.List(&entries)) {
     *refused = folder.Path();
@@ -122,7 +142,7 @@ DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* re
     const bool installers = !entry.IsLink() && folder.SecurityOf(entry.name, &descriptor) == 0 &&
                             IsInstallersSecurity(descriptor.get(), InstallerEntry::Below);
     if (!installers) {
-      if (DWORD error = MoveAside(folder, entry.name)) {
+      if (DWORD error = MoveAside(folder, entry.name, recorder)) {
         *refused = folder.PathOf(entry.name);
         return error;
       }
@@ -131,7 +151,7 @@ DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* re
     if (!entry.IsFolder()) continue;
     HeldFolder below;
     DWORD error = folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &below);
-    if (!error) error = MoveAsideWhatIsNotTheInstallers(below, refused);
+    if (!error) error = MoveAsideWhatIsNotTheInstallers(below, refused, recorder);
     if (error) {
       if (refused->empty()) *refused = folder.PathOf(entry.name);
       return error;
@@ -160,7 +180,8 @@ bool KeepsSecurity(const HeldFolder& parent) {
 }  // namespace
 
 DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::wstring>& names,
-                               HeldFolder* folder, std::wstring* refused) {
+                               HeldFolder* folder, std::wstring* refused,
+                               IChangeRecorder* recorder) {
   *folder = HeldFolder();
   std::wstring refusedHere;
   std::wstring& refusedEntry = refused ? *refused : refusedHere;
@@ -175,13 +196,13 @@ DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::
   for (size_t i = 0; i < names.size(); ++i) {
     HeldFolder next;
     const InstallerEntry entry = i == 0 ? InstallerEntry::MakerFolder : InstallerEntry::Below;
-    if (DWORD error = MakeOrKeep(current, names[i], entry, judged, &next, &refusedEntry))
+    if (DWORD error = MakeOrKeep(current, names[i], entry, judged, &next, &refusedEntry, recorder))
       return error;
     if (i == 0) maker = next;
     current = std::move(next);
   }
   if (judged && maker.IsHeld()) {
-    if (DWORD error = MoveAsideWhatIsNotTheInstallers(maker, &refusedEntry)) return error;
+    if (DWORD error = MoveAsideWhatIsNotTheInstallers(maker, &refusedEntry, recorder)) return error;
   }
   *folder = std::move(current);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_recorder.h"
 #include "platform/held_folder.h"
 
 namespace lumivane {
@@ -31,10 +32,13 @@ extern const wchar_t kInstallerOwnedSecurity[];
 // in the way or inside, and a handle the user kept open on it leads to what was moved aside. Where
 // the volume keeps no security, an existing folder is used as it is. Returns 0, kRefusedLinkError
 // or the Windows error, with the entry that could not be made, opened or moved aside in |refused|
-// when given.
+// when given. With |recorder|, each folder made and each entry moved aside is told to it first
+// (see change_recorder.h), so that a rollback takes the folders away and gives the entries their
+// names again.
 [[nodiscard]] DWORD OpenInstallerOwnedFolder(const std::wstring& root,
                                              const std::vector<std::wstring>& names,
-                                             HeldFolder* folder, std::wstring* refused = nullptr);
+                                             HeldFolder* folder, std::wstring* refused = nullptr,
+                                             IChangeRecorder* recorder = nullptr);
 
 enum class InstallerEntry { MakerFolder, Below };
 

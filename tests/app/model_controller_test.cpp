@@ -89,7 +89,9 @@ TEST_F(ModelController, FinishedInstallationMovesTheWizardOn) {
   }
 }
 
-TEST_F(ModelController, LeavingCustomInstallForwardsRemembersTheFolders) {
+// The folders are remembered by the installation itself (see InstallIntoHost), so that a run taken
+// back leaves them as they were.
+TEST_F(ModelController, LeavingCustomInstallForwardsKeepsTheChoiceAndRemembersNothingYet) {
   for (const WizardState target :
        {WizardState::Progress, WizardState::ChooseShortcuts, WizardState::HostRunning}) {
     SCOPED_TRACE(testing::Message() << "to " << target);
@@ -97,8 +99,8 @@ TEST_F(ModelController, LeavingCustomInstallForwardsRemembersTheFolders) {
     const auto wizard = MakeWizard(fact::Custom);
     SelectCustomHosts(*wizard->model);
     wizard->modelController.StateChanging(WizardState::CustomInstall, target);
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"C:\\Custom\\Plug-ins 64");
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"C:\\Custom\\Plug-ins 32");
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
+    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"");
     EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
     EXPECT_TRUE(wizard->model->IsCustomInstall());
   }
@@ -195,7 +197,7 @@ TEST_F(ModelController, ASecondInstallationRunsAfterComplete) {
   }
 }
 
-TEST_F(ModelController, ACustomInstallationRemembersItsFoldersOnTheWayForward) {
+TEST_F(ModelController, ACustomInstallationKeepsItsChoiceOnTheWayForwardAndDropsItBack) {
   const auto wizard = MakeWizard(fact::Hosts | fact::Offered);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
@@ -205,8 +207,9 @@ TEST_F(ModelController, ACustomInstallationRemembersItsFoldersOnTheWayForward) {
   ASSERT_EQ(controller.Next(model), WizardState::CustomInstall);
   SelectCustomHosts(model);
   ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
-  EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"C:\\Custom\\Plug-ins 64");
-  EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"C:\\Custom\\Plug-ins 32");
+  EXPECT_EQ(model.SelectedHostCount(), 2u);
+  EXPECT_TRUE(model.IsCustomInstall());
+  EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
   ASSERT_EQ(controller.Back(model), WizardState::CustomInstall);
   ASSERT_EQ(controller.Back(model), WizardState::ChooseHost);
   EXPECT_EQ(model.SelectedHostCount(), 0u);

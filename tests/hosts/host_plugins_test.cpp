@@ -4,12 +4,17 @@
 
 #include <regex>
 
+#include "engine/install_model.h"
+#include "engine/install_step.h"
 #include "hosts/custom_host.h"
+#include "hosts/external_editor_list.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
 #include "platform/held_folder.h"
+#include "platform/product_identity.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
 #include "tests/integration/directory_junction.h"
@@ -302,6 +307,126 @@ TEST_F(HostPluginsTest, CachedManifestsGoFromTheRoamingAndTheUsersOwnProductFold
   EXPECT_FALSE(PathExists(own + L"\\cache\\manifest.xml"));
   EXPECT_TRUE(PathExists(roaming + L"\\manifest.xml"));
   EXPECT_TRUE(PathExists(own + L"\\manifest.xml"));
+}
+
+// The remembered folder of 32-bit custom hosts, set for a test and put back afterwards.
+class RememberedFolder32 {
+ public:
+  explicit RememberedFolder32(const std::wstring& folder) : saved_(Current()) { Set(folder); }
+  RememberedFolder32(const RememberedFolder32&) = delete;
+  RememberedFolder32& operator=(const RememberedFolder32&) = delete;
+  ~RememberedFolder32() { Set(saved_); }
+  static std::wstring Current() {
+    return ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, kValue, RegistryView::Default);
+  }
+
+ private:
+  static constexpr const wchar_t* kValue = L"Plugins32";
+  static void Set(const std::wstring& folder) {
+    if (folder.empty())
+      (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, kValue, RegistryView::Default);
+    else
+      EXPECT_EQ(WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, kValue, folder,
+                            RegistryView::Default),
+                0);
+  }
+  std::wstring saved_;
+};
+
+using Contents = std::map<std::wstring, std::optional<std::string>>;
+
+void ExpectSameContents(const Contents& before, const Contents& now) {
+  for (const auto& [path, bytes] : before) {
+    const auto found = now.find(path);
+    if (found == now.end()) {
+      ADD_FAILURE() << "gone: " << ToUtf8(path);
+    } else {
+      EXPECT_TRUE(found->second == bytes) << "changed: " << ToUtf8(path);
+    }
+  }
+  for (const auto& entry : now)
+    if (!before.count(entry.first)) ADD_FAILURE() << "left: " << ToUtf8(entry.first);
+}
+
+// A run that does not reach its end takes back what the steps in and around the hosts did: the
+// machine identifier and the external-editor list (made, or put back as they were), the maker's
+// folders with whatever stood in their place, the cached manifests, the presets and the module
+// with their folders, a custom plug-in folder and the folder remembered for the custom install
+// page. Once on the files of an earlier installation, once where a user put a file in the place
+// of the product's folder.
+TEST(HostStepsRollback, ARunTakenBackLeavesWhatTheStepsTouchedAsItWas) {
+  ScopedNoWaits noWaits;
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier installation" : "a file in the product folder's place");
+    const ScratchFolder machine;
+    const ScratchFolder journalFolder;
+    const std::wstring roaming = machine / L"Roaming";
+    const std::wstring lightroom = roaming + L"\\Adobe\\Lightroom";
+    const std::wstring product = machine / L"ProgramData\\Quarnel\\Lumivane X4";
+    ScopedHostFolders folders{{machine / L"Program Files", machine / L"ProgramData", roaming}};
+    CreateFolders(lightroom);
+    // A sibling product gives the editor list a line.
+    WriteTestFile(
+        machine / (L"Program Files\\Quarnel\\Ostrel 3\\" + MainApplicationFileName(L"Ostrel 3")),
+        "sibling");
+    if (earlier) {
+      WriteTestFile(product + L"\\ExternalEditors.csv", "the earlier list\n");
+      WriteTestFile(machine / L"ProgramData\\Quarnel\\entityresolver.guid", "");
+      WriteTestFile(roaming + L"\\Quarnel\\Lumivane X4\\cache\\manifest.xml", "cached");
+      WriteTestFile(lightroom + L"\\" + kPreset, "the earlier preset");
+      CreateFolders(lightroom + L"\\Modules");
+    } else {
+      WriteTestFile(product, "a user's file");
+    }
+    const std::wstring rememberedBefore = earlier ? L"C:\\Earlier plug-ins" : L"";
+    const RememberedFolder32 remembered(rememberedBefore);
+    const Contents before = FolderContents(machine.Path());
+
+    InstallModel model;
+    CustomHost custom;
+    custom.SetPath(HostPathKind::PluginFolder, machine / L"Custom");
+    LightroomHost lightroomHost(roaming, L"");
+    Contents during;
+    std::wstring rememberedDuring;
+    using When = StepCondition;
+    using Share = ProgressShare;
+    using Failure = FailureRule;
+    using Stop = StopRule;
+    InstallJob job(&model, {{L"installation identifier", WriteEntityResolverFile, When::Always,
+                             Share::Units(1), Failure::Ignored, Stop::GoesOn},
+                            {L"external editors", WriteExternalEditorList, When::Always,
+                             Share::Units(1), Failure::Ignored, Stop::GoesOn},
+                            {L"cached manifests", RemoveCachedManifests, When::Always,
+                             Share::Units(1), Failure::Ignored, Stop::GoesOn},
+                            {L"Lightroom module", InstallLightroomModule, When::Always,
+                             Share::Units(1), Failure::Ignored, Stop::GoesOn},
+                            {L"hosts", ForEachHost(InstallIntoHost), When::Always,
+                             Share::PerHost(1), Failure::Ignored, Stop::GoesOn},
+                            {L"the end", InstallStepFunction([&](InstallContext&) {
+                               during = FolderContents(machine.Path());
+                               rememberedDuring = RememberedFolder32::Current();
+                               return StepResult::FromWindowsError(ERROR_WRITE_FAULT);
+                             }),
+                             When::Always, Share::Units(1), Failure::EndsChain, Stop::GoesOn}});
+    job.SetRollbackRule(RollbackRule::UnfinishedRun, journalFolder / L"run.journal");
+    job.SetHosts({&custom, &lightroomHost});
+    RecordingSink sink;
+    job.Run(&sink);
+
+    // The steps did their work ...
+    EXPECT_EQ(rememberedDuring, machine / L"Custom");
+    EXPECT_TRUE(during.count(L"ProgramData\\Quarnel\\Lumivane X4\\ExternalEditors.csv"));
+    EXPECT_TRUE(during.count(L"Custom\\" + std::wstring(kFilterPlugin)));
+    EXPECT_TRUE(during.count(L"Roaming\\Adobe\\Lightroom\\Modules\\" + std::wstring(kModuleFile)));
+    EXPECT_NE(during[L"ProgramData\\Quarnel\\entityresolver.guid"], std::optional<std::string>(""));
+    EXPECT_FALSE(during.count(L"Roaming\\Quarnel\\Lumivane X4\\cache\\manifest.xml"));
+    // ... and all of it is taken back.
+    EXPECT_TRUE(job.Rollback().rolledBack);
+    EXPECT_TRUE(job.Rollback().Complete());
+    ExpectSameContents(before, FolderContents(machine.Path()));
+    EXPECT_EQ(RememberedFolder32::Current(), rememberedBefore);
+    EXPECT_TRUE(FolderContents(journalFolder.Path()).empty()) << "the journal or a backup is left";
+  }
 }
 
 }  // namespace

@@ -55,6 +55,34 @@ std::string ReadTestFile(const std::wstring& path) {
   return bytes;
 }
 
+namespace {
+
+void AddContents(const std::wstring& folder, const std::wstring& relative,
+                 std::map<std::wstring, std::optional<std::string>>* contents) {
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  if (!find) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      (*contents)[path] = std::nullopt;
+      AddContents(folder + L"\\" + name, path, contents);
+    } else {
+      (*contents)[path] = ReadTestFile(folder + L"\\" + name);
+    }
+  } while (FindNextFileW(find.get(), &entry));
+}
+
+}  // namespace
+
+std::map<std::wstring, std::optional<std::string>> FolderContents(const std::wstring& folder) {
+  std::map<std::wstring, std::optional<std::string>> contents;
+  AddContents(folder, L"", &contents);
+  return contents;
+}
+
 void RemoveTree(const std::wstring& path) {
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &entry));

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -26,6 +28,10 @@ class ScratchFolder {
 void WriteTestFile(const std::wstring& path, const std::string& bytes);
 // The whole content of |path|; empty when it cannot be read.
 std::string ReadTestFile(const std::wstring& path);
+// Everything below |folder|, by the path relative to it: each file with its bytes, each folder
+// with none. Empty when |folder| is not there.
+std::map<std::wstring, std::optional<std::string>> FolderContents(const std::wstring& folder);
+
 // Deletes a folder tree; used to tidy up after a test.
 void RemoveTree(const std::wstring& path);
 
