@@ -8,9 +8,9 @@
 // good removal leaves.
 //
 // By default it runs a few N of each kind (a stride over 1 ... T); "--every" runs every N,
-// "--points=N,M" only those, and "--only=<scenario>" (first, repeated, removal),
-// "--errors=<error>[,<error>]" and "--modes=once|persistent" narrow the sweep
-// (bench/fault_sweep).
+// "--points=N,M-K" only those, "--shard=I/K" a Kth of them, and "--only=<scenario>" (first,
+// repeated, removal), "--errors=<error>[,<error>]" and "--modes=once|persistent" narrow the
+// sweep (bench/fault_sweep).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -102,45 +102,70 @@ std::wstring RootName(const RegistryPlace& place) {
 
 std::string FileBytes(const std::wstring& path) { return ReadTestFile(path); }
 
+// An entry of a folder as the find functions give it.
+struct FolderEntry {
+  std::wstring name;
+  bool isFolder = false;
+};
+
+// The entries of |folder| but "." and ".."; none when it cannot be listed.
+std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAW found;
+  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!find) return entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..")
+      entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(find.get(), &found));
+  return entries;
+}
+
+// The entries of |folder| whose names contain |part| (all of them when it is empty), each with
+// everything below it.
+void AddEntriesOf(const std::wstring& folder, const std::wstring& part, Footprint* footprint) {
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    if (!part.empty() && Lower(entry.name).find(Lower(part)) == std::wstring::npos) continue;
+    const std::wstring path = folder + L"\\" + entry.name;
+    if (entry.isFolder) {
+      (*footprint)[Lower(path)] = FileSystemEntry(Entry::Kind::Folder, path);
+      AddEntriesOf(path, {}, footprint);
+    } else {
+      (*footprint)[Lower(path)] = FileSystemEntry(Entry::Kind::File, path, FileBytes(path));
+    }
+  }
+}
+
+// Everything below |folder|, and with |withFolder| the folder itself when it is there.
 void AddFolderTree(const std::wstring& folder, Footprint* footprint, bool withFolder) {
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   if (withFolder) (*footprint)[Lower(folder)] = FileSystemEntry(Entry::Kind::Folder, folder);
-  WIN32_FIND_DATAW found;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!find) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      AddFolderTree(path, footprint, true);
-    } else {
-      (*footprint)[Lower(path)] = FileSystemEntry(Entry::Kind::File, path, FileBytes(path));
-    }
-  } while (FindNextFileW(find.get(), &found));
-}
-
-// The entries of |folder| whose names contain |part|, with everything below them.
-void AddNamedEntries(const std::wstring& folder, const std::wstring& part, Footprint* footprint) {
-  WIN32_FIND_DATAW found;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!find) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L".." || Lower(name).find(Lower(part)) == std::wstring::npos)
-      continue;
-    const std::wstring path = folder + L"\\" + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      AddFolderTree(path, footprint, true);
-    } else {
-      (*footprint)[Lower(path)] = FileSystemEntry(Entry::Kind::File, path, FileBytes(path));
-    }
-  } while (FindNextFileW(find.get(), &found));
+  AddEntriesOf(folder, {}, footprint);
 }
 
 std::wstring ValueEntryName(const RegistryPlace& place, const std::wstring& name) {
   return Lower(RootName(place) + L"\\" + place.path + L"|" + name);
+}
+
+// The names of the subkeys of |path|; none when it cannot be opened.
+std::vector<std::wstring> SubkeyNames(HKEY root, REGSAM view, const std::wstring& path) {
+  std::vector<std::wstring> names;
+  UniqueHkey key;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) {
+    key.release();
+    return names;
+  }
+  wchar_t name[16384];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = 16384;
+    if (RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, length);
+  }
+  return names;
 }
 
 void AddKeyTree(const RegistryPlace& place, Footprint* footprint) {
@@ -169,15 +194,7 @@ void AddKeyTree(const RegistryPlace& place, Footprint* footprint) {
                 std::string(reinterpret_cast<const char*>(data.data()), dataSize)};
     (*footprint)[ValueEntryName(place, value.valueName)] = std::move(value);
   }
-  std::vector<std::wstring> subkeys;
-  for (DWORD index = 0;; ++index) {
-    DWORD nameLength = static_cast<DWORD>(name.size());
-    if (RegEnumKeyExW(key.get(), index, name.data(), &nameLength, nullptr, nullptr, nullptr,
-                      nullptr) != ERROR_SUCCESS)
-      break;
-    subkeys.emplace_back(name.data(), nameLength);
-  }
-  for (const std::wstring& subkey : subkeys)
+  for (const std::wstring& subkey : SubkeyNames(place.root, place.view, place.path))
     AddKeyTree({place.root, place.view, place.path + L"\\" + subkey}, footprint);
 }
 
@@ -201,24 +218,6 @@ void AddValue(const RegistryPlace& place, const std::wstring& valueName, Footpri
   data.resize(size);
   (*footprint)[ValueEntryName(place, valueName)] = {Entry::Kind::Value, place.path, place,
                                                     valueName,          type,       data};
-}
-
-std::vector<std::wstring> SubkeyNames(HKEY root, REGSAM view, const std::wstring& path) {
-  std::vector<std::wstring> names;
-  UniqueHkey key;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) {
-    key.release();
-    return names;
-  }
-  wchar_t name[16384];
-  for (DWORD index = 0;; ++index) {
-    DWORD length = 16384;
-    if (RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    names.emplace_back(name, length);
-  }
-  return names;
 }
 
 // The places of the machine the sweep watches.
@@ -254,9 +253,8 @@ Footprint TakeFootprint(const Places& places) {
     AddFolderTree(places.programFiles + L"\\" + folder, &footprint, true);
   AddFolderTree(places.programData + L"\\Quarnel", &footprint, true);
   for (const std::wstring& folder : places.hostFolders) AddFolderTree(folder, &footprint, false);
-  AddNamedEntries(places.desktop, L"Lumivane", &footprint);
-  AddNamedEntries(places.startMenu, L"Lumivane", &footprint);
-  AddNamedEntries(places.quickLaunch, L"Lumivane", &footprint);
+  for (const std::wstring& folder : {places.desktop, places.startMenu, places.quickLaunch})
+    AddEntriesOf(folder, L"Lumivane", &footprint);
   for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
     AddKeyTree({HKEY_LOCAL_MACHINE, view, L"Software\\Quarnel"}, &footprint);
     AddKeyTree({HKEY_LOCAL_MACHINE, view,
@@ -422,13 +420,7 @@ void Restore(const Places& places, const Footprint& wanted) {
 
 std::set<std::wstring> FolderEntries(const std::wstring& folder) {
   std::set<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!find) return names;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.insert(Lower(name));
-  } while (FindNextFileW(find.get(), &found));
+  for (const FolderEntry& entry : ListFolder(folder)) names.insert(Lower(entry.name));
   return names;
 }
 
@@ -829,22 +821,35 @@ class Sweep {
   std::set<std::string> leftovers_;
 };
 
+// The N of one kind of run: "--points=N,M-K" runs just those (to look at findings again),
+// "--every" all of 1 ... T+1, else a stride. "--shard=I/K" keeps every Kth of them from the Ith
+// (counted from 0), so that K programs in prefixes of their own share a sweep.
 std::vector<unsigned long long> PointsOf(unsigned long long calls, size_t kind) {
   std::vector<unsigned long long> points;
-  // "--points=N,M" runs just those, to look at one finding again.
   if (const std::string given = ArgumentValue("--points"); !given.empty()) {
-    for (const std::string& point : Split(given, ",")) points.push_back(std::stoull(point));
-    return points;
-  }
-  if (HasArgument("--every")) {
+    for (const std::string& item : Split(given, ",")) {
+      const size_t dash = item.find('-');
+      const unsigned long long first = std::stoull(item.substr(0, dash));
+      const unsigned long long last =
+          dash == std::string::npos ? first : std::stoull(item.substr(dash + 1));
+      for (unsigned long long n = first; n <= last; ++n) points.push_back(n);
+    }
+  } else if (HasArgument("--every")) {
     for (unsigned long long n = 1; n <= calls + 1; ++n) points.push_back(n);
-    return points;
+  } else {
+    // Spread over the run, each kind from another offset, so that the kinds meet other calls.
+    const unsigned long long stride = std::max<unsigned long long>(1, calls / kPointsPerKind);
+    for (unsigned long long n = 1 + (kind * 37) % stride; n <= calls; n += stride)
+      points.push_back(n);
   }
-  // Spread over the run, each kind from another offset, so that the kinds meet other calls.
-  const unsigned long long stride = std::max<unsigned long long>(1, calls / kPointsPerKind);
-  for (unsigned long long n = 1 + (kind * 37) % stride; n <= calls; n += stride)
-    points.push_back(n);
-  return points;
+  const std::string shard = ArgumentValue("--shard");
+  const size_t slash = shard.find('/');
+  if (slash == std::string::npos) return points;
+  const size_t index = std::stoul(shard.substr(0, slash));
+  const size_t count = std::max<size_t>(1, std::stoul(shard.substr(slash + 1)));
+  std::vector<unsigned long long> mine;
+  for (size_t at = index; at < points.size(); at += count) mine.push_back(points[at]);
+  return mine;
 }
 
 std::vector<std::string> ListArgument(const std::string& name, std::vector<std::string> fallback) {
