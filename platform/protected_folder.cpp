@@ -81,29 +81,42 @@ DWORD MoveAside(const HeldFolder& parent, const std::wstring& name, IChangeRecor
 }
 
 // Makes the new folder |name| of |parent| with |security|, told to |recorder| (when given) first
-// unless an entry of that name is there. Returns what CreateNewFolder returns.
+// unless an entry of that name is there. Returns what CreateNewFolder returns, or the error of a
+// look that failed.
 DWORD CreateRecordedFolder(const HeldFolder& parent, const std::wstring& name,
                            PSECURITY_DESCRIPTOR security, HeldFolder* folder,
                            IChangeRecorder* recorder) {
   DWORD attributes = 0;
-  if (recorder && parent.Attributes(name, &attributes) == ERROR_FILE_NOT_FOUND) {
-    if (DWORD error = recorder->WillCreateFolder(parent.PathOf(name))) return error;
+  if (recorder) {
+    const DWORD found = parent.Attributes(name, &attributes);
+    if (found && found != ERROR_FILE_NOT_FOUND) return found;
+    if (found) {
+      if (DWORD error = recorder->WillCreateFolder(parent.PathOf(name))) return error;
+    }
   }
   return parent.CreateNewFolder(name, security, folder);
 }
 
-// True when the entry |name| of |parent| is a real folder (no link, no file) whose security is the
-// installer's for |entry|; where the volume keeps no security to judge by, any real folder.
-bool IsInstallersFolder(const HeldFolder& parent, const std::wstring& name, InstallerEntry entry,
-                        bool judged) {
+// Whether the entry |name| of |parent| is a real folder (no link, no file) whose security is the
+// installer's for |entry|, into |installers|; where the volume keeps no security to judge by, any
+// real folder is. Returns 0, or the Windows error of a look that failed: that tells nothing of
+// whose the entry is.
+DWORD IsInstallersFolder(const HeldFolder& parent, const std::wstring& name, InstallerEntry entry,
+                         bool judged, bool* installers) {
+  *installers = false;
   DWORD attributes = 0;
-  if (parent.Attributes(name, &attributes) ||
-      (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
-          FILE_ATTRIBUTE_DIRECTORY)
-    return false;
-  if (!judged) return true;
+  if (DWORD error = parent.Attributes(name, &attributes)) return error;
+  if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+      FILE_ATTRIBUTE_DIRECTORY)
+    return 0;
+  if (!judged) {
+    *installers = true;
+    return 0;
+  }
   UniqueLocalMemory descriptor;
-  return parent.SecurityOf(name, &descriptor) == 0 && IsInstallersSecurity(descriptor.get(), entry);
+  if (DWORD error = parent.SecurityOf(name, &descriptor)) return error;
+  *installers = IsInstallersSecurity(descriptor.get(), entry);
+  return 0;
 }
 
 // Holds the folder |name| of |parent| into |folder|: made new with its security in the making, or
@@ -113,12 +126,14 @@ DWORD MakeOrKeep(const HeldFolder& parent, const std::wstring& name, InstallerEn
                  IChangeRecorder* recorder) {
   const UniqueLocalMemory security = DescriptorOf(
       entry == InstallerEntry::MakerFolder ? kInstallerOwnedSecurity : kOwnedByAdministrators);
-  if (!security) return GetLastError();
-  DWORD error = CreateRecordedFolder(parent, name, security.get(), folder, recorder);
+  DWORD error = security ? CreateRecordedFolder(parent, name, security.get(), folder, recorder)
+                         : GetLastError();
   if (error == ERROR_ALREADY_EXISTS) {
-    if (IsInstallersFolder(parent, name, entry, judged)) {
+    bool installers = false;
+    error = IsInstallersFolder(parent, name, entry, judged, &installers);
+    if (!error && installers) {
       error = parent.OpenFolder(name, FolderCreation::OpenExisting, folder);
-    } else {
+    } else if (!error) {
       error = MoveAside(parent, name, recorder);
       if (!error) error = CreateRecordedFolder(parent, name, security.get(), folder, recorder);
     }
@@ -138,10 +153,13 @@ DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* re
   }
   for (const HeldEntry& entry : entries) {
     if (IsMovedAside(entry.name)) continue;
+    // A link is never the installer's; a security that cannot be read tells nothing.
     UniqueLocalMemory descriptor;
-    const bool installers = !entry.IsLink() && folder.SecurityOf(entry.name, &descriptor) == 0 &&
-                            IsInstallersSecurity(descriptor.get(), InstallerEntry::Below);
-    if (!installers) {
+    if (DWORD error = entry.IsLink() ? 0 : folder.SecurityOf(entry.name, &descriptor)) {
+      *refused = folder.PathOf(entry.name);
+      return error;
+    }
+    if (entry.IsLink() || !IsInstallersSecurity(descriptor.get(), InstallerEntry::Below)) {
       if (DWORD error = MoveAside(folder, entry.name, recorder)) {
         *refused = folder.PathOf(entry.name);
         return error;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_seam.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -128,6 +129,37 @@ TEST_F(InstallerOwnedFolder, AnEntryThatCannotBeMovedAsideFailsNamingIt) {
   EXPECT_NE(Open(&folder, &refused), 0u);
   EXPECT_EQ(refused, maker);
   EXPECT_FALSE(folder.IsHeld());
+}
+
+// A look at an existing folder that fails is no finding that the folder is somebody else's:
+// whichever call fails, the installer's folders stay where they are with what is in them, and
+// the failure is told with the entry.
+TEST_F(InstallerOwnedFolder, ALookThatFailsMovesNothingAside) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  HeldFolder made;
+  ASSERT_EQ(Open(&made), 0u);
+  made.Release();
+  WriteTestFile(product + L"\\preset.f1s", "the installer's");
+  for (const DWORD error :
+       {static_cast<DWORD>(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)}) {
+    for (unsigned long long call = 1;; ++call) {
+      HeldFolder folder;
+      std::wstring refused;
+      SetFaultPlanForTesting({call, false, error});
+      const DWORD opened = Open(&folder, &refused);
+      const bool failed = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      folder.Release();
+      EXPECT_TRUE(MovedAside(root.Path(), L"Quarnel").empty()) << "call " << call;
+      EXPECT_TRUE(MovedAside(maker, L"Lumivane X4").empty()) << "call " << call;
+      EXPECT_EQ(ReadTestFile(product + L"\\preset.f1s"), "the installer's") << "call " << call;
+      if (!failed) {
+        EXPECT_EQ(opened, 0u);
+        break;
+      }
+      if (opened) EXPECT_FALSE(refused.empty()) << "call " << call;
+    }
+  }
 }
 
 // Program Files' security, as the maker's folder gets it.
