@@ -5,6 +5,7 @@
 #include "app/install_chain.h"
 
 #include "engine/payload_steps.h"
+#include "hosts/discovered_hosts.h"
 #include "hosts/external_editor_list.h"
 #include "hosts/host_plugins.h"
 #include "integration/file_associations.h"
@@ -25,6 +26,9 @@ const InstallChain& InstallationChain() {
       // Deletions an earlier removal left for the restart must not strike the new files.
       {L"pending file operations", CancelPendingFileOperations, When::BeforeThePhase,
        Share::Units(0), Failure::Ignored, Stop::GoesOn},
+      // What the host discovery could not look at may be a host that gets nothing.
+      {L"host discovery", ReportHostDiscoveryFailures, When::Always, Share::Units(0),
+       Failure::Ignored, Stop::GoesOn},
       {L"run-time components", InstallRuntimeComponents, When::On64BitWindows, Share::Units(80),
        Failure::ReportedAndEndsChain, Stop::GoesOn},
       {L"program files", InstallProgramFiles, When::Always,

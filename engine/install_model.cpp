@@ -44,6 +44,11 @@ std::vector<IQuarnelHost*> InstallModel::CopyDiscoveredHosts() const {
   return discoveredHosts_ ? discoveredHosts_->Hosts() : std::vector<IQuarnelHost*>();
 }
 
+std::vector<HostDiscoveryFailure> InstallModel::DiscoveryFailures() const {
+  return discoveredHosts_ ? discoveredHosts_->DiscoveryFailures()
+                          : std::vector<HostDiscoveryFailure>();
+}
+
 bool InstallModel::HasApplications() const { return !Split(kApplicationList, L";").empty(); }
 
 namespace {

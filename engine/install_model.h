@@ -58,6 +58,8 @@ class InstallModel : public InfoByKey {
 
   bool HasDiscoveredHosts() const { return !CopyDiscoveredHosts().empty(); }
   std::vector<IQuarnelHost*> CopyDiscoveredHosts() const;
+  // What the discovery of the hosts could not look at (see HostList); empty without hosts.
+  std::vector<HostDiscoveryFailure> DiscoveryFailures() const;
   std::vector<IQuarnelHost*> CopySelectedHosts() const { return selectedHosts_; }
   size_t SelectedHostCount() const { return selectedHosts_.size(); }
 

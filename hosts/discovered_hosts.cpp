@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/install_context.h"
+#include "engine/install_model.h"
+#include "engine/step_failures.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
@@ -31,8 +34,19 @@ DiscoveredHosts BuildHostList() {
   DiscoveredHosts list;
   AddPhotoshopHosts(list, Product().photoshopKey);
   auto lightroom = std::make_unique<LightroomHost>();
+  // A Lightroom folder that could not be looked at may be all there is of Lightroom.
+  for (const HostDiscoveryFailure& failure : lightroom->DiscoveryFailures())
+    list.AddFailure(failure);
   if (lightroom->IsInstalled()) list.Add(std::move(lightroom));
   return list;
+}
+
+StepResult ReportHostDiscoveryFailures(InstallContext& context) {
+  if (!context.Model()) return {};
+  StepFailures failures(context);
+  for (const HostDiscoveryFailure& failure : context.Model()->DiscoveryFailures())
+    (void)failures.Note(failure.error, failure.item);
+  return failures.Result();
 }
 
 }  // namespace lumivane

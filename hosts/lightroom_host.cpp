@@ -27,17 +27,16 @@ LightroomHost::LightroomHost() : is64_(IsWow64()) {
   Discover(userAppData, profilesFolder);
   // Every user has an application-data folder and every system a profiles folder: without their
   // names, the Lightroom folders there were not looked for.
-  if (userAppData.empty()) {
-    discoveryError_ = ERROR_PATH_NOT_FOUND;
-    discoveryItem_ =
-        L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
-        L"Folders \"AppData\"";
-  } else if (profilesFolder.empty()) {
-    discoveryError_ = ERROR_PATH_NOT_FOUND;
-    discoveryItem_ =
-        L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList "
-        L"\"ProfilesDirectory\"";
-  }
+  if (userAppData.empty())
+    failures_.push_back(
+        {L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
+         L"Folders \"AppData\"",
+         ERROR_PATH_NOT_FOUND});
+  if (profilesFolder.empty())
+    failures_.push_back(
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList "
+         L"\"ProfilesDirectory\"",
+         ERROR_PATH_NOT_FOUND});
 }
 
 LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring& profilesFolder)
@@ -47,7 +46,7 @@ LightroomHost::LightroomHost(const std::wstring& userAppData, const std::wstring
 
 void LightroomHost::Discover(const std::wstring& userAppData, const std::wstring& profilesFolder) {
   const std::wstring userFolder = userAppData + kLightroomBelowAppData;
-  if (userAppData.size() >= kShortestAppDataFolderPath && PathExists(userFolder)) {
+  if (userAppData.size() >= kShortestAppDataFolderPath && FolderIsThere(userFolder)) {
     currentUserFolder_ = userFolder;
     installed_ = true;
   }
@@ -59,10 +58,8 @@ void LightroomHost::Discover(const std::wstring& userAppData, const std::wstring
     DWORD error = HeldFolder::Open(profilesFolder, FolderCreation::OpenExisting, &profiles);
     if (!error) error = profiles.List(&entries);
     if (error) {
-      if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
-        discoveryError_ = error;
-        discoveryItem_ = profilesFolder;
-      }
+      if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND)
+        failures_.push_back({profilesFolder, error});
       return;
     }
   }
@@ -71,11 +68,17 @@ void LightroomHost::Discover(const std::wstring& userAppData, const std::wstring
     // nobody's profile, or to one that is listed under its own name.
     if (!entry.IsFolder() || entry.IsLink()) continue;
     const std::wstring candidate = profilesFolder + L"\\" + entry.name + kLightroomBelowProfile;
-    if (PathExists(candidate)) {
+    if (FolderIsThere(candidate)) {
       profileFolders_.push_back(candidate);
       installed_ = true;
     }
   }
+}
+
+bool LightroomHost::FolderIsThere(const std::wstring& folder) {
+  bool exists = false;
+  if (const DWORD error = LookUpPath(folder, &exists)) failures_.push_back({folder, error});
+  return exists;
 }
 
 std::wstring LightroomHost::GetInfo(InfoKey key) const {

@@ -2,11 +2,10 @@
 // Adobe Lightroom Classic: the Lightroom settings folders of the installing user and of every
 // user profile of the machine, found once at construction.
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
+#include "engine/host_list.h"
 #include "hosts/quarnel_host.h"
 
 namespace lumivane {
@@ -34,21 +33,21 @@ class LightroomHost final : public IQuarnelHost {
   // The Lightroom folders of every profile, in the order the profiles folder lists them.
   const std::vector<std::wstring>& ProfileFolders() const { return profileFolders_; }
 
-  // Why the profiles could not all be looked at (0 when they could), and the folder it concerns:
-  // a profiles folder that cannot be read is not one without Lightroom folders.
-  DWORD DiscoveryError() const { return discoveryError_; }
-  const std::wstring& DiscoveryItem() const { return discoveryItem_; }
+  // What could not be looked at, each with the folder or value it concerns: a profiles folder or
+  // a Lightroom folder that cannot be read is not one without Lightroom.
+  const std::vector<HostDiscoveryFailure>& DiscoveryFailures() const { return failures_; }
 
  private:
   void Discover(const std::wstring& userAppData, const std::wstring& profilesFolder);
+  // Whether |folder| is there; a look that fails is noted and answers no.
+  bool FolderIsThere(const std::wstring& folder);
 
   std::wstring name_ = L"Adobe Lightroom Classic";
   bool is64_;
   bool installed_ = false;
   std::wstring currentUserFolder_;
   std::vector<std::wstring> profileFolders_;
-  DWORD discoveryError_ = 0;
-  std::wstring discoveryItem_;
+  std::vector<HostDiscoveryFailure> failures_;
 };
 
 }  // namespace lumivane

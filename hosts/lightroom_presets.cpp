@@ -104,9 +104,8 @@ DWORD FillPresetPlaceholder(const std::wstring& path, const std::string& replace
 }
 
 StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) {
+  // What the discovery could not look at, the installation has reported already.
   const auto* lightroom = dynamic_cast<const LightroomHost*>(host);
-  if (lightroom && lightroom->DiscoveryError())
-    context.ReportItemError(lightroom->DiscoveryItem(), SystemMessage(lightroom->DiscoveryError()));
   const std::wstring folder = host->GetPath(HostPathKind::LightroomFolder);
   if (folder.size() < kShortestFolderPath) return StepResult::FromWindowsError(ERROR_NOT_FOUND);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/step_failures.h"
 #include "engine/zip_archive.h"
 #include "hosts/photoshop_host.h"
 #include "hosts/version_number.h"
@@ -19,11 +20,23 @@ bool IsTakenVersion(float version) { return version >= 13 && !(version > 50 && v
 }  // namespace
 
 void AddPhotoshopHosts(DiscoveredHosts& list, const std::wstring& key) {
-  std::vector<std::wstring> names = EnumSubKeys(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64);
+  std::vector<std::wstring> names;
+  if (const LONG error = EnumSubKeys(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64, &names);
+      error && error != ERROR_FILE_NOT_FOUND) {
+    // The versions listed before the failure are not all there are.
+    list.AddFailure({RegistryKeyText(HKEY_LOCAL_MACHINE, key), static_cast<DWORD>(error)});
+    return;
+  }
   std::sort(names.begin(), names.end(), std::greater<std::wstring>());
   for (const std::wstring& name : names) {
     if (!IsTakenVersion(ReadNumber(name))) continue;
     auto host = std::make_unique<PhotoshopHost>(key + L"\\" + name, true);
+    // A host that could not be read is neither listed nor taken for missing.
+    if (!host->DiscoveryFailures().empty()) {
+      for (const HostDiscoveryFailure& failure : host->DiscoveryFailures())
+        list.AddFailure(failure);
+      continue;
+    }
     if (!IsDuplicateHost(list.Hosts(), *host) && host->IsInstalled()) list.Add(std::move(host));
   }
 }

@@ -4,11 +4,14 @@
 
 #include <cwchar>
 
+#include "engine/step_failures.h"
 #include "hosts/host_folders.h"
 #include "hosts/version_number.h"
 #include "platform/file_system.h"
+#include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
+#include "platform/system_facts.h"
 
 namespace lumivane {
 
@@ -39,12 +42,16 @@ float YearOfApplicationFolder(const std::wstring& applicationFolder) {
 PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is64) {
   PathParts key(keyPath);
   version_ = ReadNumber(key.Last());
-  pluginFolder_ = ReadString(HKEY_LOCAL_MACHINE, keyPath, kPluginPathValue, RegistryView::Bits64);
-  applicationFolder_ =
-      ReadString(HKEY_LOCAL_MACHINE, keyPath, kApplicationPathValue, RegistryView::Bits64);
+  ReadValue(keyPath, kPluginPathValue, &pluginFolder_);
+  ReadValue(keyPath, kApplicationPathValue, &applicationFolder_);
 
-  if (YearOfApplicationFolder(applicationFolder_) >= kFirstSharedFolderYear)
-    pluginFolder_ = HostProgramFiles() + kSharedPluginFolder;
+  if (YearOfApplicationFolder(applicationFolder_) >= kFirstSharedFolderYear) {
+    const std::wstring programFiles = HostProgramFiles();
+    // On 64-bit Windows there is always one: without it the shared folder was not looked for.
+    if (programFiles.empty() && IsWow64())
+      failures_.push_back({kProgramFiles64Source, ERROR_PATH_NOT_FOUND});
+    pluginFolder_ = programFiles + kSharedPluginFolder;
+  }
 
   name_ = PathParts(applicationFolder_).Last();
   if (name_.size() < kShortestFolderName) {
@@ -53,7 +60,10 @@ PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is6
     if (is64_) name_ += L" (64 bit)";
   }
 
-  installed_ = pluginFolder_.size() >= kShortestFolderPath && PathExists(pluginFolder_);
+  if (pluginFolder_.size() >= kShortestFolderPath) {
+    if (const DWORD error = LookUpPath(pluginFolder_, &installed_))
+      failures_.push_back({pluginFolder_, error});
+  }
 
   PathParts besidePlugins(pluginFolder_.substr(0, kLongestPluginFolder));
   if (SupportsPanels()) panelsFolder_ = PathParts(besidePlugins).Append(L"Panels").Join();
@@ -61,6 +71,14 @@ PhotoshopHost::PhotoshopHost(const std::wstring& keyPath, bool is64) : is64_(is6
     besidePlugins.RemoveLast();
     scriptsFolder_ = besidePlugins.Append(L"Presets").Append(L"Scripts").Join();
   }
+}
+
+void PhotoshopHost::ReadValue(const std::wstring& keyPath, const wchar_t* valueName,
+                              std::wstring* text) {
+  const LONG error = ReadString(HKEY_LOCAL_MACHINE, keyPath, valueName, RegistryView::Bits64, text);
+  if (error && error != ERROR_FILE_NOT_FOUND)
+    failures_.push_back({RegistryKeyText(HKEY_LOCAL_MACHINE, keyPath) + L" \"" + valueName + L"\"",
+                         static_cast<DWORD>(error)});
 }
 
 std::wstring PhotoshopHost::GetInfo(InfoKey key) const {

@@ -10,6 +10,26 @@ bool PathExists(const std::wstring& path) {
   return sys::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+DWORD LookUpPath(const std::wstring& path, bool* exists) {
+  *exists = sys::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (*exists) return 0;
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return 0;
+    default:
+      return error ? error : ERROR_GEN_FAILURE;
+  }
+}
+
 bool IsExistingFile(const std::wstring& path) {
   const DWORD attributes = sys::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

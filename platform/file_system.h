@@ -10,6 +10,11 @@ namespace lumivane {
 
 // True when a file or folder of that path exists.
 bool PathExists(const std::wstring& path);
+// Whether a file or folder of that path exists, into |exists|. Returns 0, also when the path names
+// nothing that is there (no such file, folder, drive, share or medium, or a name that cannot be
+// one), or the Windows error of a look that failed: a path that could not be looked at is not
+// missing.
+[[nodiscard]] DWORD LookUpPath(const std::wstring& path, bool* exists);
 
 // True when |path| names an existing file (not a folder).
 bool IsExistingFile(const std::wstring& path);

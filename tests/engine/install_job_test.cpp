@@ -70,9 +70,10 @@ class RecordingSink : public IInstallProgressEventSink {
 };
 
 const std::vector<std::string> kFullChain = {
-    "pending file operations", "run-time components", "program files", "Lightroom module",
-    "settings component",      "file associations",   "program data",  "installation identifier",
-    "external editors",        "cached manifests",    "shortcuts",     "uninstall entry"};
+    "pending file operations", "host discovery",     "run-time components", "program files",
+    "Lightroom module",        "settings component", "file associations",   "program data",
+    "installation identifier", "external editors",   "cached manifests",    "shortcuts",
+    "uninstall entry"};
 
 std::vector<std::string> ChainUpTo(const std::string& last) {
   std::vector<std::string> chain;
@@ -233,7 +234,7 @@ TEST_F(InstallJobChain, On32BitWindowsTheRuntimeStepAndItsShareAreLeftOut) {
   job.SetHosts({&first, &second});
   EXPECT_EQ(job.ProgressTotal(), 4 * 2 + 80);
   RunJob();
-  EXPECT_EQ(probe.ran[1], "program files");
+  EXPECT_EQ(probe.ran[2], "program files");
 }
 
 TEST_F(InstallJobChain, ProgressTotalCountsHostsAndTheRuntimeShare) {

@@ -7,6 +7,7 @@
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_host.h"
 #include "hosts/version_number.h"
+#include "platform/fault_seam.h"
 #include "tests/hosts/host_test_support.h"
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
@@ -269,6 +270,49 @@ TEST_F(LightroomHostTest, TheUsersFolderCountsWithoutAProfilesFolder) {
   const LightroomHost host(a, L"");
   EXPECT_TRUE(host.IsInstalled());
   EXPECT_TRUE(host.ProfileFolders().empty());
+}
+
+// Whichever look of the discovery fails, once or from there on, the failure is noted with the
+// folder it concerns, and no Lightroom folder is taken for missing without one.
+TEST_F(LightroomHostTest, ALookThatFailsIsNotedAndNeverTakenForAMissingFolder) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring a = Profile(L"A", true);
+  Profile(L"B", true);
+  Profile(L"C", false);
+  const LightroomHost good(a, profiles);
+  ASSERT_EQ(good.ProfileFolders().size(), 2u);
+  ASSERT_TRUE(good.DiscoveryFailures().empty());
+  for (const bool persistent : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      SetFaultPlanForTesting({call, persistent, ERROR_SHARING_VIOLATION});
+      const LightroomHost host(a, profiles);
+      const bool failed = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      if (!failed) break;
+      SCOPED_TRACE(testing::Message() << "call " << call << (persistent ? " on" : ""));
+      // A failed call that changed nothing of what was found (a root the held walk looks up)
+      // needs no word.
+      if (host.ProfileFolders() == good.ProfileFolders() &&
+          host.GetPath(HostPathKind::LightroomFolder) ==
+              good.GetPath(HostPathKind::LightroomFolder))
+        continue;
+      ASSERT_FALSE(host.DiscoveryFailures().empty());
+      for (const HostDiscoveryFailure& failure : host.DiscoveryFailures()) {
+        EXPECT_EQ(failure.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(failure.item.find(profiles), 0u) << failure.item;
+      }
+      const bool userFolderNoted = std::any_of(
+          host.DiscoveryFailures().begin(), host.DiscoveryFailures().end(),
+          [&](const HostDiscoveryFailure& failure) { return failure.item.find(a) == 0; });
+      EXPECT_TRUE(host.GetPath(HostPathKind::LightroomFolder) ==
+                      good.GetPath(HostPathKind::LightroomFolder) ||
+                  userFolderNoted);
+      for (const std::wstring& folder : host.ProfileFolders())
+        EXPECT_NE(std::find(good.ProfileFolders().begin(), good.ProfileFolders().end(), folder),
+                  good.ProfileFolders().end())
+            << folder;
+    }
+  }
 }
 
 TEST(HostAnswers, UnknownKeysAndUnusedKindsAreEmpty) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "engine/install_model.h"
 #include "hosts/photoshop_host.h"
+#include "platform/fault_seam.h"
 #include "platform/system_facts.h"
+#include "platform/system_message.h"
 #include "tests/hosts/host_test_support.h"
 #include "tests/support/test_folders.h"
 
@@ -98,6 +105,72 @@ TEST_F(PhotoshopDiscoveryTest, AMissingKeyOrThirtyTwoBitWindowsFindsNothing) {
   const DiscoveredHosts onThirtyTwoBits = Discover();
   SetWow64OverrideForTesting(std::nullopt);
   EXPECT_TRUE(onThirtyTwoBits.Hosts().empty());
+}
+
+// Whichever call of the discovery fails, once or from there on, the failure is noted with the key,
+// value or folder it concerns, and no host is taken for missing without one.
+TEST_F(PhotoshopDiscoveryTest, ALookThatFailsIsNotedAndNeverTakenForAMissingHost) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  AddInstalled(L"80.0", L"C:\\Program Files\\Adobe\\Adobe Photoshop CC 2014\\");
+  AddInstalled(L"90.0");
+  const std::vector<std::wstring> good = Versions(Discover());
+  ASSERT_EQ(good, (std::vector<std::wstring>{L"90", L"80"}));
+  for (const bool persistent : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      SetFaultPlanForTesting({call, persistent, ERROR_ACCESS_DENIED});
+      const DiscoveredHosts list = Discover();
+      const bool failed = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      if (!failed) {
+        EXPECT_EQ(Versions(list), good);
+        EXPECT_TRUE(list.DiscoveryFailures().empty());
+        break;
+      }
+      SCOPED_TRACE(testing::Message() << "call " << call << (persistent ? " on" : ""));
+      ASSERT_FALSE(list.DiscoveryFailures().empty());
+      for (const HostDiscoveryFailure& failure : list.DiscoveryFailures()) {
+        EXPECT_EQ(failure.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_NE(failure.item.find(failure.item.find(L"HKEY_") == 0 ? keys.Key() : scratch.Path()),
+                  std::wstring::npos)
+            << failure.item;
+      }
+      for (const std::wstring& version : Versions(list))
+        EXPECT_NE(std::find(good.begin(), good.end(), version), good.end()) << version;
+    }
+  }
+}
+
+// The installation hears of every look the discovery could not make, as an Error with its item.
+TEST(HostDiscoveryStep, ReportsEachFailureWithItsKeyOrFolder) {
+  const std::vector<HostDiscoveryFailure> failures = {
+      {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Adobe\\Photoshop\\90.0 \"PluginPath\"", ERROR_ACCESS_DENIED},
+      {L"C:\\Users\\A\\AppData\\Roaming\\Adobe\\Lightroom", ERROR_SHARING_VIOLATION}};
+  auto hosts = std::make_unique<DiscoveredHosts>();
+  for (const HostDiscoveryFailure& failure : failures) hosts->AddFailure(failure);
+  InstallModel model(std::move(hosts));
+  HostStepsJob job(&model);
+  struct ErrorSink final : IInstallProgressEventSink {
+    explicit ErrorSink(const InstallJob& job) : job(job) {}
+    void OnProgress(ProgressEvent event) override {
+      if (event == ProgressEvent::Error) errors.emplace_back(job.CurrentText(), job.ErrorText());
+    }
+    const InstallJob& job;
+    std::vector<std::pair<std::wstring, std::wstring>> errors;
+  } sink(job);
+  InstallContext context(job, &sink);
+
+  EXPECT_EQ(ReportHostDiscoveryFailures(context).Code(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(sink.errors.size(), 2u);
+  for (size_t i = 0; i < failures.size(); ++i) {
+    EXPECT_EQ(sink.errors[i].first, failures[i].item);
+    EXPECT_EQ(sink.errors[i].second, SystemMessage(failures[i].error));
+  }
+
+  InstallModel withoutFailures(std::make_unique<DiscoveredHosts>());
+  HostStepsJob otherJob(&withoutFailures);
+  InstallContext otherContext(otherJob, &sink);
+  EXPECT_FALSE(ReportHostDiscoveryFailures(otherContext).Failed());
+  EXPECT_EQ(sink.errors.size(), 2u);
 }
 
 // A host that answers only its plug-in and application folders.

@@ -461,8 +461,9 @@ class ProbeJob final : public InstallJob {
  private:
   // The steps the page's tests watch; the others only run.
   static bool IsWatched(const std::string& name) {
-    for (const char* quiet : {"pending file operations", "installation identifier",
-                              "external editors", "cached manifests", "shortcuts"})
+    for (const char* quiet :
+         {"pending file operations", "host discovery", "installation identifier",
+          "external editors", "cached manifests", "shortcuts"})
       if (name == quiet) return false;
     return true;
   }
