@@ -335,19 +335,6 @@ class RememberedFolder32 {
 
 using Contents = std::map<std::wstring, std::optional<std::string>>;
 
-void ExpectSameContents(const Contents& before, const Contents& now) {
-  for (const auto& [path, bytes] : before) {
-    const auto found = now.find(path);
-    if (found == now.end()) {
-      ADD_FAILURE() << "gone: " << ToUtf8(path);
-    } else {
-      EXPECT_TRUE(found->second == bytes) << "changed: " << ToUtf8(path);
-    }
-  }
-  for (const auto& entry : now)
-    if (!before.count(entry.first)) ADD_FAILURE() << "left: " << ToUtf8(entry.first);
-}
-
 // A run that does not reach its end takes back what the steps in and around the hosts did: the
 // machine identifier and the external-editor list (made, or put back as they were), the maker's
 // folders with whatever stood in their place, the cached manifests, the presets and the module
@@ -423,7 +410,7 @@ TEST(HostStepsRollback, ARunTakenBackLeavesWhatTheStepsTouchedAsItWas) {
     // ... and all of it is taken back.
     EXPECT_TRUE(job.Rollback().rolledBack);
     EXPECT_TRUE(job.Rollback().Complete());
-    ExpectSameContents(before, FolderContents(machine.Path()));
+    ExpectSameFolderContents(before, FolderContents(machine.Path()));
     EXPECT_EQ(RememberedFolder32::Current(), rememberedBefore);
     EXPECT_TRUE(FolderContents(journalFolder.Path()).empty()) << "the journal or a backup is left";
   }

@@ -1,5 +1,7 @@
 #include "tests/support/test_folders.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 
 #include "platform/known_folders.h"
@@ -81,6 +83,20 @@ std::map<std::wstring, std::optional<std::string>> FolderContents(const std::wst
   std::map<std::wstring, std::optional<std::string>> contents;
   AddContents(folder, L"", &contents);
   return contents;
+}
+
+void ExpectSameFolderContents(const std::map<std::wstring, std::optional<std::string>>& before,
+                              const std::map<std::wstring, std::optional<std::string>>& now) {
+  for (const auto& [path, bytes] : before) {
+    const auto found = now.find(path);
+    if (found == now.end()) {
+      ADD_FAILURE() << "gone: " << ToUtf8(path);
+    } else {
+      EXPECT_TRUE(found->second == bytes) << "changed: " << ToUtf8(path);
+    }
+  }
+  for (const auto& entry : now)
+    if (!before.count(entry.first)) ADD_FAILURE() << "left: " << ToUtf8(entry.first);
 }
 
 void RemoveTree(const std::wstring& path) {

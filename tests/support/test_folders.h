@@ -32,6 +32,11 @@ std::string ReadTestFile(const std::wstring& path);
 // with none. Empty when |folder| is not there.
 std::map<std::wstring, std::optional<std::string>> FolderContents(const std::wstring& folder);
 
+// Fails the test for each entry of |before| that |now| lacks or holds with other bytes, and for
+// each entry of |now| that |before| lacks, naming it.
+void ExpectSameFolderContents(const std::map<std::wstring, std::optional<std::string>>& before,
+                              const std::map<std::wstring, std::optional<std::string>>& now);
+
 // Deletes a folder tree; used to tidy up after a test.
 void RemoveTree(const std::wstring& path);
 

@@ -1,13 +1,16 @@
 // Re-installations that do not reach their end, with a second installer whose Program Files
 // archive changes every file of the shipped one, leaves one out and adds one: the earlier
-// installation is back byte for byte afterwards, whether the quiet run ended 1603, or the run was
-// killed and the next start of the wizard or of the uninstaller took it back, also when that
-// takes two starts because a file was in use.
+// installation is back byte for byte afterwards (below Program Files and ProgramData's maker
+// folder, the uninstall entry, the server-path records, the log), whether the quiet run ended
+// 1603, the wizard was stopped by No to its error question or by closing its window while files
+// were copied, or the run was killed and the next start of the wizard or of the uninstaller took
+// it back, also when that takes two starts because a file was in use.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "engine/installation_log.h"
@@ -18,12 +21,11 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/support/installer_process.h"
+#include "tests/support/program_files.h"
 #include "tests/support/quiet_run_report_file.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
 #include "tests/ui/wizard_session.h"
-// Made by the build from the payload tree.
-#include "payload_files.h"
 
 using namespace lumivane;
 
@@ -34,18 +36,20 @@ using namespace wizard;
 const wchar_t kUninstallEntryKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivane Software Lumivane X4";
 const wchar_t kServerPathsKey[] = L"Software\\Quarnel\\Lumivane X4\\installation\\ServerPaths";
-const wchar_t kHeldMember[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 x64.exe";
-// Before the held member in the archive's order: written when the run asks about the held one.
+// Before the product's program in the archive's order: written when the run asks about that one.
 const wchar_t kReplacedMember[] = L"Quarnel\\Corvalen\\ReadMe.txt";
 
-std::wstring ProgramFile(const std::wstring& relative) {
-  return PathParts(ProgramFiles64()).Append(relative).Join();
-}
-
-// The third argument: the second installer.
-std::wstring ChangedInstallerPath() {
+// The second installer, and the same with many files more, whose copying lasts: the third and
+// the fourth argument.
+std::wstring Argument(size_t index) {
   const std::vector<std::string> arguments = testing::internal::GetArgvs();
-  return arguments.size() > 3 ? WindowsPathFromArgument(arguments[3].c_str()) : L"";
+  return arguments.size() > index ? WindowsPathFromArgument(arguments[index].c_str()) : L"";
+}
+std::wstring ChangedInstallerPath() { return Argument(3); }
+std::wstring LongCopyInstallerPath() { return Argument(4); }
+
+std::wstring ProgramDataFile(const std::wstring& relative) {
+  return PathParts(CommonAppData()).Append(relative).Join();
 }
 
 std::vector<RegistryTreeEntry> Tree(HKEY root, const std::wstring& key, RegistryView view) {
@@ -54,68 +58,40 @@ std::vector<RegistryTreeEntry> Tree(HKEY root, const std::wstring& key, Registry
   return entries;
 }
 
-// The installation as a test compares it: every file of the shipped Program Files archive (bytes
-// or absence), the installation log, the uninstall entry and the server-path records.
+using Contents = std::map<std::wstring, std::optional<std::string>>;
+
+// The installation as a test compares it: everything below the Program Files folders of the maker
+// and of the publisher (the log among it) and below ProgramData's maker folder, the uninstall
+// entry and the server-path records.
 struct Installation {
-  Installation() {
-    for (const std::wstring& name : PayloadFiles().at(L"ZIP_FILE_PROGRAMFILES"))
-      files.push_back(Snapshot(ProgramFile(name)));
-    files.push_back(Snapshot(InstallationLogPath()));
-    entry = Tree(HKEY_LOCAL_MACHINE, kUninstallEntryKey, RegistryView::Bits64);
-    serverPaths = Tree(HKEY_CURRENT_USER, kServerPathsKey, RegistryView::Default);
-  }
-  static std::pair<std::wstring, std::optional<std::string>> Snapshot(const std::wstring& path) {
-    if (!PathExists(path)) return {path, std::nullopt};
-    return {path, ReadTestFile(path)};
-  }
-  std::vector<std::pair<std::wstring, std::optional<std::string>>> files;
-  std::vector<RegistryTreeEntry> entry;
-  std::vector<RegistryTreeEntry> serverPaths;
+  Contents programFiles = FolderContents(ProgramFile(L"Quarnel"));
+  Contents publisher = FolderContents(ProgramFile(L"Lumivane Software"));
+  Contents programData = FolderContents(ProgramDataFile(L"Quarnel"));
+  std::vector<RegistryTreeEntry> entry =
+      Tree(HKEY_LOCAL_MACHINE, kUninstallEntryKey, RegistryView::Bits64);
+  std::vector<RegistryTreeEntry> serverPaths =
+      Tree(HKEY_CURRENT_USER, kServerPathsKey, RegistryView::Default);
 };
 
 // |now| is |before|: each file with its bytes, none of the second installer's, the registry
 // entries as they were, no journal and no backup left.
 void ExpectSameInstallation(const Installation& before, const Installation& now) {
-  ASSERT_EQ(before.files.size(), now.files.size());
-  for (size_t i = 0; i < before.files.size(); ++i) {
-    EXPECT_EQ(now.files[i].second.has_value(), before.files[i].second.has_value())
-        << ToUtf8(before.files[i].first);
-    if (before.files[i].second && now.files[i].second) {
-      EXPECT_TRUE(*before.files[i].second == *now.files[i].second) << ToUtf8(before.files[i].first);
-    }
-  }
-  EXPECT_FALSE(PathExists(ProgramFile(FromUtf8(CHANGED_ADDED))));
+  ASSERT_FALSE(before.programFiles.empty()) << "no earlier installation to compare with";
+  ASSERT_TRUE(PathExists(InstallationLogPath())) << "no earlier log";
+  ExpectSameFolderContents(before.programFiles, now.programFiles);
+  ExpectSameFolderContents(before.publisher, now.publisher);
+  ExpectSameFolderContents(before.programData, now.programData);
   EXPECT_TRUE(before.entry == now.entry) << "the uninstall entry changed";
   EXPECT_TRUE(before.serverPaths == now.serverPaths) << "the server-path records changed";
   EXPECT_FALSE(PathExists(JournalPath()));
-  WIN32_FIND_DATAW found;
-  const HANDLE find = FindFirstFileW(PublisherFolderPath(L"*Backup*").c_str(), &found);
-  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a backup folder is left";
-  if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
-
-// A file kept open without any sharing: it can be neither replaced nor moved.
-class HeldFile {
- public:
-  explicit HeldFile(const std::wstring& path) {
-    gui::WaitUntil([&] {
-      file_.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-      return file_.valid();
-    });
-  }
-  explicit operator bool() const { return file_.valid(); }
-  void Release() { file_.reset(); }
-
- private:
-  UniqueFileHandle file_;
-};
 
 class Rollback : public WizardTest {
  protected:
   void SetUp() override {
     WizardTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_FALSE(ChangedInstallerPath().empty()) << "the test needs the second installer's path";
+    ASSERT_FALSE(LongCopyInstallerPath().empty()) << "the test needs the second installers";
     ASSERT_EQ(RunInstaller(L"/quiet"), 0u) << "the first installation failed";
     ASSERT_TRUE(PathExists(ProgramFile(FromUtf8(CHANGED_LEFT_OUT))));
   }
@@ -124,7 +100,7 @@ class Rollback : public WizardTest {
   // copying, and kills it while it asks about the held file: the run is left half done.
   void KillTheSecondInstallationHalfWay() {
     const std::string earlier = ReadTestFile(ProgramFile(kReplacedMember));
-    HeldFile held(ProgramFile(kHeldMember));
+    HeldFile held(ProductProgram());
     ASSERT_TRUE(held);
     ASSERT_TRUE(wizard_.OpenProgram(ChangedInstallerPath()));
     ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
@@ -148,14 +124,68 @@ class Rollback : public WizardTest {
 };
 
 TEST_F(Rollback, AQuietReinstallationThatEnds1603LeavesTheEarlierInstallation) {
+  // What the later steps change as well: the editor list is made anew, the identifier made.
+  WriteTestFile(ProgramDataFile(L"Quarnel\\Lumivane X4\\ExternalEditors.csv"), "edited\n");
+  ASSERT_TRUE(DeleteFileW(ProgramDataFile(L"Quarnel\\entityresolver.guid").c_str()));
   const Installation before;
-  HeldFile held(ProgramFile(kHeldMember));
+  HeldFile held(ProductProgram());
   ASSERT_TRUE(held);
   EXPECT_EQ(RunProgram(ChangedInstallerPath(), L"/quiet"),
             static_cast<DWORD>(ERROR_INSTALL_FAILURE));
   held.Release();
   ExpectSameInstallation(before, Installation());
 }
+
+// How the second installation's wizard is stopped after Next on the shortcut page.
+struct WizardStop {
+  const char* name;
+  std::wstring (*installer)();
+  bool holdsTheProgram;  // the product's program is held, so that the run asks about it
+  void (*stop)(Session& wizard);
+};
+
+void AnswerNo(Session& wizard) {
+  std::optional<gui::MessageBoxView> question = gui::WaitForMessageBox(wizard.Process(), 60000);
+  ASSERT_TRUE(question) << "no question about the held file";
+  ASSERT_TRUE(question->Press(IDNO));
+}
+
+// Closes the window once the bar has moved: the close then arrives while files are copied.
+void CloseWhileCopying(Session& wizard) {
+  ASSERT_TRUE(wizard.WaitForTitle(Expected().progressTitle)) << wizard.Title();
+  const HWND bar = wizard.PageControl(L"msctls_progress32", kProgressBarId);
+  ASSERT_TRUE(bar) << "no progress bar on the copying page";
+  ASSERT_TRUE(gui::WaitUntil([&] { return gui::Send(bar, PBM_GETPOS).value_or(0) > 0; }));
+  PostMessageW(wizard.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+class StoppedWizard : public Rollback, public testing::WithParamInterface<WizardStop> {};
+
+TEST_P(StoppedWizard, EndsTheProgramAndLeavesTheEarlierInstallation) {
+  const WizardStop& stop = GetParam();
+  const Installation before;
+  std::optional<HeldFile> held;
+  if (stop.holdsTheProgram) {
+    held.emplace(ProductProgram());
+    ASSERT_TRUE(*held);
+  }
+  ASSERT_TRUE(wizard_.OpenProgram(stop.installer()));
+  ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
+  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
+  gui::Click(wizard_.NextButton());
+  ASSERT_NO_FATAL_FAILURE(stop.stop(wizard_));
+  EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0))
+      << "the program did not end";
+  held.reset();
+  ExpectSameInstallation(before, Installation());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppedWizard,
+    testing::Values(WizardStop{"AnsweredNo", ChangedInstallerPath, true, AnswerNo},
+                    WizardStop{"ClosedWhileCopying", LongCopyInstallerPath, false,
+                               CloseWhileCopying}),
+    [](const testing::TestParamInfo<WizardStop>& info) { return std::string(info.param.name); });
 
 TEST_F(Rollback, AKilledReinstallationIsTakenBackByTheNextStartOfTheWizard) {
   const Installation before;

@@ -1,7 +1,7 @@
 // Installations through the wizard, driven from outside as a person would: the host selection
 // with its boxes and names, the custom install page with a remembered or a chosen folder, the
-// shortcut choices, the copying page with its error question, closing the window while files
-// are copied (both of which take the run back), the host-running page, the completion and error
+// shortcut choices, the copying page with its error question (the run stopped there, or by
+// closing the window, is in rollback_test.cpp), the host-running page, the completion and error
 // pages, and a second installation after going back. The effects are checked on disk and in the
 // registry.
 
@@ -11,16 +11,14 @@
 #include <cwctype>
 #include <optional>
 
-#include "engine/installation_log.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/support/program_files.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
 #include "tests/ui/wizard_session.h"
-// Made by the build from the payload tree.
-#include "payload_files.h"
 
 using namespace lumivane;
 
@@ -33,14 +31,6 @@ const wchar_t kPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop 
 const wchar_t kInstallerKey[] = L"Software\\Quarnel\\Installer";
 const wchar_t kRememberedValue[] = L"Plugins64";
 
-std::wstring ProgramFile(const std::wstring& relative) {
-  return PathParts(ProgramFiles64()).Append(relative).Join();
-}
-
-std::wstring ProductProgram() {
-  return ProgramFile(L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 x64.exe");
-}
-
 bool IsChecked(HWND box) { return gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED; }
 
 // The third argument: the process stand-in that the host-running tests start under the
@@ -49,39 +39,6 @@ std::wstring StandInPath() {
   const std::vector<std::string> arguments = testing::internal::GetArgvs();
   return arguments.size() > 3 ? WindowsPathFromArgument(arguments[3].c_str()) : L"";
 }
-
-// The fourth argument: an installer whose Program Files archive holds LONG_COPY_FILES files, so
-// that its copying lasts.
-std::wstring LongCopyInstallerPath() {
-  const std::vector<std::string> arguments = testing::internal::GetArgvs();
-  return arguments.size() > 4 ? WindowsPathFromArgument(arguments[4].c_str()) : L"";
-}
-
-// What a run that does not reach its end must leave as it found it: the installation log and
-// every file of the Program Files archive (each there with its bytes, or absent).
-class MachineBefore {
- public:
-  MachineBefore() {
-    for (const std::wstring& name : PayloadFiles().at(L"ZIP_FILE_PROGRAMFILES"))
-      files_.push_back(Snapshot(ProgramFile(name)));
-    files_.push_back(Snapshot(InstallationLogPath()));
-  }
-  void ExpectUnchanged() const {
-    for (const auto& [path, bytes] : files_) {
-      EXPECT_EQ(PathExists(path), bytes.has_value()) << ToUtf8(path);
-      if (bytes && PathExists(path)) {
-        EXPECT_TRUE(ReadTestFile(path) == *bytes) << ToUtf8(path);
-      }
-    }
-  }
-
- private:
-  static std::pair<std::wstring, std::optional<std::string>> Snapshot(const std::wstring& path) {
-    if (!PathExists(path)) return {path, std::nullopt};
-    return {path, ReadTestFile(path)};
-  }
-  std::vector<std::pair<std::wstring, std::optional<std::string>>> files_;
-};
 
 // The remembered custom plug-in folder, set for a test and put back as it was afterwards.
 class RememberedFolder {
@@ -116,25 +73,6 @@ class RememberedFolder {
   std::wstring previous_;
 };
 
-// A file of the installation kept open without sharing, so that the installer cannot replace it.
-class HeldFile {
- public:
-  // The installer of an earlier test may still be letting go of the file for a moment after it
-  // ended, so the file is opened within a deadline.
-  explicit HeldFile(const std::wstring& path) {
-    if (!PathExists(path)) WriteTestFile(path, "held by the test");
-    gui::WaitUntil([&] {
-      file_.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-      return file_.valid();
-    });
-  }
-  explicit operator bool() const { return file_.valid(); }
-  void Release() { file_.reset(); }
-
- private:
-  UniqueFileHandle file_;
-};
-
 // A copy of the process stand-in running under the name of the product's application, so that
 // the host-running page comes up; ended with the owner.
 class RunningProductApplication {
@@ -157,17 +95,6 @@ class RunningProductApplication {
   gui::DrivenProcess process_;
   bool started_ = false;
 };
-
-bool UninstallEntryExists() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivane "
-                    L"Software Lumivane X4",
-                    0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
-}
 
 class InstallWizard : public WizardTest {
  protected:
@@ -476,7 +403,7 @@ TEST_F(Copying, TheCompletionPageSaysReadyAndBackThenNextInstallsAgain) {
 }
 
 TEST_F(Copying, AFileErrorAnsweredYesGoesOnAndEndsOnTheErrorPage) {
-  HeldFile held(ProductProgram());
+  HeldFile held(ProductProgram(), HeldFile::IfMissing::Made);
   ASSERT_TRUE(held);
   Open(Expected().licenseTitle);
   ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
@@ -508,45 +435,6 @@ TEST_F(Copying, AFileErrorAnsweredYesGoesOnAndEndsOnTheErrorPage) {
   wizard_.SavePicture(L"error-page");
   gui::Click(wizard_.NextButton());
   EXPECT_EQ(wizard_.Process().WaitForExit(), std::optional<DWORD>(0));
-}
-
-TEST_F(Copying, AFileErrorAnsweredNoEndsTheProgramAndLeavesTheMachineAsItWas) {
-  if (!PathExists(ProductProgram())) WriteTestFile(ProductProgram(), "held by the test");
-  const MachineBefore before;
-  HeldFile held(ProductProgram());
-  ASSERT_TRUE(held);
-  Open(Expected().licenseTitle);
-  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
-  gui::Click(wizard_.NextButton());
-  const std::optional<gui::MessageBoxView> question = WaitForErrorQuestion();
-  ASSERT_TRUE(question);
-  ASSERT_TRUE(question->Press(IDNO));
-  EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0));
-  held.Release();
-  before.ExpectUnchanged();
-}
-
-TEST_F(Copying, ClosingTheWindowWhileFilesAreCopiedEndsTheProgramAndLeavesTheMachineAsItWas) {
-  const std::wstring installer = LongCopyInstallerPath();
-  ASSERT_FALSE(installer.empty()) << "the test program needs the long-copy installer's path";
-  const std::wstring longCopy = ProgramFile(L"Quarnel\\Lumivane X4\\Long Copy");
-  ASSERT_FALSE(PathExists(longCopy));
-  const MachineBefore before;
-  ASSERT_TRUE(wizard_.OpenProgram(installer)) << "no window of class \"Quarnel Installer\"";
-  ASSERT_TRUE(wizard_.WaitForTitle(Expected().licenseTitle)) << wizard_.Title();
-  ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().shortcutsTitle));
-  gui::Click(wizard_.NextButton());
-  // Closed once the bar has moved: the close then arrives while files are copied.
-  ASSERT_TRUE(gui::WaitUntil([&] { return wizard_.Title() != Expected().shortcutsTitle; }));
-  const HWND bar = wizard_.PageControl(L"msctls_progress32", kProgressBarId);
-  ASSERT_TRUE(bar) << "no progress bar on the copying page";
-  ASSERT_TRUE(gui::WaitUntil([&] { return gui::Send(bar, PBM_GETPOS).value_or(0) > 0; }));
-  PostMessageW(wizard_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(wizard_.Process().WaitForExit(60000), std::optional<DWORD>(0))
-      << "the program did not end after the window was closed";
-  // None of the long copy's files, the usual installation's in their place.
-  EXPECT_FALSE(PathExists(longCopy));
-  before.ExpectUnchanged();
 }
 
 // The commands that start other work (the removal, the custom install offer, the bill of
@@ -704,7 +592,7 @@ TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
   EXPECT_EQ(wizard_.CloseAndWait(), std::optional<DWORD>(0));
 
   // The error page, after a file the installation cannot replace.
-  HeldFile held(ProductProgram());
+  HeldFile held(ProductProgram(), HeldFile::IfMissing::Made);
   ASSERT_TRUE(held);
   Open(Expected().licenseTitle);
   ASSERT_TRUE(wizard_.AcceptLicenseAndGoTo(Expected().hostTitle));
