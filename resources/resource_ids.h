@@ -79,6 +79,7 @@
 #define IDS_REDIRECT_ADDRESS 278
 #define IDS_EXTERNAL_EDITORS 279
 #define IDS_READY_TO_USE 280
+#define IDS_RECOVERY_NOT_FINISHED 281
 
 // The installer's icon.
 #define IDI_INSTALLER 201

@@ -217,12 +217,17 @@ TEST_F(Rollback, AKilledReinstallationIsTakenBackByTheUninstallerBeforeItRemoves
 }
 
 TEST_F(Rollback, ARollbackThatCannotFinishKeepsTheJournalEnds1603AndTheNextStartFinishesIt) {
+  // A copy of the first installation's uninstaller, which a rollback can put back.
+  const ScratchFolder scratch;
+  const std::wstring copy = scratch / L"Lumivane X4 Uninstaller.exe";
+  ASSERT_TRUE(
+      CopyFileW(PublisherFolderPath(L"Lumivane X4 Uninstaller.exe").c_str(), copy.c_str(), FALSE));
   const Installation before;
   KillTheSecondInstallationHalfWay();
   if (HasFatalFailure()) return;
   {
     // The second installation's file in use: the quiet run can take nothing back, installs
-    // nothing, and says so.
+    // nothing, and says so; so does the uninstaller.
     HeldFile held(ProgramFile(kReplacedMember));
     ASSERT_TRUE(held);
     EXPECT_EQ(RunInstaller(L"/quiet"), static_cast<DWORD>(ERROR_INSTALL_FAILURE));
@@ -233,6 +238,18 @@ TEST_F(Rollback, ARollbackThatCannotFinishKeepsTheJournalEnds1603AndTheNextStart
     for (const std::wstring& line : report.lines)
       named = named || line.find(ProgramFile(kReplacedMember)) != std::wstring::npos;
     EXPECT_TRUE(named) << "the report does not name the file that could not be restored";
+
+    // The uninstaller removes nothing then, and tells its user which file it could not restore.
+    gui::DrivenProcess uninstaller;
+    ASSERT_TRUE(uninstaller.Start(copy, L"\"Lumivane X4\""));
+    std::optional<gui::MessageBoxView> message = gui::WaitForMessageBox(uninstaller, 60000);
+    ASSERT_TRUE(message) << "the uninstaller said nothing";
+    EXPECT_NE(message->text.find(ProgramFile(kReplacedMember)), std::wstring::npos)
+        << testing::PrintToString(message->text);
+    EXPECT_TRUE(message->Press(IDOK));
+    EXPECT_EQ(uninstaller.WaitForExit(30000),
+              std::optional<DWORD>(static_cast<DWORD>(ERROR_INSTALL_FAILURE)));
+    EXPECT_TRUE(PathExists(JournalPath()));
   }
   StartTheWizardAndCloseIt();
   ExpectSameInstallation(before, Installation());
