@@ -32,6 +32,23 @@ std::wstring ComparablePath(const std::wstring& path) {
   return upper;
 }
 
+// True for a path from a drive's root, C:\ and on, or from a network share, \\server and on.
+bool IsFullPath(const std::wstring& path) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() >= 3 && path[1] == L':' && separator(path[2]))
+    return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
+// True when |path| is known to name no file: nothing there, or a folder. A look that fails for
+// another reason knows nothing.
+bool IsFoundMissing(const std::wstring& path) {
+  const DWORD attributes = sys::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 std::wstring InstallationLogPath() {
@@ -64,11 +81,13 @@ DWORD WriteLogFile(const std::wstring& path, const std::vector<std::string>& lin
 
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
                                                   const std::vector<std::wstring>& earlier) {
-  std::vector<std::string> kept = lines;
+  std::vector<std::wstring> candidates;
+  for (const std::string& line : lines) candidates.push_back(FromUtf8(line));
+  candidates.insert(candidates.end(), earlier.begin(), earlier.end());
+  std::vector<std::string> kept;
   std::set<std::wstring> named;
-  for (const std::string& line : lines) named.insert(ComparablePath(FromUtf8(line)));
-  for (const std::wstring& path : earlier)
-    if (IsExistingFile(path) && named.insert(ComparablePath(path)).second)
+  for (const std::wstring& path : candidates)
+    if (IsFullPath(path) && !IsFoundMissing(path) && named.insert(ComparablePath(path)).second)
       kept.push_back(ToUtf8(path));
   return kept;
 }

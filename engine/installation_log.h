@@ -1,7 +1,7 @@
 #pragma once
 // The installation log: the files an installation created, one absolute path per line, UTF-8
-// without byte-order mark, CRLF after every line. Written at the end of every install run; read
-// by the removal.
+// without byte-order mark, CRLF after every line. Written at the end of every install run from the
+// files that are there; read by the removal.
 
 #include <windows.h>
 
@@ -14,9 +14,12 @@ namespace lumivane {
 // Program Files folder.
 std::wstring InstallationLogPath();
 
-// The lines of a run's log, which keeps the files of the earlier installation that the run left in
-// place: |lines| as they are, then each path of |earlier| (the earlier
-// log's) in its order that names an existing file and is not named yet, letter case aside.
+// The lines of a run's log, written from what is on the disk: each path of |lines| (the run's),
+// then each of |earlier| (the earlier log's, whose files the run left in place), in their order
+// and once, letter case aside, when it is a full path and names a file that is there. A file
+// found missing has no line (a step's file taken away again, or one a rollback of the step's
+// own removed), and neither has a relative path; a file that cannot be looked at keeps its line,
+// so that the removal still tries it.
 std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>& lines,
                                                   const std::vector<std::wstring>& earlier);
 

@@ -53,20 +53,51 @@ TEST(InstallationLog, MissingFileGivesNoPathsAndAMissingFolderWritesNothing) {
   EXPECT_FALSE(PathExists(folder / L"missing\\test.log"));
 }
 
-TEST(InstallationLog, AStoppedRunKeepsTheEarlierFilesThatStillExistOnceAfterItsOwnLines) {
+// The log is written from what is on the disk: the run's own files and then the earlier
+// installation's, each once and only when it is there.
+TEST(InstallationLog, NamesOnceEachFileOfTheRunAndOfTheEarlierLogThatIsThere) {
   ScratchFolder folder;
   const std::wstring kept = folder / L"kept.f1s";
   const std::wstring again = folder / L"again.dll";
+  const std::wstring made = folder / L"made.txt";
   WriteTestFile(kept, "x");
   WriteTestFile(again, "x");
+  WriteTestFile(made, "x");
   CreateDirectoryW((folder / L"now a folder").c_str(), nullptr);
-  const std::vector<std::string> thisRun = {ToUtf8(again), ToUtf8(again), "C:\\new.txt"};
   std::wstring againInOtherCase = again;
   CharUpperBuffW(&againInOtherCase[0], static_cast<DWORD>(againInOtherCase.size()));
+  // A step's file that is gone again, a relative path, a folder, a file named twice.
+  const std::vector<std::string> thisRun = {ToUtf8(again),
+                                            ToUtf8(folder / L"taken away.8bf"),
+                                            "Quarnel\\Lumivane X4\\ExternalEditors.csv",
+                                            ToUtf8(folder / L"now a folder"),
+                                            ToUtf8(made),
+                                            ToUtf8(againInOtherCase)};
 
   EXPECT_EQ(LinesKeepingEarlierFiles(thisRun, {folder / L"gone.txt", againInOtherCase, kept,
-                                               folder / L"now a folder", kept}),
-            (std::vector<std::string>{ToUtf8(again), ToUtf8(again), "C:\\new.txt", ToUtf8(kept)}));
+                                               folder / L"now a folder", kept, L"relative.txt"}),
+            (std::vector<std::string>{ToUtf8(again), ToUtf8(made), ToUtf8(kept)}));
+}
+
+// Only a file found missing loses its line: one whose look fails keeps it, so that the removal
+// still tries it.
+TEST(InstallationLog, AFileThatCannotBeLookedAtKeepsItsLine) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  ScratchFolder folder;
+  const std::wstring there = folder / L"there.dll";
+  WriteTestFile(there, "x");
+  const std::vector<std::string> lines = {ToUtf8(folder / L"gone.8bf"), ToUtf8(there)};
+  const std::vector<std::wstring> earlier = {folder / L"gone too.f1s"};
+  const std::vector<std::string> all = {lines[0], lines[1], ToUtf8(earlier[0])};
+  for (unsigned long long call = 1; call <= all.size(); ++call) {
+    SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+    const std::vector<std::string> written = LinesKeepingEarlierFiles(lines, earlier);
+    ClearFaultPlanForTesting();
+    std::vector<std::string> expected;
+    for (size_t at = 0; at < all.size(); ++at)
+      if (at + 1 == call || all[at] == ToUtf8(there)) expected.push_back(all[at]);
+    EXPECT_EQ(written, expected) << "call " << call;
+  }
 }
 
 // Whichever call of the writing fails, the earlier log stays as it was and nothing is left
