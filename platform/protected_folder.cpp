@@ -73,6 +73,10 @@ DWORD MoveAside(const HeldFolder& parent, const std::wstring& name, IChangeRecor
   for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt) {
     const std::wstring newName = name + kMovedAsideMark + UniqueSuffix();
     if (recorder) {
+      // A taken name is passed over before it is recorded: a rollback would rename whatever
+      // bears it.
+      DWORD attributes = 0;
+      if (parent.Attributes(newName, &attributes) != ERROR_FILE_NOT_FOUND) continue;
       if (DWORD recordError = recorder->WillRename(parent, name, newName)) return recordError;
     }
     error = parent.RenameEntry(name, newName);
