@@ -1,5 +1,7 @@
 #include "app/install_model_controller.h"
 
+#include "hosts/quarnel_host.h"
+
 namespace lumivane {
 
 InstallModelController::InstallModelController(InstallModel& model,
@@ -16,10 +18,10 @@ void InstallModelController::InstallFinishedChanged() {
 void InstallModelController::StateChanging(WizardState oldState, WizardState newState) {
   switch (oldState) {
     case WizardState::CustomInstall:
-      // Forwards the choice stays; the installation itself remembers the folders (see
-      // InstallIntoHost), so that a run taken back leaves them as they were.
-      if (newState != WizardState::Progress && newState != WizardState::ChooseShortcuts &&
-          newState != WizardState::HostRunning) {
+      if (newState == WizardState::Progress || newState == WizardState::ChooseShortcuts ||
+          newState == WizardState::HostRunning) {
+        RememberCustomFolders();
+      } else {
         model_.ClearSelectedHosts();
         model_.SetCustomInstall(false);
       }
@@ -46,6 +48,13 @@ void InstallModelController::StateChanged(WizardState oldState, WizardState newS
   model_.SetInstallFailed(false);
   model_.SetInstallFinished(false);
   if (oldState != WizardState::ChooseShortcuts) model_.SetCustomInstall(false);
+}
+
+void InstallModelController::RememberCustomFolders() const {
+  // Kept for the rest of the run; the installation itself writes them to the registry (see
+  // InstallIntoHost), so that a run taken back leaves them as they were.
+  for (const IQuarnelHost* host : model_.CopySelectedHosts())
+    model_.RememberPluginFolder(host->Is64Bit(), host->GetPath(HostPathKind::PluginFolder));
 }
 
 }  // namespace lumivane

@@ -1,6 +1,7 @@
 #pragma once
-// Keeps the install model consistent with the wizard's position: resets the choices and flags of a
-// finished or abandoned pass, and moves the wizard on when the installation finishes.
+// Keeps the install model consistent with the wizard's position: keeps the custom plug-in folders
+// chosen, resets the choices and flags of a finished or abandoned pass, and moves the wizard on
+// when the installation finishes.
 
 #include "app/install_state_controller.h"
 #include "engine/install_model.h"
@@ -19,6 +20,9 @@ class InstallModelController final : public IInstallModelChangedNotify, public I
   void StateChanged(WizardState oldState, WizardState newState) override;
 
  private:
+  // Keeps each selected host's plug-in folder as the last custom folder of its bitness.
+  void RememberCustomFolders() const;
+
   InstallModel& model_;
   IInstallStateController& stateController_;
 };

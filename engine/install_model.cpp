@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/product_identity.h"
+#include "platform/registry.h"
 #include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
@@ -12,6 +13,16 @@
 namespace lumivane {
 
 InstallModel::InstallModel() = default;
+
+std::wstring InstallModel::RememberedPluginFolder(bool is64) const {
+  if (const std::optional<std::wstring>& kept = rememberedFolders_[is64 ? 1 : 0]) return *kept;
+  return ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, is64 ? L"Plugins64" : L"Plugins32",
+                    RegistryView::Default);
+}
+
+void InstallModel::RememberPluginFolder(bool is64, const std::wstring& folder) {
+  rememberedFolders_[is64 ? 1 : 0] = folder;
+}
 
 InstallModel::InstallModel(std::unique_ptr<HostList> hosts) : discoveredHosts_(std::move(hosts)) {}
 

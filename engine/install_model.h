@@ -63,6 +63,15 @@ class InstallModel : public InfoByKey {
   std::vector<IQuarnelHost*> CopySelectedHosts() const { return selectedHosts_; }
   size_t SelectedHostCount() const { return selectedHosts_.size(); }
 
+  // The last custom plug-in folder for hosts of 64 bits (|is64|) or 32: the one this wizard run
+  // kept when it left the custom install page forwards (RememberPluginFolder), else the one the
+  // current user's "Software\Quarnel\Installer" remembers ("Plugins64" or "Plugins32").
+  std::wstring RememberedPluginFolder(bool is64) const;
+  // Keeps |folder| as the last custom plug-in folder for the rest of the run; the installation
+  // writes it to the registry (see InstallIntoHost), so that a run taken back leaves it as it
+  // was.
+  void RememberPluginFolder(bool is64, const std::wstring& folder);
+
   // True when the application list names at least one application.
   bool HasApplications() const;
   // True when the process token is a member of the Administrators group.
@@ -102,6 +111,7 @@ class InstallModel : public InfoByKey {
   bool quickLaunchShortcut_ = true;
   bool desktopShortcut_ = true;
   bool configureExternalEditors_ = true;
+  std::optional<std::wstring> rememberedFolders_[2];  // 32-bit, 64-bit
 };
 
 }  // namespace lumivane

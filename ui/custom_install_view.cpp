@@ -2,8 +2,6 @@
 
 #include <shlobj.h>
 
-#include "platform/product_identity.h"
-#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/system_calls.h"
 #include "platform/system_facts.h"
@@ -88,8 +86,7 @@ void CustomInstallView::OnDpiChanged() { SizeBrowseButton(); }
 
 int CustomInstallView::Show() {
   ShowWindow(GetHwnd(), SW_SHOW);
-  const std::wstring folder =
-      ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, L"Plugins64", RegistryView::Default);
+  const std::wstring folder = model_.RememberedPluginFolder(true);
   SetWindowTextW(folderLabel_, L"");
   if (!IsWow64()) return 0;
   EnableWindow(browseButton_, FALSE);

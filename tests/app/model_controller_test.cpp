@@ -89,9 +89,9 @@ TEST_F(ModelController, FinishedInstallationMovesTheWizardOn) {
   }
 }
 
-// The folders are remembered by the installation itself (see InstallIntoHost), so that a run taken
-// back leaves them as they were.
-TEST_F(ModelController, LeavingCustomInstallForwardsKeepsTheChoiceAndRemembersNothingYet) {
+// The folders are kept for the run; the installation itself writes them to the registry (see
+// InstallIntoHost), so that a run taken back leaves them as they were.
+TEST_F(ModelController, LeavingCustomInstallForwardsKeepsTheFoldersForTheRun) {
   for (const WizardState target :
        {WizardState::Progress, WizardState::ChooseShortcuts, WizardState::HostRunning}) {
     SCOPED_TRACE(testing::Message() << "to " << target);
@@ -99,6 +99,8 @@ TEST_F(ModelController, LeavingCustomInstallForwardsKeepsTheChoiceAndRemembersNo
     const auto wizard = MakeWizard(fact::Custom);
     SelectCustomHosts(*wizard->model);
     wizard->modelController.StateChanging(WizardState::CustomInstall, target);
+    EXPECT_EQ(wizard->model->RememberedPluginFolder(true), L"C:\\Custom\\Plug-ins 64");
+    EXPECT_EQ(wizard->model->RememberedPluginFolder(false), L"C:\\Custom\\Plug-ins 32");
     EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
     EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"");
     EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
@@ -115,8 +117,8 @@ TEST_F(ModelController, LeavingCustomInstallElsewhereDropsTheCustomChoice) {
     wizard->modelController.StateChanging(WizardState::CustomInstall, target);
     EXPECT_EQ(wizard->model->SelectedHostCount(), 0u);
     EXPECT_FALSE(wizard->model->IsCustomInstall());
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"");
+    EXPECT_EQ(wizard->model->RememberedPluginFolder(true), L"");
+    EXPECT_EQ(wizard->model->RememberedPluginFolder(false), L"");
   }
 }
 
@@ -197,7 +199,7 @@ TEST_F(ModelController, ASecondInstallationRunsAfterComplete) {
   }
 }
 
-TEST_F(ModelController, ACustomInstallationKeepsItsChoiceOnTheWayForwardAndDropsItBack) {
+TEST_F(ModelController, ACustomInstallationKeepsItsFoldersOnTheWayForward) {
   const auto wizard = MakeWizard(fact::Hosts | fact::Offered);
   InstallModel& model = *wizard->model;
   IInstallStateController& controller = wizard->controller;
@@ -207,8 +209,8 @@ TEST_F(ModelController, ACustomInstallationKeepsItsChoiceOnTheWayForwardAndDrops
   ASSERT_EQ(controller.Next(model), WizardState::CustomInstall);
   SelectCustomHosts(model);
   ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
-  EXPECT_EQ(model.SelectedHostCount(), 2u);
-  EXPECT_TRUE(model.IsCustomInstall());
+  EXPECT_EQ(model.RememberedPluginFolder(true), L"C:\\Custom\\Plug-ins 64");
+  EXPECT_EQ(model.RememberedPluginFolder(false), L"C:\\Custom\\Plug-ins 32");
   EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
   ASSERT_EQ(controller.Back(model), WizardState::CustomInstall);
   ASSERT_EQ(controller.Back(model), WizardState::ChooseHost);

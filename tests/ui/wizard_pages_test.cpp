@@ -314,6 +314,15 @@ TEST_F(CustomPage, ARememberedFolderIsTickedShownAndSelected) {
   EXPECT_TRUE(IsWindowEnabled(Control(page, CustomInstallView::kBrowseId)));
   EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"C:\\Remembered\\Plug-ins");
   EXPECT_EQ(model.CopySelectedHosts(), Only(page));
+
+  // A folder that this run kept when it left the page forwards comes first, before the
+  // installation has written it.
+  model.RememberPluginFolder(true, L"D:\\Kept");
+  page.Hide();
+  page.Show();
+  EXPECT_TRUE(IsTicked(Control(page, CustomInstallView::kCheckBoxId)));
+  EXPECT_EQ(TextOf(Control(page, CustomInstallView::kFolderLabelId)), L"D:\\Kept");
+  EXPECT_EQ(page.Host().GetPath(HostPathKind::PluginFolder), L"D:\\Kept");
 }
 
 TEST_F(CustomPage, ACancelledFolderDialogChangesNothingAndAChosenFolderIsTaken) {
