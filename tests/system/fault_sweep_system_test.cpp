@@ -8,9 +8,9 @@
 // good removal leaves.
 //
 // By default it runs a few N of each kind (a stride over 1 ... T); "--every" runs every N,
-// "--points=N,M-K" only those, "--shard=I/K" a Kth of them, and "--only=<scenario>" (first,
-// repeated, removal), "--errors=<error>[,<error>]" and "--modes=once|persistent" narrow the
-// sweep (bench/fault_sweep).
+// "--stride=S" every Sth, "--points=N,M-K" only those, "--shard=I/K" a Kth of them, and
+// "--only=<scenario>" (first, repeated, removal), "--errors=<error>[,<error>]" and
+// "--modes=once|persistent" narrow the sweep (bench/fault_sweep).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -646,13 +646,18 @@ class Sweep {
         if (!before.count(name) && !GoodStateAfter(scenario).count(name) && !removed_.count(name))
           leftByFault_.insert(name);
     persistent_ = mode == Mode::Persistent;
+    // What a run that ends 0 may leave besides a good run's state: what persistent faults kept it
+    // from taking away, and the journal and backups of a run that wrote its commit mark and then
+    // could not delete them (the next start deletes them; the following run is checked for it).
+    std::set<std::wstring> mayStay = leftByFault_;
+    for (const std::wstring& name : CommittedLeftovers(after)) mayStay.insert(name);
     if (!outcome.ended) violations.push_back({"hang", "the run did not end in time"});
     if (outcome.exitCode != 0 && outcome.exitCode != kInstallFailure)
       violations.push_back({"exit code", "exit code " + std::to_string(outcome.exitCode)});
     if (scenario != Scenario::Removal) {
       if (outcome.exitCode == kInstallFailure) CheckReport(outcome, &violations);
       if (outcome.exitCode == 0) {
-        const std::wstring differences = Differences(GoodStateAfter(scenario), after);
+        const std::wstring differences = Differences(GoodStateAfter(scenario), after, 6, mayStay);
         if (!differences.empty())
           violations.push_back({"success that is not",
                                 "exit 0, but the machine differs from a "
@@ -661,9 +666,10 @@ class Sweep {
       }
       // Failing from N on, the run cannot write its log at the end either: the files it made
       // before N stay unlogged until the next run (or a rollback) takes them in hand.
-      if (mode == Mode::Once || outcome.exitCode == 0) CheckLogAgainstDisk(after, &violations);
+      if (mode == Mode::Once || outcome.exitCode == 0)
+        CheckLogAgainstDisk(after, &violations, mayStay);
     } else if (outcome.exitCode == 0) {
-      const std::wstring differences = Differences(removed_, after);
+      const std::wstring differences = Differences(removed_, after, 6, mayStay);
       if (!differences.empty())
         violations.push_back({"success that is not",
                               "exit 0, but the machine differs from a "
@@ -708,6 +714,20 @@ class Sweep {
     Restore(places_, pristine_);
     (void)Install(L"0");
     (void)Install(L"0");
+  }
+
+  // The journal and the backup folders in |state| when the journal holds the commit mark; none
+  // otherwise.
+  std::set<std::wstring> CommittedLeftovers(const Footprint& state) const {
+    const std::wstring publisher = Lower(places_.programFiles + L"\\Lumivane Software\\");
+    const auto journal = state.find(publisher + L"lumivane x4 installer.journal");
+    if (journal == state.end() || (journal->second.data.rfind("commit\r\n", 0) != 0 &&
+                                   journal->second.data.find("\ncommit\r\n") == std::string::npos))
+      return {};
+    std::set<std::wstring> left = {journal->first};
+    for (const auto& [name, entry] : state)
+      if (name.rfind(publisher + L"lumivane x4 backup-", 0) == 0) left.insert(name);
+    return left;
   }
 
   std::set<std::wstring> TemporaryEntries() const {
@@ -758,7 +778,8 @@ class Sweep {
 
   // Every file below the product's places is named in the log, every line of the log names a
   // file that is there, and no file is named twice.
-  void CheckLogAgainstDisk(const Footprint& state, std::vector<Violation>* violations) const {
+  void CheckLogAgainstDisk(const Footprint& state, std::vector<Violation>* violations,
+                           const std::set<std::wstring>& mayStay = {}) const {
     const std::vector<std::wstring> lines = ReadInstallationLog(InstallationLogPath());
     std::set<std::wstring> logged;
     std::string text;
@@ -770,7 +791,9 @@ class Sweep {
         text += "    logged but not there: " + Narrow(line) + "\n";
     }
     for (const auto& [name, entry] : state) {
-      if (entry.kind != Entry::Kind::File || logged.count(name) || unlogged_.count(name)) continue;
+      if (entry.kind != Entry::Kind::File || logged.count(name) || unlogged_.count(name) ||
+          mayStay.count(name))
+        continue;
       // Shortcuts go by their own record.
       if (Lower(entry.path).size() > 4 &&
           Lower(entry.path).compare(entry.path.size() - 4, 4, L".lnk") == 0)
@@ -822,8 +845,9 @@ class Sweep {
 };
 
 // The N of one kind of run: "--points=N,M-K" runs just those (to look at findings again),
-// "--every" all of 1 ... T+1, else a stride. "--shard=I/K" keeps every Kth of them from the Ith
-// (counted from 0), so that K programs in prefixes of their own share a sweep.
+// "--every" all of 1 ... T+1, "--stride=S" every Sth of them, else a few. "--shard=I/K" keeps every
+// Kth of them from the Ith (counted from 0), so that K programs in prefixes of their own share a
+// sweep.
 std::vector<unsigned long long> PointsOf(unsigned long long calls, size_t kind) {
   std::vector<unsigned long long> points;
   if (const std::string given = ArgumentValue("--points"); !given.empty()) {
@@ -834,8 +858,10 @@ std::vector<unsigned long long> PointsOf(unsigned long long calls, size_t kind) 
           dash == std::string::npos ? first : std::stoull(item.substr(dash + 1));
       for (unsigned long long n = first; n <= last; ++n) points.push_back(n);
     }
-  } else if (HasArgument("--every")) {
-    for (unsigned long long n = 1; n <= calls + 1; ++n) points.push_back(n);
+  } else if (HasArgument("--every") || !ArgumentValue("--stride").empty()) {
+    const std::string stride = ArgumentValue("--stride");
+    const unsigned long long step = stride.empty() ? 1 : std::max(1ull, std::stoull(stride));
+    for (unsigned long long n = 1; n <= calls + 1; n += step) points.push_back(n);
   } else {
     // Spread over the run, each kind from another offset, so that the kinds meet other calls.
     const unsigned long long stride = std::max<unsigned long long>(1, calls / kPointsPerKind);
@@ -877,6 +903,7 @@ TEST(FaultSweep, EveryFailingCallEndsCleanly) {
   const std::vector<std::string> errors = ListArgument("--errors", {"access-denied", "disk-full"});
   const std::vector<std::string> modes = ListArgument("--modes", {"once", "persistent"});
 
+  const bool sharded = !ArgumentValue("--shard").empty();
   std::map<std::string, int> byKind;
   int runs = 0;
   int faulted = 0;
@@ -894,6 +921,11 @@ TEST(FaultSweep, EveryFailingCallEndsCleanly) {
               scenario, mode == "persistent" ? Mode::Persistent : Mode::Once, plan, &call);
           ++runs;
           if (!call.empty()) ++faulted;
+          // A shard of a long sweep tells how far it got.
+          if (sharded) {
+            std::printf("fault sweep ran: %s %s\n", ScenarioName(scenario), Narrow(plan).c_str());
+            std::fflush(stdout);
+          }
           for (const Violation& violation : violations) {
             ++byKind[violation.kind];
             ADD_FAILURE() << ScenarioName(scenario) << " " << Narrow(plan) << " (" << call
