@@ -5,6 +5,7 @@
 #include "engine/zip_archive.h"
 #include "platform/fault_text.h"
 #include "platform/held_folder.h"
+#include "platform/known_folders.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
@@ -90,7 +91,10 @@ bool InstallJob::BeginJournal(IInstallProgressEventSink* sink) {
   }
   if (!error) return true;
   errorRaised_ = true;
-  ReportItemError(sink, journalPath_, SystemErrorText(error));
+  // Without a Program Files folder the journal has no place: the error names where that comes
+  // from.
+  ReportItemError(sink, journalPath_.empty() ? kProgramFiles64Source : journalPath_,
+                  SystemErrorText(error));
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/install_context.h"
 #include "engine/install_model.h"
 #include "engine/payload_steps.h"
+#include "platform/known_folders.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
@@ -59,9 +60,11 @@ class RecordingSink : public IInstallProgressEventSink {
   void OnProgress(ProgressEvent event) override {
     events.push_back(event);
     if (event == ProgressEvent::PhaseStarted) phaseText = job_->PhaseText();
+    if (event == ProgressEvent::Error) errorItems.push_back(job_->CurrentText());
     if (event == ProgressEvent::Error && stopOnError) job_->RequestStop();
   }
   std::vector<ProgressEvent> events;
+  std::vector<std::wstring> errorItems;  // the item of each Error event
   std::wstring phaseText;
   bool stopOnError = false;
 
@@ -227,6 +230,17 @@ TEST_F(InstallJobChain, AnExceptionOutOfAStepEndsTheChainAsAFailureThatSaysWhatH
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_EQ(job.ErrorText(), L"Unexpected fault: " + SystemMessageLine(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_FALSE(job.Succeeded());
+}
+
+// Without a Program Files folder the journal has no place: the run changes nothing, and its
+// error names where that folder comes from.
+TEST_F(InstallJobChain, AJournalWithoutAPlaceNamesWhereProgramFilesComesFrom) {
+  job.SetRollbackRule(RollbackRule::UnfinishedRunOrError, L"");
+  RunJob();
+  EXPECT_EQ(probe.ran, std::vector<std::string>{});
+  EXPECT_FALSE(job.Succeeded());
+  EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::Error});
+  EXPECT_EQ(sink.errorItems, std::vector<std::wstring>{kProgramFiles64Source});
 }
 
 TEST_F(InstallJobChain, On32BitWindowsTheRuntimeStepAndItsShareAreLeftOut) {
