@@ -90,7 +90,31 @@ StepResult InstallContext::ExtractZipResourceAndReopen(const std::wstring& resou
 
 StepResult InstallContext::ExtractUnrecordedZipResource(const std::wstring& resourceName,
                                                         DestinationFolder& destination) {
-  return job_.ExtractZipResource(resourceName, destination, nullptr, false);
+  // An archive that is missing or does not open is the step's failure, which the step reports.
+  {
+    std::unique_ptr<ZipArchive> archive;
+    if (const DWORD error = OpenZipResource(resourceName, &archive))
+      return StepResult::FromWindowsError(error);
+    if (!archive) return StepResult::ArchiveDoesNotOpen();
+  }
+  // The members are no progress the sink shows, but a member that could not be written it hears
+  // of.
+  class ErrorsOnly final : public IInstallProgressEventSink {
+   public:
+    explicit ErrorsOnly(IInstallProgressEventSink* sink) : sink_(sink) {}
+    void OnProgress(ProgressEvent event) override {
+      if (event != ProgressEvent::Error) return;
+      failed = true;
+      if (sink_) sink_->OnProgress(event);
+    }
+    bool failed = false;
+
+   private:
+    IInstallProgressEventSink* sink_;
+  } errors(sink_);
+  const StepResult result = job_.ExtractZipResource(resourceName, destination, &errors, false);
+  if (result.Failed()) return result;
+  return errors.failed ? StepResult::FromZipResult(ZipResult::PartlyUnzipped) : StepResult();
 }
 
 }  // namespace lumivane

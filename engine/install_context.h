@@ -73,8 +73,11 @@ class InstallContext {
   [[nodiscard]] StepResult ExtractZipResourceAndReopen(const std::wstring& resourceName,
                                                        DestinationFolder& destination,
                                                        std::unique_ptr<ZipArchive>* archive);
-  // Unpacks into |destination| without a word to the sink and without recording anything in the
-  // installation log, for files that go again right after the step.
+  // Unpacks into |destination| without recording anything in the installation log, for files
+  // that go again right after the step: of its events the sink hears only the Error of each
+  // member that could not be written. Fails as the extraction fails (unreported: an archive that
+  // is missing or does not open), and with ZipResult::PartlyUnzipped when a member could not be
+  // written.
   [[nodiscard]] StepResult ExtractUnrecordedZipResource(const std::wstring& resourceName,
                                                         DestinationFolder& destination);
 

@@ -151,6 +151,7 @@ void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* si
       phaseStarted = true;
     }
     if (!RunsHere(step)) continue;
+    const unsigned long long errorsBefore = errorEvents_;
     const StepResult result = step.run(context);
     if (result.Failed()) {
       switch (step.onFailure) {
@@ -161,9 +162,12 @@ void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* si
         case FailureRule::EndsChain:
           return;
         case FailureRule::ReportedAndEndsChain:
-          // The question and the quiet run's report say why, not what an earlier member said.
-          errorText_ = result.Text();
-          Raise(sink, ProgressEvent::Error);
+          // The question and the quiet run's report say why, not what an earlier member said; a
+          // step that has told of its failure with the file it concerns is not asked about twice.
+          if (errorEvents_ == errorsBefore) {
+            errorText_ = result.Text();
+            Raise(sink, ProgressEvent::Error);
+          }
           return;
       }
     }
@@ -174,7 +178,10 @@ void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* si
 }
 
 void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {
-  if (event == ProgressEvent::Error) errorRaised_ = true;
+  if (event == ProgressEvent::Error) {
+    errorRaised_ = true;
+    ++errorEvents_;
+  }
   if (event == ProgressEvent::Finished) finished_ = true;
   if (sink) sink->OnProgress(event);
 }

@@ -163,7 +163,8 @@ class InstallJob {
   InstallChain chain_;
   bool finished_ = false;
   bool errorRaised_ = false;
-  bool ranToTheEnd_ = false;  // every step ran and no stop was asked for
+  unsigned long long errorEvents_ = 0;  // Error events raised, for the failure rules
+  bool ranToTheEnd_ = false;            // every step ran and no stop was asked for
   std::vector<IgnoredFailure> ignoredFailures_;
   mutable DWORD logError_ = 0;  // why the installation log could not be read or written
   std::function<void()> pump_;

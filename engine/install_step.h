@@ -27,7 +27,8 @@ enum class StepCondition {
 enum class FailureRule {
   Ignored,               // the chain goes on; the job keeps the failure with the step's name
   EndsChain,             // the chain ends; the step has said why where it had something to say
-  ReportedAndEndsChain,  // the chain ends with an Error event that gives the failure's text
+  ReportedAndEndsChain,  // the chain ends with an Error event that gives the failure's text,
+                         // unless the step raised an Error of its own
 };
 
 // What a stop asked for by the end of the step does.

@@ -1,8 +1,11 @@
 #include "integration/runtime_components.h"
 
+#include <functional>
 #include <vector>
 
 #include "engine/install_context.h"
+#include "engine/journal.h"
+#include "engine/step_failures.h"
 #include "platform/destination_folder.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
@@ -38,8 +41,16 @@ DWORD WaitForPackage(HANDLE process, DWORD milliseconds) {
   return sys::WaitForSingleObject(process, milliseconds);
 }
 
-void ScheduleDeletionAtRestart(const std::wstring& path) {
-  sys::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+// Names |path| for deletion at the next restart. Returns 0 or the Windows error.
+[[nodiscard]] DWORD ScheduleDeletionAtRestart(const std::wstring& path) {
+  return sys::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : GetLastError();
+}
+
+// What stays of |path| after the deletion failed with |error|: named for the restart. Returns
+// |error|, or the scheduling's error when that failed too and the entry stays for good.
+DWORD LeaveForRestart(const std::wstring& path, DWORD error) {
+  const DWORD scheduled = ScheduleDeletionAtRestart(path);
+  return scheduled ? scheduled : error;
 }
 
 std::vector<std::wstring>& RunFolderParentsOverride() {
@@ -48,9 +59,10 @@ std::vector<std::wstring>& RunFolderParentsOverride() {
 }
 
 // Makes this run's own folder, new and protected, in the first of |parents| that lies on a local
-// volume and takes it. Returns 0 or the Windows error met at the first of them.
-DWORD CreateRunFolderIn(const std::vector<std::wstring>& parents, HeldFolder* parent,
-                        HeldFolder* runFolder) {
+// volume and takes it, told to |recorder| (when given) first. Returns 0 or the Windows error met
+// at the first of them, with that folder in |tried|.
+DWORD CreateRunFolderIn(const std::vector<std::wstring>& parents, IChangeRecorder* recorder,
+                        HeldFolder* parent, HeldFolder* runFolder, std::wstring* tried) {
   DWORD first = ERROR_PATH_NOT_FOUND;
   for (size_t i = 0; i < parents.size(); ++i) {
     HeldFolder held;
@@ -60,48 +72,64 @@ DWORD CreateRunFolderIn(const std::vector<std::wstring>& parents, HeldFolder* pa
     if (!error && !held.IsOnLocalVolume()) error = ERROR_NOT_SUPPORTED;
     if (!error)
       error = CreateProtectedFolder(held, Product().product + L" Setup", runFolder,
-                                    FolderUse::DeletedWhenDone);
+                                    FolderUse::DeletedWhenDone, recorder);
     if (!error) {
       *parent = std::move(held);
       return 0;
     }
-    if (i == 0) first = error;
+    if (i == 0) {
+      first = error;
+      *tried = parents[i];
+    }
   }
   return first;
 }
 
 // Makes this run's own folder in a folder of the machine, never in one that the user's
 // environment names: the machine's temporary folders, else ProgramData's maker folder once it is
-// the installer's.
-DWORD CreateRunFolder(HeldFolder* parent, HeldFolder* runFolder) {
+// the installer's. As CreateRunFolderIn.
+DWORD CreateRunFolder(IChangeRecorder* recorder, HeldFolder* parent, HeldFolder* runFolder,
+                      std::wstring* tried) {
   if (!RunFolderParentsOverride().empty())
-    return CreateRunFolderIn(RunFolderParentsOverride(), parent, runFolder);
-  const DWORD error = CreateRunFolderIn(MachineTempFolders(), parent, runFolder);
+    return CreateRunFolderIn(RunFolderParentsOverride(), recorder, parent, runFolder, tried);
+  const std::vector<std::wstring> machineFolders = MachineTempFolders();
+  const DWORD error = CreateRunFolderIn(machineFolders, recorder, parent, runFolder, tried);
   if (!error) return 0;
   HeldFolder maker;
+  std::wstring triedThere;
   if (OpenInstallerOwnedFolder(CommonAppData(), {Product().company}, &maker) ||
-      CreateRunFolderIn({maker.Path()}, parent, runFolder))
+      CreateRunFolderIn({maker.Path()}, recorder, parent, runFolder, &triedThere)) {
+    if (tried->empty()) *tried = machineFolders.empty() ? maker.Path() : machineFolders[0];
     return error;
+  }
   return 0;
 }
 
-// Deletes what is in the held folder |folder| through it, folders below it held in turn. What
-// stays is scheduled for deletion at the next restart by its path, which lies in the protected
-// run folder and cannot lead elsewhere. Returns 0 or the Windows error of the first entry that
-// stayed.
-DWORD DeleteContents(const HeldFolder& folder) {
+// Deletes what is in the held folder |folder| through it, folders below it held in turn. Each
+// entry that stays goes to |leftover| with the error; with |forRestart| it is named for the next
+// restart as well, by its path, which lies in the protected run folder and cannot lead elsewhere.
+// Returns 0 or the Windows error of the first entry that stayed.
+DWORD DeleteContents(const HeldFolder& folder, bool forRestart,
+                     const std::function<void(const std::wstring&, DWORD)>& leftover) {
   std::vector<HeldEntry> entries;
-  if (DWORD error = folder.List(&entries)) return error;
+  if (DWORD error = folder.List(&entries)) {
+    leftover(folder.Path(), error);
+    return error;
+  }
   DWORD result = 0;
   for (const HeldEntry& entry : entries) {
     const LeftoverKind kind = KindOfLeftover(entry);
     if (kind == LeftoverKind::Skipped) continue;
     DWORD error = 0;
+    bool toldBelow = false;
     if (kind == LeftoverKind::Folder) {
       {
         HeldFolder below;
         error = folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &below);
-        if (!error) error = DeleteContents(below);
+        if (!error) {
+          error = DeleteContents(below, forRestart, leftover);
+          toldBelow = error != 0;
+        }
       }
       // Let go of the folder before it is removed.
       const DWORD removed = folder.RemoveFolder(entry.name);
@@ -110,10 +138,88 @@ DWORD DeleteContents(const HeldFolder& folder) {
       error = folder.DeleteEntry(entry.name);
     }
     if (!error) continue;
-    ScheduleDeletionAtRestart(folder.PathOf(entry.name));
+    const std::wstring path = folder.PathOf(entry.name);
+    if (forRestart) error = LeaveForRestart(path, error);
+    // A folder that keeps something has told of what it keeps.
+    if (!toldBelow) leftover(path, error);
     if (!result) result = error;
   }
   return result;
+}
+
+// Unpacks the packages into |runFolder| and runs each. Returns the first failure; each failure
+// is reported with the file it concerns.
+StepResult UnpackAndRunPackages(InstallContext& context, const HeldFolder& runFolder,
+                                const std::vector<std::wstring>& packages) {
+  {
+    // Neither logged nor shown: the folder is deleted right after the packages have run. What
+    // the unpacking makes is noted in the run's journal, so that a run taken back, or the next
+    // start after a run that was killed, takes it away.
+    DestinationFolder destination(runFolder);
+    destination.SetChangeRecorder(context.Journal());
+    if (const StepResult result =
+            context.ExtractUnrecordedZipResource(kRedistributableResource, destination);
+        result.Failed()) {
+      // A package archive that is missing or does not open is told of by the step's name.
+      context.SetCurrentText(LoadResourceString(kRuntimeTextId));
+      return result;
+    }
+  }
+  // The unpacking leaves its last member's name behind; while the package runs the progress page
+  // must name the step itself.
+  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
+
+  StepFailures failures(context);
+  for (const std::wstring& package : packages) {
+    const std::wstring program =
+        PathParts(runFolder.Path()).Append(package).Append(kPackageProgram).Join();
+    std::wstring commandLine = Quoted(program) + kQuietSwitch;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!sys::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &started))
+      return StepResult::FromWindowsError(failures.Note(GetLastError(), program));
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    // Whatever the package decides (done, restart needed, newer version present) is its own
+    // business: its exit code is not read. A wait that fails is no package that has ended: before
+    // its files go it is waited for once more.
+    DWORD waitError = 0;
+    for (;;) {
+      const DWORD waited = WaitForPackage(process.get(), kWaitSlice);
+      if (waited == WAIT_TIMEOUT) {
+        context.AdvanceProgress();
+        context.Raise(ProgressEvent::Tick);
+        continue;
+      }
+      if (waited != WAIT_FAILED || waitError) break;
+      waitError = GetLastError();
+    }
+    if (waitError) return StepResult::FromWindowsError(failures.Note(waitError, program));
+  }
+  return {};
+}
+
+// Deletes what |runFolder| holds, and the folder with its last handle, through the handles held
+// for them. Each entry that stays is reported; with a journal the run's rollback, or the next
+// start, takes it away, without one it is named for the next restart. Returns the first failure.
+StepResult RemoveRunFolder(InstallContext& context, const HeldFolder& runFolder) {
+  StepFailures failures(context);
+  const bool forRestart = context.Journal() == nullptr;
+  const DWORD kept =
+      DeleteContents(runFolder, forRestart,
+                     [&](const std::wstring& path, DWORD why) { (void)failures.Note(why, path); });
+  // The folder itself is told of only when it is all that stays.
+  if (!kept) {
+    if (DWORD error = runFolder.DeleteWhenReleased()) {
+      if (forRestart) error = LeaveForRestart(runFolder.Path(), error);
+      (void)failures.Note(error, runFolder.Path());
+    }
+  } else if (forRestart) {
+    (void)failures.Note(ScheduleDeletionAtRestart(runFolder.Path()), runFolder.Path());
+  }
+  return failures.Result();
 }
 
 }  // namespace
@@ -150,16 +256,16 @@ DWORD DeleteFolderTreeBelow(const HeldFolder& parent, const std::wstring& name) 
       const LeftoverKind kind = KindOfLeftover(entry);
       if (kind == LeftoverKind::Skipped) continue;
       // A folder that keeps something is scheduled by its own deletion.
-      const DWORD error = kind == LeftoverKind::Folder ? DeleteFolderTreeBelow(folder, entry.name)
-                                                       : folder.DeleteEntry(entry.name);
+      DWORD error = kind == LeftoverKind::Folder ? DeleteFolderTreeBelow(folder, entry.name)
+                                                 : folder.DeleteEntry(entry.name);
       if (!error) continue;
-      if (kind != LeftoverKind::Folder) ScheduleDeletionAtRestart(folder.PathOf(entry.name));
+      if (kind != LeftoverKind::Folder) error = LeaveForRestart(folder.PathOf(entry.name), error);
       if (!result) result = error;
     }
   }
   // Let go of the folder before it is removed.
   if (!result) result = parent.RemoveFolder(name);
-  if (result) ScheduleDeletionAtRestart(parent.PathOf(name));
+  if (result) result = LeaveForRestart(parent.PathOf(name), result);
   return result;
 }
 
@@ -195,45 +301,15 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   // next restart, and the package starts from what was unpacked.
   HeldFolder parent;
   HeldFolder runFolder;
-  if (DWORD error = CreateRunFolder(&parent, &runFolder))
-    return StepResult::FromWindowsError(error);
-  {
-    // Neither reported nor logged: the folder is deleted right after the packages have run.
-    DestinationFolder destination(runFolder);
-    if (const StepResult result =
-            context.ExtractUnrecordedZipResource(kRedistributableResource, destination);
-        result.Failed())
-      return result;
+  std::wstring tried;
+  if (const DWORD error = CreateRunFolder(context.Journal(), &parent, &runFolder, &tried)) {
+    StepFailures failures(context);
+    return StepResult::FromWindowsError(failures.Note(error, tried));
   }
-  // The unpacking leaves its last member's name behind; while the package runs, and when it
-  // cannot start, the progress page must name the step itself.
-  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
-
-  for (const std::wstring& package : packages) {
-    std::wstring commandLine =
-        Quoted(PathParts(runFolder.Path()).Append(package).Append(kPackageProgram).Join()) +
-        kQuietSwitch;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!sys::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &started))
-      return StepResult::FromWindowsError(GetLastError());
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    // Whatever the package decides (done, restart needed, newer version present) is its own
-    // business: its exit code is not read.
-    while (WaitForPackage(process.get(), kWaitSlice) == WAIT_TIMEOUT) {
-      context.AdvanceProgress();
-      context.Raise(ProgressEvent::Tick);
-    }
-  }
-  // Only the folder this run made goes again, through the handles held for it and its entries:
-  // what resists waits for the restart inside it, and the folder itself goes with its last
-  // handle, or at the restart when something stayed.
-  if (DeleteContents(runFolder) || runFolder.DeleteWhenReleased())
-    ScheduleDeletionAtRestart(runFolder.Path());
-  return {};
+  // Only the folder this run made goes again, whatever became of the packages.
+  const StepResult ran = UnpackAndRunPackages(context, runFolder, packages);
+  const StepResult removed = RemoveRunFolder(context, runFolder);
+  return ran.Failed() ? ran : removed;
 }
 
 }  // namespace lumivane

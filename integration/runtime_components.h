@@ -4,7 +4,7 @@
 // hexadecimal digits, see protected_folder.h) in a temporary folder of the machine on a local
 // volume (never one the user's environment names), run without user interface, and deleted again
 // through the handles held for it; and the folder deletion that cleans up after it. Nothing else
-// there is touched, and only the run's own folder and what stays in it are left for the next
+// there is touched, and only the run's own folder and what stays in it are ever left for the next
 // restart.
 
 #include <windows.h>
@@ -21,10 +21,14 @@ namespace lumivane {
 class InstallContext;
 
 // The installation step on 64-bit Windows: unpacks the packages of "ZIP_FILE_REDIST" into the
-// run's own folder (see above), neither reported nor logged, runs each with " /q",
-// raising Tick every 125 ms while it runs, and deletes its folder again. The current text names
-// the step. Fails with the Windows error of a folder that cannot be made or a package that does
-// not start, or as the unpacking fails; what a package itself says is not consulted.
+// run's own folder (see above), not logged, runs each with " /q", raising Tick every 125 ms while
+// it runs, and deletes its folder again, whatever became of the packages. The folder and what is
+// unpacked into it are noted in the run's journal first, so that a run taken back (or the next
+// start after a killed run) takes away what the step could not; without a journal what stays is
+// named for the next restart. The current text names the step while the package runs. Every
+// failure is an Error that names its file or folder: a folder that cannot be made, a member that
+// cannot be unpacked, a package that does not start or whose wait fails, an entry that stays; the
+// step fails with the first of them. What a package itself says is not consulted.
 [[nodiscard]] StepResult InstallRuntimeComponents(InstallContext& context);
 
 // Deletes the folder |path| with everything in it; what resists deletion is scheduled for deletion
@@ -32,8 +36,9 @@ class InstallContext;
 // without following a link and held while they are emptied (see held_folder.h); links (junctions,
 // symbolic links) are deleted themselves and never entered, so nothing they point to is touched,
 // and a link in the place of |path| goes alone. Returns 0 when nothing is left (also when there
-// was nothing), else the Windows error of the first entry that stayed, or 161
-// (ERROR_BAD_PATHNAME) without touching anything when |path| has fewer than 4 characters.
+// was nothing), else the Windows error of the first entry that stayed (or of its scheduling, when
+// that failed too and the entry stays for good), or 161 (ERROR_BAD_PATHNAME) without touching
+// anything when |path| has fewer than 4 characters.
 int DeleteFolderTree(const std::wstring& path);
 
 // The same for the folder |name| below the held folder |parent|.

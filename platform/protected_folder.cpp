@@ -35,14 +35,25 @@ std::wstring UniqueSuffix() {
 }  // namespace
 
 DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem, HeldFolder* folder,
-                            FolderUse use) {
+                            FolderUse use, IChangeRecorder* recorder) {
   UniqueLocalMemory security;
   if (!sys::ConvertStringSecurityDescriptorToSecurityDescriptorW(
           kInstallerOnlySecurity, SDDL_REVISION_1, security.put(), nullptr))
     return GetLastError();
   DWORD error = ERROR_ALREADY_EXISTS;
-  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt)
-    error = parent.CreateNewFolder(stem + L"-" + UniqueSuffix(), security.get(), folder, use);
+  for (int attempt = 0; error == ERROR_ALREADY_EXISTS && attempt < kNameAttempts; ++attempt) {
+    const std::wstring name = stem + L"-" + UniqueSuffix();
+    // A name that is taken is somebody else's: only a free one is noted.
+    DWORD attributes = 0;
+    if (recorder) {
+      const DWORD there = parent.Attributes(name, &attributes);
+      if (there == 0) continue;
+      if (there != ERROR_FILE_NOT_FOUND) return there;
+      if (const DWORD recordError = recorder->WillCreateFolder(parent.PathOf(name)))
+        return recordError;
+    }
+    error = parent.CreateNewFolder(name, security.get(), folder, use);
+  }
   return error;
 }
 

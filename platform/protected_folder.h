@@ -50,8 +50,10 @@ bool IsInstallersSecurity(PSECURITY_DESCRIPTOR descriptor, InstallerEntry entry)
 
 // Makes the new folder |stem|, a dash and eight random hexadecimal digits below |parent|, with
 // kInstallerOnlySecurity, and holds it. An existing entry of the name is never taken over: the
-// next name is tried. Returns 0 or the Windows error.
+// next name is tried. With |recorder|, each name is told to it before the folder is made (see
+// change_recorder.h). Returns 0 or the Windows error.
 [[nodiscard]] DWORD CreateProtectedFolder(const HeldFolder& parent, const std::wstring& stem,
-                                          HeldFolder* folder, FolderUse use = FolderUse::Kept);
+                                          HeldFolder* folder, FolderUse use = FolderUse::Kept,
+                                          IChangeRecorder* recorder = nullptr);
 
 }  // namespace lumivane

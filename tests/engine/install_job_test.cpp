@@ -163,6 +163,16 @@ TEST_F(InstallJobChain, ARuntimeStepWhosePackageArchiveDoesNotOpenSaysSoInItsErr
   EXPECT_EQ(job.ErrorText(), L"Caller: there was a previous error");
 }
 
+TEST_F(InstallJobChain, ARuntimeStepThatToldOfItsFailureIsNotReportedAgain) {
+  probe.errorDuring = "run-time components";
+  probe.results["run-time components"] = StepResult::FromWindowsError(ERROR_ACCESS_DENIED);
+  RunJob();
+  EXPECT_EQ(probe.ran, With(ChainUpTo("run-time components"), {"log"}));
+  EXPECT_EQ(sink.events,
+            (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
+  EXPECT_FALSE(job.Succeeded());
+}
+
 TEST_P(InstallJobEndingStep, StopRequestEndsTheChainToo) {
   // Only the run-time step's result counts; the stop is noticed after the next step.
   const std::string step = GetParam().step;

@@ -7,12 +7,16 @@
 
 #include <string>
 
+#include "engine/journal.h"
 #include "engine/zip_archive.h"
 #include "integration/pending_file_operations.h"
+#include "platform/fault_seam.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/system_calls.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/directory_junction.h"
@@ -210,8 +214,8 @@ TEST(RunFolderVolumes, OnlyFixedAndRamDisksOfTheMachineAreLocal) {
   for (const auto& c : cases) EXPECT_EQ(IsLocalDriveType(c.type), c.local) << c.type;
 }
 
-// What cannot be deleted stays in the run folder, and only the run folder and what is in it are
-// named for the restart.
+// What cannot be deleted is reported, stays in the run folder, and without a journal to take it
+// away only the run folder and what is in it are named for the restart.
 TEST_F(RuntimeStepTest, WhatIsHeldOpenStaysInTheRunFolderAndOnlyThatIsNamedForTheRestart) {
   UniqueFileHandle holder;
   std::wstring runFolder;
@@ -225,8 +229,10 @@ TEST_F(RuntimeStepTest, WhatIsHeldOpenStaysInTheRunFolderAndOnlyThatIsNamedForTh
     return WaitForSingleObject(process, INFINITE);
   });
 
-  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), 0);
+  EXPECT_EQ(job_.InstallRuntimeComponents(&sink_), ERROR_SHARING_VIOLATION);
   ASSERT_TRUE(holder) << "the package was not held open";
+  EXPECT_EQ(sink_.events, std::vector<ProgressEvent>{ProgressEvent::Error});
+  EXPECT_EQ(job_.CurrentText(), runFolder + L"\\vs2017\\vcredist_x64.exe");
   const std::vector<std::wstring> named = PendingBelow(temp_.Path());
   holder.reset();
   (void)CancelPendingFileOperations(runFolder);
@@ -240,6 +246,57 @@ TEST_F(RuntimeStepTest, WhatIsHeldOpenStaysInTheRunFolderAndOnlyThatIsNamedForTh
   }
   EXPECT_TRUE(namesTheFolder);
   RemoveTree(runFolder);
+}
+
+// Whichever call of the step and its run fails, once or from there on: a failure is an Error that
+// names the file or folder it concerns, and once the run is taken back (at the latest by the next
+// start) no run folder stays and nothing is left for the restart.
+TEST_F(RuntimeStepTest, AFailingCallIsReportedWithItsFileAndTheRollbackLeavesNoRunFolder) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  // The package has ended whatever the counted wait answers.
+  SetPackageWaitHookForTesting([](HANDLE process, DWORD milliseconds) -> DWORD {
+    WaitForSingleObject(process, INFINITE);
+    return sys::WaitForSingleObject(process, milliseconds);
+  });
+  ScratchFolder journalFolder;
+  const std::wstring journal = journalFolder / L"test.journal";
+  for (const bool persistent : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      InstallJob job(nullptr, {{L"run-time components", InstallRuntimeComponents,
+                                StepCondition::Always, ProgressShare::Units(80),
+                                FailureRule::ReportedAndEndsChain, StopRule::GoesOn}});
+      job.SetRollbackRule(RollbackRule::UnfinishedRunOrError, journal);
+      job.SetLogWriterForTesting([] {});
+      struct ErrorSink final : IInstallProgressEventSink {
+        explicit ErrorSink(const InstallJob& job) : job(job) {}
+        void OnProgress(ProgressEvent event) override {
+          // An archive member is named below the folder that its error text names.
+          if (event == ProgressEvent::Error)
+            items.push_back(job.CurrentText() + L"\n" + job.ErrorText());
+        }
+        const InstallJob& job;
+        std::vector<std::wstring> items;
+      } sink(job);
+      SetFaultPlanForTesting({call, persistent, ERROR_ACCESS_DENIED});
+      job.Run(&sink);
+      const bool failed = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      SCOPED_TRACE(testing::Message() << "call " << call << (persistent ? " on" : ""));
+      if (!job.Succeeded()) {
+        ASSERT_FALSE(sink.items.empty());
+      }
+      for (const std::wstring& item : sink.items)
+        EXPECT_NE(item.find(L'\\'), std::wstring::npos) << testing::PrintToString(item);
+      EXPECT_TRUE(RecoverInterruptedRun(journal).Complete());
+      EXPECT_TRUE(temp_.RunFolders().empty());
+      EXPECT_TRUE(PendingBelow(temp_.Path()).empty());
+      EXPECT_FALSE(PathExists(journal));
+      if (!failed) {
+        EXPECT_TRUE(job.Succeeded());
+        break;
+      }
+    }
+  }
 }
 
 TEST(RuntimeStepWithoutTemporaryFolder, APackageFolderThatCannotBeMadeRunsNothing) {

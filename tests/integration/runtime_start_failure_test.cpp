@@ -9,6 +9,8 @@
 #include "platform/path_parts.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
+#include "platform/system_message.h"
+#include "platform/text.h"
 #include "tests/integration/redirected_temp_folder.h"
 #include "tests/integration/runtime_step_job.h"
 #include "tests/support/test_folders.h"
@@ -53,25 +55,33 @@ class UnstartablePackageTest : public ::testing::Test {
   EventRecorder sink_;
 };
 
-TEST_F(UnstartablePackageTest, TheStepReturnsTheStartsErrorAndLeavesTheUnpackedFolder) {
-  RuntimeStepJob job;
-  EXPECT_EQ(job.InstallRuntimeComponents(&sink_), ERROR_BAD_EXE_FORMAT);
-  EXPECT_TRUE(sink_.events.empty());
-  EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
-  const std::vector<std::wstring> runFolders = temp_.RunFolders();
-  ASSERT_EQ(runFolders.size(), 1u);
-  EXPECT_TRUE(PathExists(runFolders[0] + L"\\vs2017\\vcredist_x64.exe"));
+// The program that did not start is named, and the unpacked folder goes again all the same.
+bool NamesThePackageProgram(const std::wstring& text) {
+  const std::wstring tail = L"\\vs2017\\vcredist_x64.exe";
+  return text.size() > tail.size() && EndsWith(text, tail) &&
+         text.find(L"\\Lumivane X4 Setup-") != std::wstring::npos;
 }
 
-TEST_F(UnstartablePackageTest, TheChainEndsWithAnErrorNamingTheRunTimeComponents) {
+TEST_F(UnstartablePackageTest, TheStepReportsTheStartsErrorWithTheProgramAndLeavesNoFolder) {
+  RuntimeStepJob job;
+  EXPECT_EQ(job.InstallRuntimeComponents(&sink_), ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(sink_.events, std::vector<ProgressEvent>{ProgressEvent::Error});
+  EXPECT_TRUE(NamesThePackageProgram(job.CurrentText()))
+      << testing::PrintToString(job.CurrentText());
+  EXPECT_EQ(job.ErrorText(), SystemMessage(ERROR_BAD_EXE_FORMAT));
+  EXPECT_TRUE(temp_.RunFolders().empty());
+}
+
+TEST_F(UnstartablePackageTest, TheChainEndsWithOneErrorNamingThePackageProgram) {
   ChainJob job;
   job.Run(&sink_);
   EXPECT_EQ(sink_.events,
             (std::vector<ProgressEvent>{ProgressEvent::PhaseStarted, ProgressEvent::Error}));
   EXPECT_FALSE(job.wentOn);
-  EXPECT_EQ(job.CurrentText(), LoadResourceString(254));
+  EXPECT_TRUE(NamesThePackageProgram(job.CurrentText()))
+      << testing::PrintToString(job.CurrentText());
   EXPECT_FALSE(job.Succeeded());
-  EXPECT_EQ(temp_.RunFolders().size(), 1u);
+  EXPECT_TRUE(temp_.RunFolders().empty());
 }
 
 }  // namespace
