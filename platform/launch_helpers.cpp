@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dynamic_function.h"
 #include "platform/registry.h"
 #include "platform/system_calls.h"
 #include "platform/system_message.h"
@@ -31,7 +30,6 @@ enum class LaunchStep {
   OpenShellProcess,
   OpenShellToken,
   DuplicateShellToken,
-  LoadAdvapi,
   FindCreateProcessWithToken,
   CreateProcessWithToken,
 };
@@ -51,7 +49,6 @@ constexpr LaunchFailure kLaunchFailures[] = {
     {L"Can't open desktop shell process:  ", true},
     {L"Can't get process token of desktop shell:  ", true},
     {L"Can't get primary token:  ", true},
-    {L"Can't load AdvApi.dll:  ", true},
     {L"Can't get address of CreateProcessWithTokenW:  ", true},
     {L"CreateProcessWithTokenW failed:  ", true},
 };
@@ -72,7 +69,7 @@ class SelfImpersonation {
   ~SelfImpersonation() { End(); }
 
   bool Begin() {
-    active_ = ImpersonateSelf(SecurityImpersonation) != FALSE;
+    active_ = sys::ImpersonateSelf(SecurityImpersonation) != FALSE;
     return active_;
   }
   void End() {
@@ -89,16 +86,15 @@ DWORD EnableIncreaseQuotaPrivilege(HANDLE token) {
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (!LookupPrivilegeValueW(nullptr, L"SeIncreaseQuotaPrivilege", &privileges.Privileges[0].Luid))
+  if (!sys::LookupPrivilegeValueW(nullptr, L"SeIncreaseQuotaPrivilege",
+                                  &privileges.Privileges[0].Luid))
     return GetLastError();
   SetLastError(ERROR_SUCCESS);
-  AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+  // The adjustment's own answer does not tell a privilege the token lacks: the code read after it
+  // does (ERROR_NOT_ALL_ASSIGNED).
+  (void)sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
   return GetLastError();
 }
-
-using CreateProcessWithTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
-                                                     LPCWSTR, LPSTARTUPINFOW,
-                                                     LPPROCESS_INFORMATION);
 
 constexpr DWORD kPrimaryTokenAccess = TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE |
                                       TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID;
@@ -265,8 +261,9 @@ bool ShellExecuteInDesktopShell(const std::wstring& file, const std::wstring& ar
   const UniqueBstr operationText(L"open");
   VARIANT noFolder;
   VariantInit(&noFolder);
-  return SUCCEEDED(shell->ShellExecute(fileText.get(), TextVariant(argumentText), noFolder,
-                                       TextVariant(operationText), NumberVariant(SW_SHOWNORMAL)));
+  return SUCCEEDED(sys::ShellDispatchExecute(shell.get(), fileText.get(), TextVariant(argumentText),
+                                             noFolder, TextVariant(operationText),
+                                             NumberVariant(SW_SHOWNORMAL)));
 }
 
 // Starts |commandLine| with the desktop shell's token, and nothing otherwise.
@@ -299,7 +296,7 @@ bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandL
   if (!impersonation.Begin()) return Fail(errors, LaunchStep::ImpersonateSelf, GetLastError());
   {
     UniqueHandle threadToken;
-    if (!OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES, TRUE, threadToken.put()))
+    if (!sys::OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES, TRUE, threadToken.put()))
       return Fail(errors, LaunchStep::OpenThreadToken, GetLastError());
     if (const DWORD adjusted = EnableIncreaseQuotaPrivilege(threadToken.get()))
       return Fail(errors, LaunchStep::AdjustPrivileges, adjusted);
@@ -312,28 +309,27 @@ bool LaunchAsDesktopUser(const wchar_t* applicationName, const wchar_t* commandL
   GetWindowThreadProcessId(shell, &shellProcessId);
   if (shellProcessId == 0) return Fail(errors, LaunchStep::FindShellProcessId, 0);
 
-  UniqueHandle shellProcess(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, shellProcessId));
+  UniqueHandle shellProcess(sys::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, shellProcessId));
   if (!shellProcess) return Fail(errors, LaunchStep::OpenShellProcess, GetLastError());
   UniqueHandle shellToken;
-  if (!OpenProcessToken(shellProcess.get(), TOKEN_DUPLICATE, shellToken.put()))
+  if (!sys::OpenProcessToken(shellProcess.get(), TOKEN_DUPLICATE, shellToken.put()))
     return Fail(errors, LaunchStep::OpenShellToken, GetLastError());
   UniqueHandle primaryToken;
-  if (!DuplicateTokenEx(shellToken.get(), kPrimaryTokenAccess, nullptr, SecurityImpersonation,
-                        TokenPrimary, primaryToken.put()))
+  if (!sys::DuplicateTokenEx(shellToken.get(), kPrimaryTokenAccess, nullptr, SecurityImpersonation,
+                             TokenPrimary, primaryToken.put()))
     return Fail(errors, LaunchStep::DuplicateShellToken, GetLastError());
 
-  UniqueModule advapi(LoadSystemLibrary(L"Advapi32.dll"));
-  if (!advapi) return Fail(errors, LaunchStep::LoadAdvapi, GetLastError());
-  const auto createProcessWithToken =
-      FunctionFrom<CreateProcessWithTokenFunction>(advapi.get(), "CreateProcessWithTokenW");
-  if (!createProcessWithToken)
-    return Fail(errors, LaunchStep::FindCreateProcessWithToken, GetLastError());
-
+  // Looked up at run time in the system's advapi32.dll: a system without it lacks the function.
   std::vector<wchar_t> writableCommandLine = WritableCopy(commandLine ? commandLine : L"");
-  if (!createProcessWithToken(primaryToken.get(), 0, applicationName,
-                              commandLine ? writableCommandLine.data() : nullptr, 0, nullptr,
-                              currentFolder, startupInfo, processInfo))
-    return Fail(errors, LaunchStep::CreateProcessWithToken, GetLastError());
+  if (!sys::CreateProcessWithTokenW(primaryToken.get(), 0, applicationName,
+                                    commandLine ? writableCommandLine.data() : nullptr, 0, nullptr,
+                                    currentFolder, startupInfo, processInfo)) {
+    const DWORD error = GetLastError();
+    return Fail(errors,
+                error == ERROR_PROC_NOT_FOUND ? LaunchStep::FindCreateProcessWithToken
+                                              : LaunchStep::CreateProcessWithToken,
+                error);
+  }
   return true;
 }
 

@@ -412,7 +412,7 @@ LONG DeleteKeyTree(HKEY root, const std::wstring& keyPath, RegistryView view) {
 
 std::wstring CurrentUserSid() {
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  if (!sys::OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
   UniqueHandle owner(token);
   DWORD size = 0;
   (void)GetTokenInformation(token, TokenUser, nullptr, 0, &size);

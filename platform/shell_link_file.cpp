@@ -18,7 +18,8 @@ HRESULT LinkBytes(IShellLinkW* link, std::vector<BYTE>* bytes) {
     return hr;
   ComPtr<IStream> memory;
   if (HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, memory.put()); FAILED(hr)) return hr;
-  if (HRESULT hr = persist->Save(memory.get(), TRUE); FAILED(hr)) return hr;
+  if (HRESULT hr = sys::SaveShellLinkToStream(persist.get(), memory.get(), TRUE); FAILED(hr))
+    return hr;
   LARGE_INTEGER start{};
   ULARGE_INTEGER end{};
   if (HRESULT hr = memory->Seek(start, STREAM_SEEK_END, &end); FAILED(hr)) return hr;

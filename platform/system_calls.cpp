@@ -257,6 +257,38 @@ BOOL CheckTokenMembership(HANDLE token, PSID sid, PBOOL member) {
   return ::CheckTokenMembership(token, sid, member);
 }
 
+BOOL ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL level) {
+  FAILS_AS("ImpersonateSelf", FalseWith(fault));
+  return ::ImpersonateSelf(level);
+}
+
+BOOL OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf, PHANDLE token) {
+  FAILS_AS("OpenThreadToken", FalseWith(fault));
+  return ::OpenThreadToken(thread, access, openAsSelf, token);
+}
+
+BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
+  FAILS_AS("OpenProcessToken", FalseWith(fault));
+  return ::OpenProcessToken(process, access, token);
+}
+
+BOOL DuplicateTokenEx(HANDLE token, DWORD access, LPSECURITY_ATTRIBUTES security,
+                      SECURITY_IMPERSONATION_LEVEL level, TOKEN_TYPE type, PHANDLE duplicate) {
+  FAILS_AS("DuplicateTokenEx", FalseWith(fault));
+  return ::DuplicateTokenEx(token, access, security, level, type, duplicate);
+}
+
+BOOL LookupPrivilegeValueW(LPCWSTR system, LPCWSTR name, PLUID luid) {
+  FAILS_AS("LookupPrivilegeValueW", FalseWith(fault));
+  return ::LookupPrivilegeValueW(system, name, luid);
+}
+
+BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state, DWORD size,
+                           PTOKEN_PRIVILEGES previous, PDWORD previousSize) {
+  FAILS_AS("AdjustTokenPrivileges", FalseWith(fault));
+  return ::AdjustTokenPrivileges(token, disableAll, state, size, previous, previousSize);
+}
+
 LONG RegOpenKeyExW(HKEY root, LPCWSTR path, DWORD options, REGSAM access, PHKEY key) {
   FAILS_AS("RegOpenKeyExW", static_cast<LONG>(fault));
   return ::RegOpenKeyExW(root, path, options, access, key);
@@ -348,6 +380,28 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
                           environment, folder, startup, process);
 }
 
+BOOL CreateProcessWithTokenW(HANDLE token, DWORD logonFlags, LPCWSTR application,
+                             LPWSTR commandLine, DWORD flags, LPVOID environment, LPCWSTR folder,
+                             LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process) {
+  using CreateProcessWithTokenFunction =
+      BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
+                    LPPROCESS_INFORMATION);
+  static const auto create =
+      LookUpFunction<CreateProcessWithTokenFunction>(L"advapi32.dll", "CreateProcessWithTokenW");
+  if (!create) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  FAILS_AS("CreateProcessWithTokenW", FalseWith(fault));
+  return create(token, logonFlags, application, commandLine, flags, environment, folder, startup,
+                process);
+}
+
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId) {
+  FAILS_AS("OpenProcess", ValueWith(fault, static_cast<HANDLE>(nullptr)));
+  return ::OpenProcess(access, inherit, processId);
+}
+
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   FAILS_AS("WaitForSingleObject", ValueWith(fault, WAIT_FAILED));
   return ::WaitForSingleObject(object, milliseconds);
@@ -386,6 +440,17 @@ HRESULT SetShellLinkDescription(IShellLinkW* link, LPCWSTR text) {
 HRESULT SaveShellLink(IPersistFile* file, LPCOLESTR path, BOOL remember) {
   FAILS_AS("IPersistFile::Save", HResultOf(fault));
   return file->Save(path, remember);
+}
+
+HRESULT SaveShellLinkToStream(IPersistStream* link, IStream* stream, BOOL clearDirty) {
+  FAILS_AS("IPersistStream::Save", HResultOf(fault));
+  return link->Save(stream, clearDirty);
+}
+
+HRESULT ShellDispatchExecute(IShellDispatch2* shell, BSTR file, VARIANT arguments, VARIANT folder,
+                             VARIANT operation, VARIANT show) {
+  FAILS_AS("IShellDispatch2::ShellExecute", HResultOf(fault));
+  return shell->ShellExecute(file, arguments, folder, operation, show);
 }
 
 RPC_STATUS UuidCreate(UUID* uuid) {

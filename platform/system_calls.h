@@ -11,6 +11,8 @@
 #include <shlobj.h>
 #include <windows.h>
 #include <winternl.h>
+// After windows.h, which it builds on.
+#include <shldisp.h>
 
 namespace lumivane::sys {
 
@@ -64,6 +66,14 @@ BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, D
                               DWORD a2, DWORD a3, DWORD a4, DWORD a5, DWORD a6, DWORD a7,
                               PSID* sid);
 BOOL CheckTokenMembership(HANDLE token, PSID sid, PBOOL member);
+BOOL ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL level);
+BOOL OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf, PHANDLE token);
+BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+BOOL DuplicateTokenEx(HANDLE token, DWORD access, LPSECURITY_ATTRIBUTES security,
+                      SECURITY_IMPERSONATION_LEVEL level, TOKEN_TYPE type, PHANDLE duplicate);
+BOOL LookupPrivilegeValueW(LPCWSTR system, LPCWSTR name, PLUID luid);
+BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state, DWORD size,
+                           PTOKEN_PRIVILEGES previous, PDWORD previousSize);
 
 // The registry.
 LONG RegOpenKeyExW(HKEY root, LPCWSTR path, DWORD options, REGSAM access, PHKEY key);
@@ -94,6 +104,11 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
                     LPSECURITY_ATTRIBUTES threadSecurity, BOOL inherit, DWORD flags,
                     LPVOID environment, LPCWSTR folder, LPSTARTUPINFOW startup,
                     LPPROCESS_INFORMATION process);
+// CreateProcessWithTokenW of advapi32, looked up at run time.
+BOOL CreateProcessWithTokenW(HANDLE token, DWORD logonFlags, LPCWSTR application,
+                             LPWSTR commandLine, DWORD flags, LPVOID environment, LPCWSTR folder,
+                             LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process);
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD code);
 // NtQuerySystemInformation of ntdll.dll, looked up at run time.
@@ -106,6 +121,12 @@ HRESULT CoCreateInstance(REFCLSID id, LPUNKNOWN outer, DWORD context, REFIID int
 HRESULT SetShellLinkPath(IShellLinkW* link, LPCWSTR path);
 HRESULT SetShellLinkDescription(IShellLinkW* link, LPCWSTR text);
 HRESULT SaveShellLink(IPersistFile* file, LPCOLESTR path, BOOL remember);
+// IPersistStream::Save of a shell link into |stream|.
+HRESULT SaveShellLinkToStream(IPersistStream* link, IStream* stream, BOOL clearDirty);
+// IShellDispatch2::ShellExecute: the desktop shell starts a program or opens a document in its
+// own process.
+HRESULT ShellDispatchExecute(IShellDispatch2* shell, BSTR file, VARIANT arguments, VARIANT folder,
+                             VARIANT operation, VARIANT show);
 
 // Random numbers for names.
 RPC_STATUS UuidCreate(UUID* uuid);

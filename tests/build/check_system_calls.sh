@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every system call that can fail because of the system goes through platform/system_calls.h,
-# where the tests' build counts it and can fail it. Outside platform/ no source calls one of those
-# functions itself (only as sys::Name), nor saves a shell link or sets its path but through the
-# wrappers, nor looks a system function up at run time. Exits 1 and names every such call.
+# where the tests' build counts it and can fail it. No source calls one of those functions itself
+# (only as sys::Name), nor saves a shell link or sets its path but through the wrappers, nor looks
+# a system function up at run time; inside platform/ only the files named below may. Exits 1 and
+# names every such call.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
@@ -19,17 +20,29 @@ ShellExecuteW ShellExecuteExW CreateProcessAsUserW CreateProcessWithTokenW WaitF
 SHCreateDirectoryExW SHGetFolderPathW LookUpFunction FunctionFrom"
 names=$(printf '%s\n' $wrapped $relatives | sort -u | paste -sd'|')
 
+# The files of platform/ that make the raw calls themselves, and why:
+#   system_calls.*     the wrappers, which count each call and may fail it
+#   fault_seam.*       the seam's own record of a run, which no plan may fail
+#   dynamic_function.h the run-time look-up that the wrappers use
+#   system_facts.cpp   whether the process runs under WOW64: a fact of the process, not of the
+#                      machine's files or registry, that no fault plan may turn into "32-bit"
+#   child_process.h    how the tests and benchmarks start the programs they examine; never linked
+#                      into the installer or the uninstaller
+allowed='^platform/(system_calls\.(h|cpp)|fault_seam\.(h|cpp)|dynamic_function\.h|system_facts\.cpp|child_process\.h):'
+
 status=0
-for folder in engine hosts integration app ui; do
+for folder in platform engine hosts integration app ui; do
   [ -d "$root/$folder" ] || continue
-  raw=$(grep -rnP "(?<![\w:])(::)?($names)\s*\(|(?<!sys)::($names)\s*\(" "$root/$folder" \
-    --include='*.h' --include='*.cpp' || true)
+  # A call names the function, perhaps with template arguments, and its opening parenthesis.
+  raw=$(grep -rnP "(?<![\w:])(::)?($names)\s*(<[^;()]*>)?\s*\(|(?<!sys)::($names)\s*\(" \
+    "$root/$folder" --include='*.h' --include='*.cpp' | sed "s|^$root/||" |
+    grep -vE "$allowed" || true)
   links=$(grep -rnP --include='*.h' --include='*.cpp' \
-    -e "->(Save|SetPath|SetDescription|SetArguments|SetWorkingDirectory)\s*\(" "$root/$folder" ||
-    true)
+    -e "->(Save|SetPath|SetDescription|SetArguments|SetWorkingDirectory|ShellExecute)\s*\(" \
+    "$root/$folder" | sed "s|^$root/||" | grep -vE "$allowed" || true)
   for hit in "$raw" "$links"; do
     [ -z "$hit" ] && continue
-    sed "s|^$root/||; s|$|   <- call it through platform/system_calls.h|" <<<"$hit" >&2
+    sed "s|$|   <- call it through platform/system_calls.h|" <<<"$hit" >&2
     status=1
   done
 done

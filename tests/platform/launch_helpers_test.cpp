@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_seam.h"
 #include "platform/file_system.h"
 #include "platform/unique_handles.h"
 #include "tests/support/browser_association.h"
@@ -44,7 +45,6 @@ const wchar_t* const kLaunchMessages[] = {
     L"Can't open desktop shell process:  ",
     L"Can't get process token of desktop shell:  ",
     L"Can't get primary token:  ",
-    L"Can't load AdvApi.dll:  ",
     L"Can't get address of CreateProcessWithTokenW:  ",
     L"CreateProcessWithTokenW failed:  ",
 };
@@ -87,6 +87,38 @@ TEST(LaunchAsDesktopUser, StartsTheProgramOrSaysWhyNot) {
   for (const wchar_t* start : kLaunchMessages) known = known || message.rfind(start, 0) == 0;
   EXPECT_TRUE(known) << testing::PrintToString(message);
   EXPECT_EQ(process.hProcess, nullptr);
+}
+
+// Whichever call of the start fails, the start says so with that step's message and the error,
+// ends its impersonation and starts nothing.
+TEST(LaunchAsDesktopUser, AFailingCallIsTheFailureOfItsStep) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring commandLine = L"\"" + SystemProgram(L"cmd.exe") + L"\" /c exit 7";
+  for (unsigned long long call = 1;; ++call) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wostringstream errors;
+    SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+    const bool started =
+        LaunchAsDesktopUser(nullptr, commandLine.c_str(), nullptr, &startup, &process, errors);
+    const bool failed = FailedCalls() > 0;
+    ClearFaultPlanForTesting();
+    UniqueHandle thread(process.hThread);
+    UniqueHandle child(process.hProcess);
+    if (child) WaitForSingleObject(child.get(), 60000);
+    if (!failed) break;
+    SCOPED_TRACE(testing::Message() << "call " << call);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(child);
+    EXPECT_FALSE(ThreadIsImpersonating());
+    const std::wstring message = errors.str();
+    bool known = false;
+    for (const wchar_t* start : kLaunchMessages) known = known || message.rfind(start, 0) == 0;
+    EXPECT_TRUE(known) << testing::PrintToString(message);
+    EXPECT_TRUE(EndsWith(message, FormatSystemError(ERROR_ACCESS_DENIED)))
+        << testing::PrintToString(message);
+  }
 }
 
 // Counts the processes started from this test program: the program is put into a job of its own,
