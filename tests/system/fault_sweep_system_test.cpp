@@ -808,9 +808,16 @@ class Sweep {
   void CheckGoodRun(const RunOutcome& outcome, const Footprint& expected, const std::string& what,
                     std::vector<Violation>* violations) {
     if (!outcome.ended || outcome.exitCode != 0) {
+      // An installation's report says why.
+      std::string why;
+      const QuietRunReportFile report(QuietRunReportPath());
+      if (what.find("installation") != std::string::npos && report.found &&
+          RanWithin(report, outcome.before, outcome.after))
+        for (const std::wstring& line : report.ErrorLines()) why += "\n    " + Narrow(line);
       violations->push_back(
           {"next run", what + " without faults ended " +
-                           (outcome.ended ? std::to_string(outcome.exitCode) : "not at all")});
+                           (outcome.ended ? std::to_string(outcome.exitCode) : "not at all") +
+                           why});
       return;
     }
     const Footprint now = TakeFootprint(places_);
