@@ -112,6 +112,15 @@ DWORD CreateRecordedFolder(const HeldFolder& parent, const std::wstring& name,
   return parent.CreateNewFolder(name, security, folder);
 }
 
+// Reads the owner and DACL of the entry |name| of |parent| into |descriptor|. A security that the
+// administrators may not read is nobody's that the installer made (its own always lets them):
+// that is an answer, an empty descriptor. Returns 0 or the Windows error of a read that failed.
+DWORD ReadSecurity(const HeldFolder& parent, const std::wstring& name,
+                   UniqueLocalMemory* descriptor) {
+  const DWORD error = parent.SecurityOf(name, descriptor);
+  return error == ERROR_ACCESS_DENIED ? 0 : error;
+}
+
 // Whether the entry |name| of |parent| is a real folder (no link, no file) whose security is the
 // installer's for |entry|, into |installers|; where the volume keeps no security to judge by, any
 // real folder is. Returns 0, or the Windows error of a look that failed: that tells nothing of
@@ -129,7 +138,7 @@ DWORD IsInstallersFolder(const HeldFolder& parent, const std::wstring& name, Ins
     return 0;
   }
   UniqueLocalMemory descriptor;
-  if (DWORD error = parent.SecurityOf(name, &descriptor)) return error;
+  if (DWORD error = ReadSecurity(parent, name, &descriptor)) return error;
   *installers = IsInstallersSecurity(descriptor.get(), entry);
   return 0;
 }
@@ -170,7 +179,7 @@ DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* re
     if (IsMovedAside(entry.name)) continue;
     // A link is never the installer's; a security that cannot be read tells nothing.
     UniqueLocalMemory descriptor;
-    if (DWORD error = entry.IsLink() ? 0 : folder.SecurityOf(entry.name, &descriptor)) {
+    if (DWORD error = entry.IsLink() ? 0 : ReadSecurity(folder, entry.name, &descriptor)) {
       *refused = folder.PathOf(entry.name);
       return error;
     }

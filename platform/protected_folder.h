@@ -31,7 +31,8 @@ extern const wchar_t kInstallerOwnedSecurity[];
 // that is not the installer's is moved aside as well: nothing a user made there beforehand stays
 // in the way or inside, and a handle the user kept open on it leads to what was moved aside. Where
 // the volume keeps no security, an existing folder is used as it is. An entry whose attributes or
-// security cannot be read is neither used nor moved aside: that is a failure. Returns 0,
+// security cannot be read is neither used nor moved aside: that is a failure (a security the
+// administrators may not read, though, is nobody's the installer made). Returns 0,
 // kRefusedLinkError or the Windows error, with the entry that could not be made, opened, judged
 // or moved aside in |refused| when given. With |recorder|, each folder made and each entry moved
 // aside is told to it first (see change_recorder.h), so that a rollback takes the folders away and

@@ -133,7 +133,8 @@ TEST_F(InstallerOwnedFolder, AnEntryThatCannotBeMovedAsideFailsNamingIt) {
 
 // A look at an existing folder that fails is no finding that the folder is somebody else's:
 // whichever call fails, the installer's folders stay where they are with what is in them, and
-// the failure is told with the entry.
+// the failure is told with the entry. (A security that may not be read is an answer where the
+// volume keeps security, so the errors here are others than access denied.)
 TEST_F(InstallerOwnedFolder, ALookThatFailsMovesNothingAside) {
   if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
   HeldFolder made;
@@ -141,7 +142,7 @@ TEST_F(InstallerOwnedFolder, ALookThatFailsMovesNothingAside) {
   made.Release();
   WriteTestFile(product + L"\\preset.f1s", "the installer's");
   for (const DWORD error :
-       {static_cast<DWORD>(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)}) {
+       {static_cast<DWORD>(ERROR_SHARING_VIOLATION), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)}) {
     for (unsigned long long call = 1;; ++call) {
       HeldFolder folder;
       std::wstring refused;
