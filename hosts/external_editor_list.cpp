@@ -14,6 +14,7 @@
 #include "hosts/version_number.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
+#include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/system_calls.h"
@@ -61,17 +62,22 @@ IQuarnelHost* NewestPhotoshop(const std::vector<IQuarnelHost*>& hosts,
   return best;
 }
 
-// The list's folder, "Quarnel\Lumivane X4" below the all-users application-data folder, which a
-// standard user may have made before the installation: its path, and the folder held.
-std::wstring ListFolderPath() {
+// The list's folder, "Quarnel\Lumivane X4" below the all-users application-data folder
+// |programData|, which a standard user may have made before the installation: its path, and the
+// folder held.
+std::wstring ListFolderPath(const std::wstring& programData) {
   const ProductIdentity& product = Product();
-  return PathParts(HostCommonAppData()).Append(product.company).Append(product.product).Join();
+  return PathParts(programData).Append(product.company).Append(product.product).Join();
 }
 
-std::wstring ListPath() { return PathParts(ListFolderPath()).Append(kListFileName).Join(); }
+std::wstring ListPath(const std::wstring& programData) {
+  return PathParts(ListFolderPath(programData)).Append(kListFileName).Join();
+}
 
-DWORD OpenListFolder(HeldFolder* folder) {
-  return HeldFolder::Open(ListFolderPath(), FolderCreation::CreateMissing, folder);
+// Without the all-users folder the list's folder would be one relative to the current folder.
+DWORD OpenListFolder(const std::wstring& programData, HeldFolder* folder) {
+  if (NormalizePath(programData).size() < kShortestAppDataFolderPath) return ERROR_PATH_NOT_FOUND;
+  return HeldFolder::Open(ListFolderPath(programData), FolderCreation::CreateMissing, folder);
 }
 
 // Appends |line| to the list, which the step's first line makes anew; neither a link nor a file
@@ -81,7 +87,7 @@ DWORD AppendLine(const std::string& line, const HeldFolder* listFolder, bool* li
   *listThere = false;
   HeldFolder opened;
   if (!listFolder) {
-    if (const DWORD error = OpenListFolder(&opened)) return error;
+    if (const DWORD error = OpenListFolder(HostCommonAppData(), &opened)) return error;
     listFolder = &opened;
   }
   const HeldFolder& folder = *listFolder;
@@ -99,9 +105,10 @@ DWORD AppendLine(const std::string& line, const HeldFolder* listFolder, bool* li
 }  // namespace
 
 std::wstring ExternalEditorListPath() {
+  const std::wstring programData = HostCommonAppData();
   HeldFolder folder;
-  (void)OpenListFolder(&folder);
-  return ListPath();
+  (void)OpenListFolder(programData, &folder);
+  return ListPath(programData);
 }
 
 StepResult WriteExternalEditorList(InstallContext& context) {
@@ -109,17 +116,21 @@ StepResult WriteExternalEditorList(InstallContext& context) {
   if (!model || !model->IsConfigureExternalEditors()) return {};
   // Reached only through a link, or in a folder that cannot be made the installer's, the list is
   // neither deleted nor written nor recorded; the lines go into the folder secured here.
+  // The all-users folder is looked up once: a look-up that fails is the step's failure.
+  const std::wstring programData = NormalizePath(HostCommonAppData());
+  if (programData.size() < kShortestAppDataFolderPath)
+    return FolderNotLookedUp(context, kCommonAppDataSource);
+  const std::wstring list = ListPath(programData);
   HeldFolder folder;
   {
-    if (const StepResult secured =
-            SecureMakerFolder(context, HostCommonAppData(), &folder, ListPath());
+    if (const StepResult secured = SecureMakerFolder(context, programData, &folder, list);
         secured.Failed())
       return secured;
     // The product starts the programs the list names, for every user: the list is always a file
     // the installer has just made, never one it finds (a link in its place goes as the link
     // itself). The old list goes aside, so that a rollback puts it back.
     if (const DWORD error = MakeWayFor(context.Journal(), folder, kListFileName)) {
-      context.ReportItemError(ListPath(), SystemMessage(error));
+      context.ReportItemError(list, SystemMessage(error));
       return StepResult::FromWindowsError(error);
     }
   }
@@ -140,7 +151,9 @@ StepResult WriteExternalEditorList(InstallContext& context) {
 
 void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host,
                               const HeldFolder* listFolder) {
-  const std::wstring list = ExternalEditorListPath();
+  // The step's own folder names the list without looking anything up again.
+  const std::wstring list =
+      listFolder ? listFolder->PathOf(kListFileName) : ExternalEditorListPath();
   const int kind = dynamic_cast<const PhotoshopHost*>(host) ? kPhotoshopKind : kEditorKind;
   const std::string line = ToUtf8(host->GetPath(HostPathKind::Executable)) + "," +
                            ToUtf8(host->GetDisplayName()) + "," + std::to_string(kind) + "," +

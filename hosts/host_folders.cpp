@@ -1,6 +1,8 @@
 #include "hosts/host_folders.h"
 
+#include "engine/install_context.h"
 #include "platform/known_folders.h"
+#include "platform/system_message.h"
 
 namespace lumivane {
 
@@ -20,5 +22,10 @@ std::wstring HostCommonAppData() { return Overrides().commonAppData.value_or(Com
 std::wstring HostUserAppData() { return Overrides().userAppData.value_or(UserAppData()); }
 
 void SetHostFoldersForTesting(const HostFolderOverrides& overrides) { Overrides() = overrides; }
+
+StepResult FolderNotLookedUp(InstallContext& context, const wchar_t* source) {
+  context.ReportItemError(source, SystemMessage(ERROR_PATH_NOT_FOUND));
+  return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+}
 
 }  // namespace lumivane

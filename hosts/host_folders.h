@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/step_result.h"
+
 namespace lumivane {
+
+class InstallContext;
 
 // ProgramFiles64(), CommonAppData() and UserAppData(), unless a test replaced them.
 std::wstring HostProgramFiles();
@@ -20,5 +24,10 @@ struct HostFolderOverrides {
 
 // Replaces the answers of the folders that |overrides| sets; an empty value restores the rest.
 void SetHostFoldersForTesting(const HostFolderOverrides& overrides);
+
+// A host step's folder could not be looked up: raises Error naming |source|, where the folder
+// comes from (kProgramFiles64Source, kCommonAppDataSource, kUserAppDataSource), and returns the
+// step's failure. Nothing may be written by a path without that folder.
+[[nodiscard]] StepResult FolderNotLookedUp(InstallContext& context, const wchar_t* source);
 
 }  // namespace lumivane

@@ -18,6 +18,7 @@
 #include "hosts/lightroom_presets.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
+#include "platform/known_folders.h"
 #include "platform/limited_read.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -105,7 +106,7 @@ StepResult InstallLightroomModule(InstallContext& context) {
 
   PathParts folder(HostUserAppData());
   if (folder.JoinedLength() < kShortestAppDataFolderPath)
-    return StepResult::FromWindowsError(ERROR_NOT_FOUND);
+    return FolderNotLookedUp(context, kUserAppDataSource);
   // The module is the installing user's; other profiles' Lightroom folders get presets only.
   HeldFolder lightroomFolder;
   const DWORD error = HeldFolder::Open(folder.Append(L"Adobe").Append(L"Lightroom").Join(),
@@ -128,7 +129,8 @@ StepResult InstallLightroomModule(InstallContext& context) {
 
 StepResult WriteEntityResolverFile(InstallContext& context) {
   const std::wstring base = NormalizePath(HostCommonAppData());
-  if (base.size() <= kShortestFolderPath) return {};
+  if (base.size() < kShortestAppDataFolderPath)
+    return FolderNotLookedUp(context, kCommonAppDataSource);
   const ProductIdentity& product = Product();
   // The maker's folder may have been made by a standard user before the installation.
   HeldFolder productFolder;

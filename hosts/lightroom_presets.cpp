@@ -15,6 +15,7 @@
 #include "hosts/lightroom_host.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
+#include "platform/known_folders.h"
 #include "platform/limited_read.h"
 #include "platform/path_parts.h"
 #include "platform/system_calls.h"
@@ -108,6 +109,10 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
   const auto* lightroom = dynamic_cast<const LightroomHost*>(host);
   const std::wstring folder = host->GetPath(HostPathKind::LightroomFolder);
   if (folder.size() < kShortestFolderPath) return StepResult::FromWindowsError(ERROR_NOT_FOUND);
+  // Without the Program Files folder a preset would name a program relative to nowhere.
+  const std::wstring programFiles = NormalizePath(HostProgramFiles());
+  if (programFiles.size() < kShortestFolderPath)
+    return FolderNotLookedUp(context, kProgramFiles64Source);
 
   std::vector<std::wstring> targets;
   if (lightroom) targets = lightroom->ProfileFolders();
@@ -119,7 +124,7 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
   if (std::none_of(targets.begin(), targets.end(), sameFolder)) targets.push_back(folder);
 
   // Lightroom reads the preset as UTF-8, so a Program Files folder outside ASCII is written so.
-  const std::string replacement = PresetProgramFilesText(HostProgramFiles());
+  const std::string replacement = PresetProgramFilesText(programFiles);
   for (const std::wstring& target : targets) {
     // The extraction restores the placeholder, so a second installation fills it afresh.
     std::unique_ptr<ZipArchive> archive;

@@ -32,6 +32,14 @@ std::wstring ProgramFiles64() {
                     L"ProgramFilesDir", RegistryView::Bits64);
 }
 
+const wchar_t kCommonAppDataSource[] =
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders "
+    L"\"Common AppData\"";
+
+const wchar_t kUserAppDataSource[] =
+    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders "
+    L"\"AppData\"";
+
 std::wstring CommonAppData() { return FolderFromItemList(CSIDL_COMMON_APPDATA); }
 
 std::wstring UserAppData() { return FolderFromItemList(CSIDL_APPDATA); }

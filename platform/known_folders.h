@@ -15,9 +15,13 @@ extern const wchar_t kProgramFiles64Source[];
 
 // The all-users application-data folder (CSIDL_COMMON_APPDATA).
 std::wstring CommonAppData();
+// Where CommonAppData comes from, as an error names it when the folder cannot be looked up.
+extern const wchar_t kCommonAppDataSource[];
 
 // The current user's roaming application-data folder (CSIDL_APPDATA).
 std::wstring UserAppData();
+// Where UserAppData comes from, as an error names it when the folder cannot be looked up.
+extern const wchar_t kUserAppDataSource[];
 
 // The folder that holds every user's profile (FOLDERID_UserProfiles).
 std::wstring UserProfilesFolder();

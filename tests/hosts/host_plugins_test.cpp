@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "engine/install_model.h"
@@ -12,6 +13,7 @@
 #include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
 #include "platform/held_folder.h"
+#include "platform/known_folders.h"
 #include "platform/product_identity.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -162,7 +164,58 @@ TEST_F(HostPluginsTest, TheModuleStepNeedsAnInstalledLightroomHostAndAnApplicati
   LightroomHost installed(roaming, L"");
   job.SetHosts({&installed});
   ScopedHostFolders noAppData{{{}, {}, L"C:\\"}};
-  EXPECT_EQ(job.InstallLightroomModule(&sink), ERROR_NOT_FOUND);
+  EXPECT_EQ(job.InstallLightroomModule(&sink), ERROR_PATH_NOT_FOUND);
+}
+
+// A folder that a host step could not look up is an Error that names where the folder comes
+// from, and the step fails: nothing is written by a path relative to no folder.
+TEST_F(HostPluginsTest, AFolderThatCannotBeLookedUpIsAnErrorNamingWhereItComesFrom) {
+  const std::wstring roaming = scratch / L"Users\\A\\AppData\\Roaming";
+  CreateFolders(roaming + L"\\Adobe\\Lightroom");
+  CreateFolders(scratch / L"ProgramData");
+  LightroomHost lightroom(roaming, L"");
+  job.SetHosts({&lightroom});
+  InstallModel model;
+  HostStepsJob listJob(&model);
+  const struct {
+    const char* step;
+    HostFolderOverrides folders;  // the folder that could not be looked up is empty
+    const wchar_t* source;
+    HostStepsJob& job;
+    std::function<DWORD(RecordingSink*)> run;
+  } cases[] = {
+      {"Lightroom module",
+       {L"C:\\Program Files", scratch / L"ProgramData", L""},
+       kUserAppDataSource,
+       job,
+       [&](RecordingSink* sink) { return job.InstallLightroomModule(sink); }},
+      {"installation identifier",
+       {L"C:\\Program Files", L"", roaming},
+       kCommonAppDataSource,
+       job,
+       [&](RecordingSink* sink) { return job.WriteEntityResolverFile(sink); }},
+      {"external editors",
+       {L"C:\\Program Files", L"", roaming},
+       kCommonAppDataSource,
+       listJob,
+       [&](RecordingSink* sink) { return listJob.WriteExternalEditorList(sink); }},
+      {"Lightroom presets",
+       {L"", scratch / L"ProgramData", roaming},
+       kProgramFiles64Source,
+       job,
+       [&](RecordingSink* sink) { return job.InstallLightroomPresets(&lightroom, sink); }},
+  };
+  const auto before = FolderContents(scratch.Path());
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.step);
+    ScopedHostFolders lookUpFailed(test.folders);
+    RecordingSink errors;
+    EXPECT_EQ(test.run(&errors), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(errors.Count(ProgressEvent::Error), 1);
+    EXPECT_EQ(test.job.CurrentText(), test.source);
+    EXPECT_EQ(FolderContents(scratch.Path()), before);
+    EXPECT_TRUE(test.job.LogLines().empty());
+  }
 }
 
 TEST_F(HostPluginsTest, TheIdentifierFileIsWrittenOnceAndNeverReplaced) {

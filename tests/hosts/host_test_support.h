@@ -79,9 +79,11 @@ class HostStepsJob : public lumivane::InstallJob {
   DWORD InstallLightroomModule(lumivane::IInstallProgressEventSink* sink) {
     return RunStep(lumivane::InstallLightroomModule, sink);
   }
-  DWORD WriteEntityResolverFile() { return RunStep(lumivane::WriteEntityResolverFile, nullptr); }
-  void WriteExternalEditorList(lumivane::IInstallProgressEventSink* sink) {
-    (void)RunStep(lumivane::WriteExternalEditorList, sink);
+  DWORD WriteEntityResolverFile(lumivane::IInstallProgressEventSink* sink = nullptr) {
+    return RunStep(lumivane::WriteEntityResolverFile, sink);
+  }
+  DWORD WriteExternalEditorList(lumivane::IInstallProgressEventSink* sink) {
+    return RunStep(lumivane::WriteExternalEditorList, sink);
   }
   void RemoveCachedManifests() { (void)RunStep(lumivane::RemoveCachedManifests, nullptr); }
   void AppendExternalEditorLine(lumivane::IQuarnelHost* host) {
