@@ -32,6 +32,7 @@ int InstallQuietly(InstallModel& model, const InstallChain& chain, QuietRunRepor
     report.AddIgnoredFailure(failure.step, failure.text);
   report.NoteInstallationReturned(job.CurrentText());
   if (job.Rollback().rolledBack) report.NoteRollback(job.Rollback().notRestored);
+  report.NoteLeftForNextStart(job.Rollback().leftForNextStart);
   return job.Succeeded() ? 0 : ERROR_INSTALL_FAILURE;
 }
 

@@ -85,6 +85,13 @@ std::wstring QuietRunReport::Text() const {
         std::to_wstring(notRestored_.size()) + kLineEnd;
     for (const std::wstring& entry : notRestored_) text += L"  " + entry + kLineEnd;
   }
+  if (!leftForNextStart_.empty()) {
+    text +=
+        L"Left of the finished run until the next start of the installer or the uninstaller "
+        L"deletes it: " +
+        std::to_wstring(leftForNextStart_.size()) + kLineEnd;
+    for (const std::wstring& entry : leftForNextStart_) text += L"  " + entry + kLineEnd;
+  }
   if (end_) {
     text += L"Ended: " + ReportTimeText(*end_) + kLineEnd;
     text += L"Exit code: " + ExitCodeText(exitCode_) + kLineEnd;

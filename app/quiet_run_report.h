@@ -37,6 +37,12 @@ class QuietRunReport {
     rolledBack_ = true;
     notRestored_ = notRestored;
   }
+  // Notes what stays of the run's finished journal (the journal, a backup), each with its reason;
+  // the next start of the installer or the uninstaller deletes it. No error: the run's outcome
+  // stands.
+  void NoteLeftForNextStart(const std::vector<std::wstring>& entries) {
+    leftForNextStart_ = entries;
+  }
   // Notes the end of the run, now, with |exitCode|.
   void Finish(int exitCode);
 
@@ -62,6 +68,7 @@ class QuietRunReport {
   std::optional<std::wstring> lastItem_;
   bool rolledBack_ = false;
   std::vector<std::wstring> notRestored_;
+  std::vector<std::wstring> leftForNextStart_;
 };
 
 // "Lumivane X4 Installation.txt" in the user's temporary folder; empty when the user has none.

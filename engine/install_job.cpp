@@ -110,6 +110,8 @@ void InstallJob::EndJournal(IInstallProgressEventSink* sink) {
     if (logError) ReportItemError(sink, InstallationLogPath(), SystemErrorText(logError));
     const DWORD error = logError ? logError : journal_->Commit();
     if (!error) {
+      // The run is kept; a journal that could not be cleaned away is finished by the next start.
+      rollback_.leftForNextStart = journal_->LeftForNextStart();
       journal_.reset();
       return;
     }

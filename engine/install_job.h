@@ -43,7 +43,8 @@ class InstallJob {
     rollbackRule_ = rule;
     journalPath_ = std::move(journalPath);
   }
-  // What the last run's rollback gave; rolledBack is false when the run kept what it did.
+  // What the last run's rollback gave; rolledBack is false when the run kept what it did. Either
+  // way leftForNextStart names what stays of the finished journal until the next start.
   const RollbackOutcome& Rollback() const { return rollback_; }
   // The journal of the run under way, which notes before each change what undoes it; null
   // outside a run and without a rollback rule.

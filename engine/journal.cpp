@@ -27,6 +27,9 @@ const wchar_t kValue[] = L"value";      // hive, view, key, name, type or "absen
 const wchar_t kTree[] = L"tree";        // hive, view, key, "absent" or entries
 const wchar_t kUndone[] = L"undone";    // index of a record that a rollback undid
 const wchar_t kCommit[] = L"commit";
+// The run is taken back after all: a commit mark before it, which may not have reached the disk,
+// does not count.
+const wchar_t kTakenBack[] = L"taken back";
 const wchar_t kAbsent[] = L"absent";
 
 std::wstring Upper(std::wstring text) {
@@ -171,6 +174,8 @@ ParsedJournal Parse(const std::string& text) {
       parsed.undone.insert(static_cast<size_t>(wcstoul(record.Field(1).c_str(), nullptr, 10)));
     } else if (record.Kind() == kCommit) {
       parsed.committed = true;
+    } else if (record.Kind() == kTakenBack) {
+      parsed.committed = false;
     } else {
       parsed.records.push_back(std::move(record));
     }
@@ -343,10 +348,15 @@ RollbackOutcome Replay(const ParsedJournal& parsed, AppendOnlyFile& file,
   return outcome;
 }
 
-// Ends a journal whose work is done: the file, and its folder when the run made it.
-void Discard(const ParsedJournal& parsed, AppendOnlyFile& file, const std::wstring& path) {
+// Ends a journal whose work is done: the file, and its folder when the run made it. A journal
+// that cannot be deleted is named in |outcome|: the next start finds its work done and deletes it.
+void Discard(const ParsedJournal& parsed, AppendOnlyFile& file, const std::wstring& path,
+             RollbackOutcome* outcome) {
   file.Close();
-  if (DeleteProtectedFile(path)) return;
+  if (DWORD error = DeleteProtectedFile(path)) {
+    outcome->leftForNextStart.push_back(Described(path, error));
+    return;
+  }
   const std::wstring folder = ParentOf(path);
   for (const Record& record : parsed.records)
     if (record.Kind() == kCreatedFolder && Upper(record.Field(1)) == Upper(folder)) {
@@ -355,7 +365,11 @@ void Discard(const ParsedJournal& parsed, AppendOnlyFile& file, const std::wstri
     }
 }
 
-RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file) {
+// What FinishJournal does with a journal that has a commit mark.
+enum class CommitMark { Counts, Ignored };
+
+RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
+                              CommitMark mark = CommitMark::Counts) {
   RollbackOutcome outcome;
   std::string text;
   if (DWORD error = ReadWholeFile(path, &text)) {
@@ -369,12 +383,16 @@ RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file) {
       return outcome;
     }
   }
-  if (parsed.committed) {
-    if (DeleteBackups(parsed) == 0) Discard(parsed, file, path);
+  if (parsed.committed && mark == CommitMark::Counts) {
+    // The journal stays as long as a backup does, so that the next start deletes that too.
+    if (DWORD error = DeleteBackups(parsed))
+      outcome.leftForNextStart.push_back(Described(path, error));
+    else
+      Discard(parsed, file, path, &outcome);
     return outcome;
   }
   outcome = Replay(parsed, file, ParentOf(path));
-  if (outcome.Complete()) Discard(parsed, file, path);
+  if (outcome.Complete()) Discard(parsed, file, path, &outcome);
   return outcome;
 }
 
@@ -399,16 +417,30 @@ DWORD RunJournal::Begin(const std::wstring& path, std::unique_ptr<RunJournal>* j
   HeldFolder held;
   const DWORD there = HeldFolder::Open(folder, FolderCreation::OpenExisting, &held);
   if (there && there != ERROR_PATH_NOT_FOUND) return there;
-  if (there == ERROR_PATH_NOT_FOUND) {
-    if (DWORD error = HeldFolder::Open(folder, FolderCreation::CreateMissing, &held)) return error;
+  const bool madeFolder = there == ERROR_PATH_NOT_FOUND;
+  // A journal that cannot begin takes away what it made: its file, and its folder (also one made
+  // by an open that failed after making it).
+  const auto abandon = [&](DWORD error, bool madeFile) {
+    held.Release();
+    made->file_.Close();
+    if (madeFile) (void)DeleteProtectedFile(path);
+    if (madeFolder) {
+      FolderCache cache;
+      (void)RemoveEmptyFolder(cache, folder, LeftInside::Fine);
+    }
+    return error;
+  };
+  if (madeFolder) {
+    if (DWORD error = HeldFolder::Open(folder, FolderCreation::CreateMissing, &held))
+      return abandon(error, false);
   }
   held.Release();
-  if (DWORD error = AppendOnlyFile::CreateNew(path, &made->file_)) return error;
+  if (DWORD error = AppendOnlyFile::CreateNew(path, &made->file_)) return abandon(error, false);
   std::lock_guard<std::mutex> lock(made->mutex_);
-  if (DWORD error = made->file_.Append(std::string(kHeader) + "\r\n")) return error;
+  if (DWORD error = made->file_.Append(std::string(kHeader) + "\r\n")) return abandon(error, true);
   // The journal's folder is taken back with the run when the run made it.
-  if (there == ERROR_PATH_NOT_FOUND)
-    if (DWORD error = made->Append({kCreatedFolder, folder})) return error;
+  if (madeFolder)
+    if (DWORD error = made->Append({kCreatedFolder, folder})) return abandon(error, true);
   *journal = std::move(made);
   return 0;
 }
@@ -583,16 +615,33 @@ DWORD RunJournal::Commit() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     flushPending_ = true;
+    commitTried_ = true;
     if (DWORD error = Append({kCommit})) return error;
   }
+  // With the mark on the disk the run is kept, whatever follows: a journal that cannot be read
+  // back or deleted now is finished by the next start.
   ReleaseBackupFolders();
-  const RollbackOutcome finished = FinishJournal(path_, file_);
-  return finished.Complete() ? 0 : ERROR_CAN_NOT_COMPLETE;
+  RollbackOutcome finished = FinishJournal(path_, file_);
+  // What could not be cleaned away is tried once more (another program, a scanner say, may have
+  // held a file just then); what is gone already is done.
+  if (!finished.Complete() || !finished.leftForNextStart.empty())
+    finished = FinishJournal(path_, file_);
+  leftForNextStart_ = std::move(finished.leftForNextStart);
+  leftForNextStart_.insert(leftForNextStart_.end(), finished.notRestored.begin(),
+                           finished.notRestored.end());
+  return 0;
 }
 
 RollbackOutcome RunJournal::RollBack() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A commit mark that failed on its way to the disk may be there all the same: the mark that
+    // the run goes back is noted after it, so that a recovery goes on taking it back.
+    if (commitTried_)
+      if (file_.Append(EncodeField(kTakenBack) + "\r\n") == 0) (void)file_.Flush();
+  }
   ReleaseBackupFolders();
-  RollbackOutcome outcome = FinishJournal(path_, file_);
+  RollbackOutcome outcome = FinishJournal(path_, file_, CommitMark::Ignored);
   outcome.rolledBack = true;
   return outcome;
 }

@@ -37,6 +37,9 @@ struct RollbackOutcome {
   bool rolledBack = false;  // changes were taken back
   // The entries that could not be put back, each with the reason; the journal then stays.
   std::vector<std::wstring> notRestored;
+  // What stays of a journal whose work is done (the journal itself, a backup), each with the
+  // reason: the next start deletes it.
+  std::vector<std::wstring> leftForNextStart;
   bool Complete() const { return notRestored.empty(); }
 };
 
@@ -73,11 +76,15 @@ class RunJournal : public IChangeRecorder {
   [[nodiscard]] DWORD RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view);
 
   // The run keeps what it did: the commit mark goes to the disk, then the backups and the
-  // journal are deleted. Returns 0 or the Windows error; once the mark is written, whatever
-  // could not be deleted is deleted at the next start.
+  // journal are deleted. Returns 0 once the mark is written, else the Windows error (the run is
+  // then to be taken back); whatever could not be deleted after the mark is named by
+  // LeftForNextStart() and deleted at the next start.
   [[nodiscard]] DWORD Commit();
+  // After Commit: what stays of the journal and its backups until the next start.
+  const std::vector<std::wstring>& LeftForNextStart() const { return leftForNextStart_; }
   // The run is taken back: every record is undone, latest first, and on success the backups and
-  // the journal go. The journal can take no more records afterwards.
+  // the journal go; a commit mark whose Commit failed does not count. The journal can take no
+  // more records afterwards.
   RollbackOutcome RollBack();
 
   // Tests only: the backup folders made so far.
@@ -102,6 +109,7 @@ class RunJournal : public IChangeRecorder {
   AppendOnlyFile file_;
   DWORD failed_ = 0;  // the first error writing the journal; nothing is changed after it
   bool flushPending_ = false;
+  bool commitTried_ = false;  // a commit mark was written, perhaps only in part
   unsigned backupCount_ = 0;
   std::vector<std::unique_ptr<BackupFolder>> backups_;
   // The paths moved aside (upper case), with the backup folder and name of the latest move.
@@ -109,6 +117,7 @@ class RunJournal : public IChangeRecorder {
   std::set<std::wstring> recorded_;        // registry values and trees, upper case
   std::vector<std::wstring> createdKeys_;  // upper case, with their hive
   std::wstring userHive_;                  // "HKU\<SID>" of the current user
+  std::vector<std::wstring> leftForNextStart_;
 };
 
 // Clears the way for a new file |name| in |folder|: with a journal, the entry there is moved aside

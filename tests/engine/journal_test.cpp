@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_seam.h"
 #include "platform/held_folder.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "tests/support/test_folders.h"
 
 using namespace lumivane;
@@ -188,6 +190,81 @@ TEST_F(Journal, ACommitKeepsTheRunAndDeletesTheBackupsAlsoWhenItWasCutShort) {
   EXPECT_FALSE(PathExists(folder / L"files\\kept.txt"));
   EXPECT_FALSE(PathExists(backups));
   ExpectNoJournalLeft();
+}
+
+// Whichever call of its beginning fails, a journal that cannot begin leaves neither its file nor
+// the folder it made for itself.
+TEST_F(Journal, AJournalThatCannotBeginLeavesNothing) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring own = folder / L"publisher";
+  const std::wstring path = own + L"\\run.journal";
+  for (unsigned long long call = 1;; ++call) {
+    std::unique_ptr<RunJournal> journal;
+    SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+    const DWORD error = RunJournal::Begin(path, &journal);
+    const bool failed = FailedCalls() > 0;
+    const std::string failedCall = ToUtf8(FirstFailedCall());
+    ClearFaultPlanForTesting();
+    if (!failed) {
+      EXPECT_EQ(error, 0u);
+      ASSERT_TRUE(journal);
+      EXPECT_TRUE(journal->RollBack().Complete());
+      break;
+    }
+    // A failed call that the journal could do without leaves a journal that works.
+    if (!error) {
+      ASSERT_TRUE(journal) << "call " << call;
+      EXPECT_TRUE(journal->RollBack().Complete()) << "call " << call;
+    }
+    EXPECT_FALSE(PathExists(path)) << "call " << call << ", " << failedCall;
+    EXPECT_FALSE(PathExists(own)) << "call " << call << ", " << failedCall;
+  }
+  EXPECT_FALSE(PathExists(own));
+}
+
+// Whichever call of the commit fails, once or from then on: before the commit mark is on the
+// disk, Commit fails and the run is taken back; after it, the run is kept, Commit succeeds and
+// names what it could not delete, the next start's recovery deletes that; a single failure is
+// tried again and leaves nothing.
+TEST_F(Journal, ACommitThatCannotCleanUpKeepsTheRunAndTheNextStartFinishesIt) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  for (const bool persistent : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      SCOPED_TRACE((persistent ? "from call " : "call ") + std::to_string(call));
+      TearDown();
+      RemoveTree(folder / L"files");
+      SetUp();
+      std::unique_ptr<RunJournal> journal;
+      ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+      ChangeEverything(*journal);
+      SetFaultPlanForTesting({call, persistent, ERROR_ACCESS_DENIED});
+      const DWORD error = journal->Commit();
+      const bool failed = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      if (error) {
+        EXPECT_TRUE(journal->RollBack().Complete());
+        journal.reset();
+        ExpectAsBefore();
+        ExpectNoJournalLeft();
+        continue;
+      }
+      const std::vector<std::wstring> left = journal->LeftForNextStart();
+      journal.reset();
+      EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced by the run");
+      EXPECT_FALSE(PathExists(folder / L"files\\deleted.f1s"));
+      EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"new");
+      if (!persistent) EXPECT_TRUE(left.empty()) << left[0];
+      EXPECT_EQ(left.empty(), !PathExists(journalPath));
+      if (!left.empty()) EXPECT_EQ(left[0].rfind(journalPath, 0), 0u) << left[0];
+      const RollbackOutcome next = RecoverInterruptedRun(journalPath);
+      EXPECT_FALSE(next.rolledBack);
+      EXPECT_TRUE(next.Complete());
+      EXPECT_TRUE(next.leftForNextStart.empty());
+      EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced by the run");
+      ExpectNoJournalLeft();
+      if (!failed) break;
+    }
+  }
 }
 
 TEST_F(Journal, ARollbackThatCannotFinishKeepsTheJournalAndTheNextRecoveryFinishesIt) {
