@@ -495,7 +495,13 @@ DWORD RunJournal::BackupFolderFor(const std::wstring& root, BackupFolder** backu
   auto made = std::make_unique<BackupFolder>();
   made->root = key;
   if (DWORD error = CreateProtectedFolder(parent, kBackupStem, &made->folder)) return error;
-  if (DWORD error = Append({kBackups, made->folder.Path()})) return error;
+  // A backup folder that the journal does not name would outlive the run: it goes again.
+  if (DWORD error = Append({kBackups, made->folder.Path()})) {
+    const std::wstring name = NameOf(made->folder.Path());
+    made->folder.Release();
+    (void)parent.RemoveFolder(name);
+    return error;
+  }
   backups_.push_back(std::move(made));
   *backup = backups_.back().get();
   return 0;
