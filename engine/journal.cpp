@@ -121,7 +121,11 @@ std::wstring VolumeRootOf(const std::wstring& path) {
   return names[0];
 }
 
-bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+// Also a folder of the run whose name a file bears again (one that a rollback renamed back): what
+// the run made there is gone with it.
+bool IsGone(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;
+}
 
 std::wstring Described(const std::wstring& item, DWORD error) {
   const std::wstring reason = SystemMessageLine(error);

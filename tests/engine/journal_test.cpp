@@ -25,6 +25,7 @@ class Journal : public testing::Test {
     WriteTestFile(folder / L"files\\kept.txt", "kept before");
     WriteTestFile(folder / L"files\\replaced.dll", "replaced before");
     WriteTestFile(folder / L"files\\deleted.f1s", "deleted before");
+    WriteTestFile(folder / L"files\\in the way", "in the way before");
     ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key, L"overwritten", L"old", RegistryView::Default),
               0);
     ASSERT_EQ(WriteString(HKEY_CURRENT_USER, key + L"\\tree\\deeper", L"inside", L"tree data",
@@ -52,6 +53,16 @@ class Journal : public testing::Test {
     ASSERT_EQ(journal.WillCreateFile(folder / L"files\\replaced.dll"), 0u);
     WriteTestFile(folder / L"files\\replaced.dll", "replaced by the run");
     ASSERT_EQ(journal.MoveAside(files, L"deleted.f1s"), 0u);
+    // A file that vanished before it could go aside: the one made in its place is the run's.
+    ASSERT_EQ(journal.MoveAside(files, L"vanished.txt"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(journal.WillCreateFile(folder / L"files\\vanished.txt"), 0u);
+    WriteTestFile(folder / L"files\\vanished.txt", "made by the run");
+    // An entry renamed out of the way of a folder the run makes in its place.
+    ASSERT_EQ(journal.WillRename(files, L"in the way", L"in the way.moved"), 0u);
+    ASSERT_EQ(files.RenameEntry(L"in the way", L"in the way.moved"), 0u);
+    ASSERT_EQ(journal.WillCreateFolder(folder / L"files\\in the way"), 0u);
+    ASSERT_EQ(journal.WillCreateFile(folder / L"files\\in the way\\inside.txt"), 0u);
+    WriteTestFile(folder / L"files\\in the way\\inside.txt", "made by the run");
     journal.BeginStep();
     ASSERT_EQ(journal.WillCreateFolder(folder / L"files\\new"), 0u);
     ASSERT_EQ(journal.WillCreateFile(folder / L"files\\new\\added.txt"), 0u);
@@ -80,6 +91,9 @@ class Journal : public testing::Test {
     EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced before");
     EXPECT_EQ(ReadTestFile(folder / L"files\\deleted.f1s"), "deleted before");
     EXPECT_FALSE(PathExists(folder / L"files\\new"));
+    EXPECT_FALSE(PathExists(folder / L"files\\vanished.txt"));
+    EXPECT_EQ(ReadTestFile(folder / L"files\\in the way"), "in the way before");
+    EXPECT_FALSE(PathExists(folder / L"files\\in the way.moved"));
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"old");
     EXPECT_EQ(EnumValueNames(HKEY_CURRENT_USER, key, RegistryView::Default),
               std::vector<std::wstring>{L"overwritten"});
@@ -175,6 +189,8 @@ TEST_F(Journal, ACommitKeepsTheRunAndDeletesTheBackupsAlsoWhenItWasCutShort) {
   journal.reset();
   EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced by the run");
   EXPECT_FALSE(PathExists(folder / L"files\\deleted.f1s"));
+  // What was renamed out of the way is not the run's to delete.
+  EXPECT_EQ(ReadTestFile(folder / L"files\\in the way.moved"), "in the way before");
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"new");
   ExpectNoJournalLeft();
 
