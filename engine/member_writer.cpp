@@ -55,23 +55,32 @@ MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
     return outcome;
   }
   NewFile file;
-  outcome.createError =
+  const Placement made =
       destination.CreateNewFile(name, member.attributes & ~FILE_ATTRIBUTE_DIRECTORY,
                                 existing ? TargetState::Taken : TargetState::Free, &file);
-  if (outcome.createError) {
+  if (made.asideError || made.createError) {
     (void)reader_.Close();
+    outcome.deleteError = made.asideError;
+    outcome.createError = made.createError;
     outcome.result = ZipResult::CannotCreateFile;
     return outcome;
   }
-  outcome.result = WriteContents(index, &file, written);
+  try {
+    outcome.result = WriteContents(index, &file, written);
+  } catch (...) {
+    // The worker reports the fault; the old entry is back in its place first.
+    (void)destination.Discard(&file);
+    throw;
+  }
   if (outcome.result == ZipResult::Success) {
     const Placement placement = destination.PutInPlace(&file);
     outcome.deleteError = placement.asideError;
-    outcome.createError = placement.placeError;
-    if (placement.asideError || placement.placeError) outcome.result = ZipResult::CannotCreateFile;
+    outcome.createError = placement.createError;
+    if (placement.asideError || placement.createError) outcome.result = ZipResult::CannotCreateFile;
   }
-  // A member that did not arrive whole, or could not take its place, leaves no file behind.
-  if (outcome.result != ZipResult::Success) (void)DeleteOpenFile(&file.handle);
+  // A member that did not arrive whole, or could not take its place, leaves no file behind, and
+  // what stood there stays or comes back.
+  if (outcome.result != ZipResult::Success) (void)destination.Discard(&file);
   return outcome;
 }
 

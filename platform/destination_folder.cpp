@@ -209,40 +209,72 @@ std::wstring DestinationFolder::TemporaryName() {
   return temporaryStem_ + L"-" + std::to_wstring(++temporaryCount_) + L".new";
 }
 
-DWORD DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attributes,
-                                       TargetState target, NewFile* file) {
+Placement DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD attributes,
+                                           TargetState target, NewFile* file) {
   file->handle.reset();
   file->temporary = false;
-  if (DWORD error =
-          HeldParentOf(relative, FolderCreation::CreateMissing, &file->folder, &file->name))
-    return error;
+  file->replacing = false;
+  Placement made;
+  made.createError =
+      HeldParentOf(relative, FolderCreation::CreateMissing, &file->folder, &file->name);
+  if (made.createError) return made;
   if (target == TargetState::Free) {
     if (recorder_) {
-      if (DWORD error = recorder_->WillCreateFile(file->folder.PathOf(file->name))) return error;
+      made.createError = recorder_->WillCreateFile(file->folder.PathOf(file->name));
+      if (made.createError) return made;
     }
-    const DWORD error = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
+    made.createError = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
     // Whatever took the name meanwhile is replaced as a taken name is.
-    if (!IsAlreadyThere(error)) return error;
+    if (!IsAlreadyThere(made.createError)) return made;
   }
-  DWORD error = ERROR_ALREADY_EXISTS;
-  for (int attempt = 0; IsAlreadyThere(error) && attempt < kNameAttempts; ++attempt) {
+  if (recorder_) {
+    // The old entry goes into the run's backups, and the new file takes its name at once: a
+    // rollback, or a new file that does not arrive whole, puts the old one back over it.
+    made.asideError = recorder_->MoveAside(file->folder, file->name);
+    const bool moved = made.asideError == 0;
+    // Gone meanwhile: the file that takes the free name is the run's own.
+    if (made.asideError == ERROR_FILE_NOT_FOUND)
+      made.asideError = recorder_->WillCreateFile(file->folder.PathOf(file->name));
+    if (made.asideError) return made;
+    made.createError = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
+    if (!made.createError) {
+      file->replacing = moved;
+      return made;
+    }
+    // Another entry took the name meanwhile: it is replaced once the file is written.
+    if (!IsAlreadyThere(made.createError)) {
+      if (moved) (void)recorder_->MoveBack(file->folder, file->name);
+      return made;
+    }
+  }
+  made.createError = ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; IsAlreadyThere(made.createError) && attempt < kNameAttempts; ++attempt) {
     const std::wstring temporary = TemporaryName();
     // A run that ends before the file takes its place leaves no temporary file behind.
     if (recorder_) {
-      if (DWORD recordError = recorder_->WillCreateFile(file->folder.PathOf(temporary)))
-        return recordError;
+      if (DWORD recordError = recorder_->WillCreateFile(file->folder.PathOf(temporary))) {
+        made.createError = recordError;
+        return made;
+      }
     }
-    error = file->folder.CreateNewFile(temporary, attributes, 0, &file->handle);
+    made.createError = file->folder.CreateNewFile(temporary, attributes, 0, &file->handle);
   }
-  file->temporary = error == 0;
-  return error;
+  file->temporary = made.createError == 0;
+  return made;
 }
 
 Placement DestinationFolder::PutInPlace(NewFile* file) {
   if (!file->temporary) return {};
   const Placement placement = ReplaceEntry(file->folder, file->name, file->handle.get());
-  if (placement.placeError == 0) file->temporary = false;
+  if (placement.createError == 0) file->temporary = false;
   return placement;
+}
+
+DWORD DestinationFolder::Discard(NewFile* file) {
+  (void)DeleteOpenFile(&file->handle);
+  if (!file->replacing) return 0;
+  file->replacing = false;
+  return recorder_->MoveBack(file->folder, file->name);
 }
 
 Placement DestinationFolder::ReplaceRecordedEntry(const HeldFolder& folder,
@@ -254,8 +286,8 @@ Placement DestinationFolder::ReplaceRecordedEntry(const HeldFolder& folder,
   if (placement.asideError == ERROR_FILE_NOT_FOUND)
     placement.asideError = recorder_->WillCreateFile(folder.PathOf(name));
   if (placement.asideError) return placement;
-  placement.placeError = folder.RenameInto(made, name, false);
-  if (placement.placeError) (void)recorder_->MoveBack(folder, name);
+  placement.createError = folder.RenameInto(made, name, false);
+  if (placement.createError) (void)recorder_->MoveBack(folder, name);
   return placement;
 }
 
@@ -271,13 +303,13 @@ Placement DestinationFolder::ReplaceEntry(const HeldFolder& folder, const std::w
     placement.asideError = folder.DeleteEntry(name);
   if (placement.asideError == ERROR_FILE_NOT_FOUND) placement.asideError = 0;
   if (placement.asideError) return placement;
-  placement.placeError = folder.RenameInto(made, name, false);
+  placement.createError = folder.RenameInto(made, name, false);
   // A file deleted while another process holds it keeps its name until that process lets go.
-  for (int check = 0; check < kNameRechecks && (IsAlreadyThere(placement.placeError) ||
-                                                placement.placeError == ERROR_ACCESS_DENIED);
+  for (int check = 0; check < kNameRechecks && (IsAlreadyThere(placement.createError) ||
+                                                placement.createError == ERROR_ACCESS_DENIED);
        ++check) {
     WaitMilliseconds(kNameRecheckWait);
-    placement.placeError = folder.RenameInto(made, name, false);
+    placement.createError = folder.RenameInto(made, name, false);
   }
   return placement;
 }

@@ -21,20 +21,25 @@
 namespace lumivane {
 
 // A file that the extraction makes for an entry of the destination: created under the entry's
-// own name where nothing stood, otherwise under a temporary name in the same held folder, so that
-// the entry it replaces stays whole until the new file is complete and takes its place.
+// own name where nothing stood. Where an entry stood, it is created under its own name once the
+// run's journal has moved that entry into its backups (from where it comes back if the new file
+// does not arrive whole); without a journal it is created under a temporary name in the same held
+// folder, so that the entry it replaces stays whole until the new file is complete and takes its
+// place.
 struct NewFile {
   UniqueFileHandle handle;  // open for writing and deletion, shared with nobody
   HeldFolder folder;        // where it lies
   std::wstring name;        // the entry it is made for
   bool temporary = false;   // made under a temporary name, to be put in place
+  bool replacing = false;   // made where the entry that stood there went into the backups
 };
 
-// What putting a new file in the place of an existing entry gave: the Windows error of moving the
-// old entry aside, and of giving the new file its name (0 each when it worked).
+// What making a new file, or putting it in the place of an existing entry, gave: the Windows error
+// of moving the old entry aside, and of making the new file or giving it its name (0 each when it
+// worked).
 struct Placement {
   DWORD asideError = 0;
-  DWORD placeError = 0;
+  DWORD createError = 0;
 };
 
 // Whether an entry stood at a new file's name when the extraction looked.
@@ -85,14 +90,21 @@ class DestinationFolder {
   // Returns 0, kRefusedLinkError or another Windows error.
   [[nodiscard]] DWORD CreateFolder(const std::wstring& relative);
   // Creates a new file for the entry |relative| with |attributes|; missing folders on the way are
-  // made. Where the entry is |Taken| (or turns out to be), the file is made under a temporary
-  // name beside it, and PutInPlace gives it the entry's name once it is written. Nothing that
-  // stands there is ever opened or written. Returns 0, kRefusedLinkError or another Windows error.
-  [[nodiscard]] DWORD CreateNewFile(const std::wstring& relative, DWORD attributes,
-                                    TargetState target, NewFile* file);
+  // made. Where the entry is |Taken| (or turns out to be), the entry goes into the recorder's
+  // backups first and the file takes its name at once; without a recorder the file is made under a
+  // temporary name beside it, and PutInPlace gives it the entry's name once it is written. Nothing
+  // that stands there is ever opened for writing or written. Returns the error of moving the entry
+  // aside, or of making the file (kRefusedLinkError for a link on the way); on either, no file is
+  // made and what stood there is as it was.
+  [[nodiscard]] Placement CreateNewFile(const std::wstring& relative, DWORD attributes,
+                                        TargetState target, NewFile* file);
   // Gives the written file |file| its entry's name: a file made under a temporary name replaces
   // whatever stands there (ReplaceEntry); one made under its own name is there already.
   [[nodiscard]] Placement PutInPlace(NewFile* file);
+  // Deletes the new file |file|, which did not arrive whole or could not take its place, and puts
+  // back the entry that it was to replace. Returns 0, or the Windows error of putting it back (it
+  // then stays in the backups, from where a rollback restores it).
+  DWORD Discard(NewFile* file);
 
  private:
   // The held folder |relative| (a folder path, "" for the destination itself), opened or made.

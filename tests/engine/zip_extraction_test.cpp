@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/install_job.h"
 #include "engine/install_model.h"
+#include "engine/journal.h"
 #include "engine/step_result.h"
 #include "engine/zip_archive.h"
 #include "platform/destination_folder.h"
@@ -150,14 +152,33 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
 }
 
 TEST_F(Extraction, AFileIsReplacedOnlyByACompleteNewOneAndNothingElseIsLeftBehind) {
-  WriteTestFile(folder / L"bad.txt", "old");
-  WriteTestFile(folder / L"good.txt", "old");
-  ASSERT_EQ(Extract(L"CORRUPT"), StepResult());
-  EXPECT_EQ(ReadTestFile(folder / L"bad.txt"), "old") << "a damaged member replaces nothing";
-  EXPECT_NE(ReadTestFile(folder / L"good.txt"), "old");
-  EXPECT_EQ(NamesIn(folder.Path()),
-            (std::vector<std::wstring>{L"after.txt", L"bad.txt", L"good.txt"}));
-  EXPECT_EQ(job.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
+  // Without a journal the new file is made beside the old one; with one, the old file goes into
+  // the run's backups first and comes back when the new one does not arrive whole.
+  for (const bool journalled : {false, true}) {
+    WriteTestFile(folder / L"bad.txt", "old");
+    (void)SetFileAttributesW((folder / L"good.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteTestFile(folder / L"good.txt", "old");
+    SetFileAttributesW((folder / L"good.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    ScratchFolder journalFolder;
+    std::unique_ptr<RunJournal> journal;
+    DestinationFolder destination(folder.Path());
+    if (journalled) {
+      ASSERT_EQ(RunJournal::Begin(journalFolder / L"run.journal", &journal), 0u);
+      destination.SetChangeRecorder(journal.get());
+    }
+    InstallJob run(&model);
+    ASSERT_EQ(run.ExtractZipResource(L"CORRUPT", destination, nullptr, true), StepResult());
+    EXPECT_EQ(ReadTestFile(folder / L"bad.txt"), "old") << "a damaged member replaces nothing";
+    EXPECT_NE(ReadTestFile(folder / L"good.txt"), "old");
+    EXPECT_EQ(NamesIn(folder.Path()),
+              (std::vector<std::wstring>{L"after.txt", L"bad.txt", L"good.txt"}));
+    EXPECT_EQ(run.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
+    if (journal) {
+      ASSERT_EQ(journal->Commit(), 0u);
+      EXPECT_EQ(ReadTestFile(folder / L"bad.txt"), "old") << "the commit keeps what came back";
+      EXPECT_TRUE(NamesIn(journalFolder.Path()).empty()) << "the backups, a read-only one too";
+    }
+  }
 }
 
 // Which file a path names, and when it was last written.
