@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/member_pipeline.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/protected_folder.h"
@@ -15,6 +16,13 @@ namespace {
 
 const char kHeader[] = "Lumivane X4 installation journal 1";
 const wchar_t kBackupStem[] = L"Lumivane X4 Backup";
+// Entries of a backup folder's part.
+constexpr unsigned kBackupsPerPart = 64;
+// Threads that delete the backups at the commit: the file system's work, which these wait on,
+// goes no faster with more.
+constexpr int kBackupDeleters = 4;
+// Under a fault plan one, so that the counted calls come in the same order in every run.
+int BackupDeleters() { return std::min(kBackupDeleters, ExtractionLimits().workers); }
 
 // Record kinds, the first field of a line.
 const wchar_t kCreatedFile[] = L"file";
@@ -188,7 +196,7 @@ ParsedJournal Parse(const std::string& text) {
 }
 
 // The held folders a replay goes through, each opened once. Folders that are about to be removed
-// must not be held: Forget() lets them all go.
+// must not be held: Forget() lets them go.
 class FolderCache {
  public:
   DWORD Get(const std::wstring& path, FolderCreation creation, HeldFolder* folder) {
@@ -203,6 +211,16 @@ class FolderCache {
     return 0;
   }
   void Forget() { folders_.clear(); }
+  // Lets go of the folder |path| and of every folder below it, which is about to be removed.
+  void Forget(const std::wstring& path) {
+    const std::wstring key = Upper(path);
+    for (auto known = folders_.begin(); known != folders_.end();) {
+      const std::wstring& held = known->first;
+      const bool below = held.size() > key.size() && held.compare(0, key.size(), key) == 0 &&
+                         held[key.size()] == L'\\';
+      known = held == key || below ? folders_.erase(known) : std::next(known);
+    }
+  }
 
  private:
   std::map<std::wstring, HeldFolder> folders_;
@@ -314,18 +332,51 @@ DWORD Undo(FolderCache& cache, const Record& record) {
   return 0;  // a record of a later version is nothing this one can undo
 }
 
-// Deletes the backups of a committed journal. Returns 0 or the first error.
-DWORD DeleteBackups(const ParsedJournal& parsed) {
+// Deletes the backup |name| of |folder|: a plain file with the one open that deletes it, anything
+// else (a read-only file, a link, a folder's link) as the held deletion deals with it. Gone already
+// is fine.
+DWORD DeleteBackup(const HeldFolder& folder, const std::wstring& name) {
+  DWORD error = folder.DeletePlainFile(name);
+  if (error && !IsGone(error)) error = folder.DeleteEntry(name);
+  return IsGone(error) ? 0 : error;
+}
+
+// Deletes the backups of a committed journal but those that |gone| marks (by the backup's number,
+// its name, less one), on several threads: each deletion waits on the file system, and they are
+// many after a re-installation. Returns 0 or the first error.
+DWORD DeleteBackups(const ParsedJournal& parsed, const std::vector<bool>& gone) {
   FolderCache cache;
+  std::vector<HeldFolder> folders;
+  std::vector<std::wstring> names;
   DWORD first = 0;
-  for (const Record& record : parsed.records)
-    if (record.Kind() == kMoved)
-      if (DWORD error = DeleteFileEntry(cache, record.Field(2)); error && !first) first = error;
-  for (const Record& record : parsed.records)
-    if (record.Kind() == kBackups)
-      if (DWORD error = RemoveEmptyFolder(cache, record.Field(1), LeftInside::Failure);
-          error && !first)
-        first = error;
+  for (const Record& record : parsed.records) {
+    if (record.Kind() != kMoved) continue;
+    const unsigned long number = wcstoul(NameOf(record.Field(2)).c_str(), nullptr, 10);
+    if (number > 0 && number <= gone.size() && gone[number - 1]) continue;
+    HeldFolder folder;
+    if (DWORD error = cache.Get(ParentOf(record.Field(2)), FolderCreation::OpenExisting, &folder)) {
+      if (!IsGone(error) && !first) first = error;
+      continue;
+    }
+    folders.push_back(std::move(folder));
+    names.push_back(NameOf(record.Field(2)));
+  }
+  std::vector<DWORD> errors(names.size());
+  ForEachOnWorkers(static_cast<int>(names.size()), BackupDeleters(),
+                   [&](int i) { errors[i] = DeleteBackup(folders[i], names[i]); });
+  for (DWORD error : errors)
+    if (error && !first) first = error;
+  folders.clear();
+  // The parts of a backup folder before the folder itself, each through the folder above it.
+  for (size_t index = parsed.records.size(); index-- > 0;) {
+    const Record& record = parsed.records[index];
+    if (record.Kind() != kBackups) continue;
+    cache.Forget(record.Field(1));
+    HeldFolder parent;
+    DWORD error = cache.Get(ParentOf(record.Field(1)), FolderCreation::OpenExisting, &parent);
+    if (!error) error = parent.RemoveFolder(NameOf(record.Field(1)));
+    if (error && !IsGone(error) && !first) first = error;
+  }
   return first;
 }
 
@@ -372,8 +423,12 @@ void Discard(const ParsedJournal& parsed, AppendOnlyFile& file, const std::wstri
 // What FinishJournal does with a journal that has a commit mark.
 enum class CommitMark { Counts, Ignored };
 
+// Ends the journal at |path|: a committed one (unless its mark is |Ignored|) has its backups
+// deleted, but those that |gone| marks by their number, which the run deleted already; any other
+// is rolled back.
 RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
-                              CommitMark mark = CommitMark::Counts) {
+                              CommitMark mark = CommitMark::Counts,
+                              const std::vector<bool>& gone = {}) {
   RollbackOutcome outcome;
   std::string text;
   if (DWORD error = ReadWholeFile(path, &text)) {
@@ -389,7 +444,7 @@ RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
   }
   if (parsed.committed && mark == CommitMark::Counts) {
     // The journal stays as long as a backup does, so that the next start deletes that too.
-    if (DWORD error = DeleteBackups(parsed))
+    if (DWORD error = DeleteBackups(parsed, gone))
       outcome.leftForNextStart.push_back(Described(path, error));
     else
       Discard(parsed, file, path, &outcome);
@@ -440,7 +495,7 @@ DWORD RunJournal::Begin(const std::wstring& path, std::unique_ptr<RunJournal>* j
   }
   held.Release();
   if (DWORD error = AppendOnlyFile::CreateNew(path, &made->file_)) return abandon(error, false);
-  std::lock_guard<std::mutex> lock(made->mutex_);
+  std::lock_guard<SlimMutex> lock(made->mutex_);
   if (DWORD error = made->file_.Append(std::string(kHeader) + "\r\n")) return abandon(error, true);
   // The journal's folder is taken back with the run when the run made it.
   if (madeFolder)
@@ -450,7 +505,7 @@ DWORD RunJournal::Begin(const std::wstring& path, std::unique_ptr<RunJournal>* j
 }
 
 void RunJournal::BeginStep() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   flushPending_ = true;
 }
 
@@ -469,12 +524,12 @@ DWORD RunJournal::Append(const std::vector<std::wstring>& fields) {
 }
 
 DWORD RunJournal::WillCreateFolder(const std::wstring& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   return Append({kCreatedFolder, path});
 }
 
 DWORD RunJournal::WillCreateFile(const std::wstring& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   // Where the run moved a file aside, putting it back replaces whatever the run made there; a
   // record of the new file would delete the one put back when a rollback is repeated.
   if (movedAside_.count(Upper(path))) return 0;
@@ -511,45 +566,69 @@ DWORD RunJournal::BackupFolderFor(const std::wstring& root, BackupFolder** backu
   return 0;
 }
 
+DWORD RunJournal::NextBackupPart(BackupFolder* backup, size_t* part) {
+  if (backup->parts.empty() || backup->inLastPart >= kBackupsPerPart) {
+    const std::wstring name = std::to_wstring(backup->parts.size() + 1);
+    // Inside the protected folder, with its protection; removed, when empty, with it.
+    if (DWORD error = Append({kBackups, backup->folder.PathOf(name)})) return error;
+    HeldFolder made;
+    if (DWORD error = backup->folder.CreateNewFolder(name, nullptr, &made)) return error;
+    backup->parts.push_back(std::move(made));
+    backup->inLastPart = 0;
+  }
+  ++backup->inLastPart;
+  *part = backup->parts.size() - 1;
+  return 0;
+}
+
 DWORD RunJournal::MoveAside(const HeldFolder& folder, const std::wstring& name) {
   const std::wstring original = folder.PathOf(name);
-  BackupFolder* backup = nullptr;
-  std::wstring backupName;
+  BackupPlace place;
+  HeldFolder target;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (DWORD error = BackupFolderFor(VolumeRootOf(original), &backup)) return error;
-    backupName = std::to_wstring(++backupCount_);
+    std::lock_guard<SlimMutex> lock(mutex_);
+    if (DWORD error = BackupFolderFor(VolumeRootOf(original), &place.backup)) return error;
+    if (DWORD error = NextBackupPart(place.backup, &place.part)) return error;
+    target = place.backup->parts[place.part];
+    place.number = ++backupCount_;
+    place.name = std::to_wstring(place.number);
     // Noted before the move: a record whose backup never came to be is passed over.
-    if (DWORD error = Append({kMoved, original, backup->folder.PathOf(backupName)})) return error;
+    if (DWORD error = Append({kMoved, original, target.PathOf(place.name)})) return error;
   }
-  const DWORD error = folder.MoveEntry(name, backup->folder, backupName, false);
+  UniqueFileHandle moved;
+  const DWORD error = folder.MoveEntry(name, target, place.name, false, &moved);
   // Only a backup that came to be stands for the entry: where the move failed, a file made in its
   // place is the run's own and is noted as made.
   if (!error) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    movedAside_[Upper(original)] = {backup, backupName};
+    std::lock_guard<SlimMutex> lock(mutex_);
+    if (asideHandles_.size() < place.number) asideHandles_.resize(place.number);
+    asideHandles_[place.number - 1] = std::move(moved);
+    movedAside_[Upper(original)] = std::move(place);
   }
   return error;
 }
 
 DWORD RunJournal::WillRename(const HeldFolder& folder, const std::wstring& name,
                              const std::wstring& newName) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   return Append({kRenamed, folder.Path(), name, newName});
 }
 
 DWORD RunJournal::MoveBack(const HeldFolder& folder, const std::wstring& name) {
-  BackupFolder* backup = nullptr;
+  HeldFolder source;
   std::wstring backupName;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimMutex> lock(mutex_);
     const auto moved = movedAside_.find(Upper(folder.PathOf(name)));
     if (moved == movedAside_.end()) return ERROR_FILE_NOT_FOUND;
-    backup = moved->second.first;
-    backupName = moved->second.second;
+    source = moved->second.backup->parts[moved->second.part];
+    backupName = moved->second.name;
+    // Back in its place, it is no backup the commit may delete.
+    if (moved->second.number <= asideHandles_.size())
+      asideHandles_[moved->second.number - 1].reset();
   }
   // Its record stays: a rollback passes over a backup that is not there any more.
-  return backup->folder.MoveEntry(backupName, folder, name, false);
+  return source.MoveEntry(backupName, folder, name, false);
 }
 
 DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
@@ -560,7 +639,7 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
   const std::wstring storedKey = user ? userHive_ + L"\\" + keyPath : keyPath;
   const std::wstring identity =
       Upper(hive + L"|" + ViewText(view) + L"|" + storedKey + L"|" + valueName);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   if (recorded_.count(identity)) return 0;
   const std::wstring keyIdentity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey);
   for (const std::wstring& created : createdKeys_)
@@ -596,7 +675,7 @@ DWORD RunJournal::RecordRegistryTree(HKEY root, const std::wstring& keyPath, Reg
   const std::wstring hive = user ? L"HKU" : L"HKLM";
   const std::wstring storedKey = user ? userHive_ + L"\\" + keyPath : keyPath;
   const std::wstring identity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey + L"|\\tree");
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   if (recorded_.count(identity)) return 0;
   std::vector<RegistryTreeEntry> entries;
   const LONG read = ReadTree(root, keyPath, view, &entries);
@@ -616,26 +695,41 @@ DWORD RunJournal::RecordRegistryTree(HKEY root, const std::wstring& keyPath, Reg
 }
 
 void RunJournal::ReleaseBackupFolders() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (std::unique_ptr<BackupFolder>& backup : backups_) backup->folder.Release();
+  std::lock_guard<SlimMutex> lock(mutex_);
+  asideHandles_.clear();
+  for (std::unique_ptr<BackupFolder>& backup : backups_) {
+    for (HeldFolder& part : backup->parts) part.Release();
+    backup->folder.Release();
+  }
   failed_ = ERROR_INVALID_HANDLE;  // nothing more is recorded
 }
 
 DWORD RunJournal::Commit() {
+  std::vector<UniqueFileHandle> moved;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimMutex> lock(mutex_);
     flushPending_ = true;
     commitTried_ = true;
     if (DWORD error = Append({kCommit})) return error;
+    moved = std::move(asideHandles_);
+    asideHandles_.clear();
   }
   // With the mark on the disk the run is kept, whatever follows: a journal that cannot be read
-  // back or deleted now is finished by the next start.
+  // back or deleted now is finished by the next start. Each backup goes through the handle that
+  // moved it; what one of them cannot delete (a read-only file, whose attributes may be another
+  // name's too, or a folder) goes by its name with the rest of the backups.
+  std::vector<char> deleted(moved.size());
+  ForEachOnWorkers(static_cast<int>(moved.size()), BackupDeleters(), [&](int i) {
+    if (moved[i]) deleted[i] = DeleteOpenEntry(&moved[i]) == 0;
+  });
+  moved.clear();
+  const std::vector<bool> gone(deleted.begin(), deleted.end());
   ReleaseBackupFolders();
-  RollbackOutcome finished = FinishJournal(path_, file_);
+  RollbackOutcome finished = FinishJournal(path_, file_, CommitMark::Counts, gone);
   // What could not be cleaned away is tried once more (another program, a scanner say, may have
   // held a file just then); what is gone already is done.
   if (!finished.Complete() || !finished.leftForNextStart.empty())
-    finished = FinishJournal(path_, file_);
+    finished = FinishJournal(path_, file_, CommitMark::Counts, gone);
   leftForNextStart_ = std::move(finished.leftForNextStart);
   leftForNextStart_.insert(leftForNextStart_.end(), finished.notRestored.begin(),
                            finished.notRestored.end());
@@ -644,7 +738,7 @@ DWORD RunJournal::Commit() {
 
 RollbackOutcome RunJournal::RollBack() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SlimMutex> lock(mutex_);
     // A commit mark that failed on its way to the disk may be there all the same: the mark that
     // the run goes back is noted after it, so that a recovery goes on taking it back.
     if (commitTried_)
@@ -657,7 +751,7 @@ RollbackOutcome RunJournal::RollBack() {
 }
 
 std::vector<std::wstring> RunJournal::BackupFoldersForTesting() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SlimMutex> lock(mutex_);
   std::vector<std::wstring> paths;
   for (const std::unique_ptr<BackupFolder>& backup : backups_)
     paths.push_back(backup->folder.Path());

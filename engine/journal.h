@@ -23,6 +23,7 @@
 
 #include "platform/append_file.h"
 #include "platform/change_recorder.h"
+#include "platform/exclusive_lock.h"
 #include "platform/held_folder.h"
 #include "platform/registry.h"
 
@@ -91,9 +92,21 @@ class RunJournal : public IChangeRecorder {
   std::vector<std::wstring> BackupFoldersForTesting() const;
 
  private:
+  // The backups of one volume: in parts of a bounded number of entries each, as a folder that
+  // holds many entries makes every new name in it slow to check (Wine reads the whole folder).
   struct BackupFolder {
     std::wstring root;  // the volume's root as the paths name it, upper case
     HeldFolder folder;
+    std::vector<HeldFolder> parts;
+    unsigned inLastPart = 0;  // entries moved into the last part
+  };
+  // Where an entry was moved aside: the part of a backup folder and the name there, the
+  // backup's number in the run.
+  struct BackupPlace {
+    BackupFolder* backup = nullptr;
+    size_t part = 0;
+    unsigned number = 0;
+    std::wstring name;
   };
 
   explicit RunJournal(std::wstring path);
@@ -101,19 +114,25 @@ class RunJournal : public IChangeRecorder {
   DWORD Append(const std::vector<std::wstring>& fields);
   // The backup folder on the volume of |folder|'s root, made when missing. Called under the lock.
   DWORD BackupFolderFor(const std::wstring& root, BackupFolder** backup);
+  // The part of |backup| that the next entry goes into, made when the last one is full. Called
+  // under the lock.
+  DWORD NextBackupPart(BackupFolder* backup, size_t* part);
   // Ends the run's own hold on the backup folders, so that they can be removed.
   void ReleaseBackupFolders();
 
   std::wstring path_;
-  mutable std::mutex mutex_;
+  mutable SlimMutex mutex_;
   AppendOnlyFile file_;
   DWORD failed_ = 0;  // the first error writing the journal; nothing is changed after it
   bool flushPending_ = false;
   bool commitTried_ = false;  // a commit mark was written, perhaps only in part
   unsigned backupCount_ = 0;
   std::vector<std::unique_ptr<BackupFolder>> backups_;
-  // The paths moved aside (upper case), with the backup folder and name of the latest move.
-  std::map<std::wstring, std::pair<BackupFolder*, std::wstring>> movedAside_;
+  // The paths moved aside (upper case), with the place of the latest move.
+  std::map<std::wstring, BackupPlace> movedAside_;
+  // The handles that moved entries aside, by their backup's number less one: the commit deletes
+  // each backup through its handle, without a look-up of its name. An entry moved back has none.
+  std::vector<UniqueFileHandle> asideHandles_;
   std::set<std::wstring> recorded_;        // registry values and trees, upper case
   std::vector<std::wstring> createdKeys_;  // upper case, with their hive
   std::wstring userHive_;                  // "HKU\<SID>" of the current user

@@ -7,6 +7,20 @@
 
 namespace lumivane {
 
+// Windows' slim lock in the form that the standard library's lock holders take (std::lock_guard).
+class SlimMutex {
+ public:
+  SlimMutex() = default;
+  SlimMutex(const SlimMutex&) = delete;
+  SlimMutex& operator=(const SlimMutex&) = delete;
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  bool try_lock() { return TryAcquireSRWLockExclusive(&lock_) != 0; }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
 // Holds the exclusive lock of |lock| for its lifetime; it can let go for a while.
 class ExclusiveLock {
  public:

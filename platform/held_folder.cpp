@@ -641,7 +641,9 @@ DWORD HeldFolder::SetFolderSecurity(const std::wstring& name, const wchar_t* sec
 }
 
 DWORD HeldFolder::MoveEntry(const std::wstring& name, const HeldFolder& target,
-                            const std::wstring& newName, bool replace) const {
+                            const std::wstring& newName, bool replace,
+                            UniqueFileHandle* moved) const {
+  if (moved) moved->reset();
   if (!node_ || !target.node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name) || !IsPlainName(newName)) return ERROR_INVALID_NAME;
   UniqueFileHandle entry;
@@ -649,7 +651,9 @@ DWORD HeldFolder::MoveEntry(const std::wstring& name, const HeldFolder& target,
                                  FILE_OPEN, 0, nullptr, &entry))
     return error;
   // The new name is given relative to the target's handle: the way there is the held one.
-  return target.RenameInto(entry.get(), newName, replace);
+  if (DWORD error = target.RenameInto(entry.get(), newName, replace)) return error;
+  if (moved) *moved = std::move(entry);
+  return 0;
 }
 
 DWORD HeldFolder::RemoveFolder(const std::wstring& name) const {
@@ -773,6 +777,21 @@ DWORD DeleteOpenFile(UniqueFileHandle* file) {
     (void)SetAttributes(file->get(), basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
   const DWORD error = MarkForDeletion(file->get());
   file->reset();
+  return error;
+}
+
+DWORD DeleteOpenEntry(UniqueFileHandle* entry) {
+  // The question also makes Wine's client keep the descriptor, so that the entry's space is freed
+  // on this thread when it closes, not in the single server process (see DeletePlainFile).
+  FILE_BASIC_INFO basic;
+  DWORD error = 0;
+  if (!sys::GetFileInformationByHandleEx(entry->get(), FileBasicInfo, &basic, sizeof basic))
+    error = GetLastError();
+  else if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)
+    error = ERROR_ACCESS_DENIED;
+  else
+    error = MarkForDeletion(entry->get());
+  entry->reset();
   return error;
 }
 

@@ -131,9 +131,12 @@ class HeldFolder {
   // Renames the entry |name| (a link in its place as the link itself) to |newName| in |target|,
   // a held folder on the same volume; with |replace| an existing file of that name is replaced,
   // otherwise ERROR_ALREADY_EXISTS. Returns 0, ERROR_FILE_NOT_FOUND, ERROR_NOT_SAME_DEVICE or
-  // another Windows error (ERROR_SHARING_VIOLATION while another program holds the file).
+  // another Windows error (ERROR_SHARING_VIOLATION while another program holds the file). With
+  // |moved|, the entry's handle (open for deletion, shared with everybody) stays open there,
+  // leading to the entry in its new place.
   [[nodiscard]] DWORD MoveEntry(const std::wstring& name, const HeldFolder& target,
-                                const std::wstring& newName, bool replace) const;
+                                const std::wstring& newName, bool replace,
+                                UniqueFileHandle* moved = nullptr) const;
   // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
   // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
   [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;
@@ -199,6 +202,10 @@ bool IsAdministratorsOnlySecurity(PSECURITY_DESCRIPTOR security, HeldKind kind);
 // Deletes the file behind |file|, which was opened with delete access, and closes it. Returns 0
 // or the Windows error; the handle is closed in either case.
 DWORD DeleteOpenFile(UniqueFileHandle* file);
+// Deletes the entry behind |entry|, which was opened with delete access, and closes it, its
+// attributes left as they are (they may be other names' too): a read-only file stays, with
+// ERROR_ACCESS_DENIED. Returns 0 or the Windows error; the handle is closed in either case.
+DWORD DeleteOpenEntry(UniqueFileHandle* entry);
 
 // Wine makes no links at all (no junctions, no symbolic links), so tests stand in for them:
 // every entry whose full path |isLink| accepts counts as a reparse point wherever the layer looks

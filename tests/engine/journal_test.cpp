@@ -135,8 +135,10 @@ TEST_F(Journal, MovesAsideByRenameIntoAProtectedFolderOfTheRun) {
   EXPECT_FALSE(PathExists(folder / L"files\\replaced.dll"));
   const std::vector<std::wstring> backups = journal->BackupFoldersForTesting();
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(ReadTestFile(backups[0] + L"\\1"), "replaced before");
   EXPECT_EQ(journal->MoveAside(files, L"none.txt"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // The run holds its backups as long as it lasts.
+  journal.reset();
+  EXPECT_EQ(ReadTestFile(backups[0] + L"\\1\\1"), "replaced before");
 }
 
 TEST_F(Journal, RollbackUndoesEverythingLatestFirstAndLeavesNothingOfItself) {
