@@ -266,8 +266,7 @@ Footprint TakeFootprint(const Places& places) {
         AddKeyTree({HKEY_LOCAL_MACHINE, view, L"Software\\Classes\\" + name}, &footprint);
     AddKeyTree({HKEY_LOCAL_MACHINE, view, L"Software\\Adobe"}, &footprint);
   }
-  // The installation record; the tests that run beside this one keep keys of their own below the
-  // product's.
+  // The installation record.
   AddKeyTree({HKEY_CURRENT_USER, 0, Product().installationKey}, &footprint);
   AddValue({HKEY_LOCAL_MACHINE, 0, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager"},
            L"PendingFileRenameOperations", &footprint);
@@ -740,7 +739,7 @@ class Sweep {
   void CheckTemporaryFolders(std::vector<Violation>* violations) {
     const std::wstring report = Lower(QuietRunReportPath());
     for (const std::wstring& entry : TemporaryEntries()) {
-      // The scratch folders of the tests that run beside this one.
+      // The sweep's own scratch folders (the seeded Photoshop installations among them).
       if (temporaryBefore_.count(entry) || Lower(entry) == report ||
           Lower(entry).find(L"\\lumivane-test-") != std::wstring::npos)
         continue;
