@@ -171,18 +171,28 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
 
 StepResult RemoveCachedManifests(InstallContext& context) {
   const ProductIdentity& product = Product();
-  const std::wstring userAppData = HostUserAppData();
+  const std::wstring userAppData = NormalizePath(HostUserAppData());
+  if (userAppData.size() < kShortestAppDataFolderPath)
+    return FolderNotLookedUp(context, kUserAppDataSource);
+  // The user's own product folder, when one is set; a value that cannot be read is no absence.
+  StepFailures failures(context);
+  std::wstring userFolder;
+  if (const LONG read = ReadString(HKEY_CURRENT_USER, product.productKey, kUserFolderValue,
+                                   RegistryView::Default, &userFolder);
+      read) {
+    if (read != ERROR_FILE_NOT_FOUND)
+      (void)failures.NoteValue(read, HKEY_CURRENT_USER, product.productKey, kUserFolderValue);
+    userFolder.clear();
+  }
+  userFolder = NormalizePath(userFolder);
   for (const std::wstring& name : Split(kApplicationList, L";")) {
-    if (NormalizePath(userAppData).size() >= kShortestAppDataFolderPath)
-      DeleteManifestsBelow(PathParts(userAppData).Append(product.company).Append(name).Join(),
-                           context.Journal());
-    const std::wstring userFolder = NormalizePath(
-        ReadString(HKEY_CURRENT_USER, product.productKey, kUserFolderValue, RegistryView::Default));
+    DeleteManifestsBelow(PathParts(userAppData).Append(product.company).Append(name).Join(),
+                         context.Journal());
     if (!userFolder.empty())
       DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join(),
                            context.Journal());
   }
-  return {};
+  return failures.Result();
 }
 
 bool IsFolderToSearch(const HeldEntry& entry) {

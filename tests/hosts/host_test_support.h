@@ -85,7 +85,9 @@ class HostStepsJob : public lumivane::InstallJob {
   DWORD WriteExternalEditorList(lumivane::IInstallProgressEventSink* sink) {
     return RunStep(lumivane::WriteExternalEditorList, sink);
   }
-  void RemoveCachedManifests() { (void)RunStep(lumivane::RemoveCachedManifests, nullptr); }
+  DWORD RemoveCachedManifests(lumivane::IInstallProgressEventSink* sink = nullptr) {
+    return RunStep(lumivane::RemoveCachedManifests, sink);
+  }
   void AppendExternalEditorLine(lumivane::IQuarnelHost* host) {
     lumivane::InstallContext context(*this, nullptr);
     lumivane::AppendExternalEditorLine(context, host);
