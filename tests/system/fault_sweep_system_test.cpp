@@ -297,7 +297,7 @@ std::wstring Describe(const Entry& entry) {
 }
 
 // Shell links hold the times of their target, and a first installation makes a new machine
-// identifier: of those only the size is compared.
+// identifier: of those only the size is compared; the installation log's lines in any order.
 bool SameContent(const Entry& expected, const Entry& actual) {
   if (expected.type != actual.type) return false;
   const std::wstring path = Lower(expected.path);
@@ -308,6 +308,15 @@ bool SameContent(const Entry& expected, const Entry& actual) {
   if (expected.kind == Entry::Kind::File &&
       (endsWith(L".lnk") || endsWith(L"\\entityresolver.guid")))
     return expected.data.size() == actual.data.size();
+  // The installation log names a set of files: in which order says nothing.
+  if (expected.kind == Entry::Kind::File && path == Lower(InstallationLogPath())) {
+    const auto lines = [](const std::string& text) {
+      std::vector<std::string> sorted = Split(text, "\r\n");
+      std::sort(sorted.begin(), sorted.end());
+      return sorted;
+    };
+    return lines(expected.data) == lines(actual.data);
+  }
   return expected.data == actual.data;
 }
 
