@@ -119,6 +119,21 @@ TEST(QuietRunReport, ExplainsTheExitCode) {
   }
 }
 
+TEST(QuietRunReport, NamesWhatAKeptRunLeftForTheNextStartWithoutAnError) {
+  const std::wstring journal =
+      L"C:\\Program Files\\Lumivane Software\\Lumivane X4 Installer.journal (Access is denied.)";
+  QuietRunReport report;
+  report.NoteLeftForNextStart({journal});
+  report.Finish(0);
+  const std::vector<std::wstring> lines = Lines(report.Text());
+  const std::vector<std::wstring> expected = {
+      L"Left of the finished run until the next start of the installer or the uninstaller "
+      L"deletes it: 1",
+      L"  " + journal, L"Exit code: 0 (the installation succeeded)", L"Errors: 0"};
+  for (const std::wstring& line : expected)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << report.Text();
+}
+
 TEST(QuietRunReport, SaysWhereAnInstallationStoppedThatMissedItsLastStep) {
   const std::wstring line = L"The installation ended before its last step, at: ZIP_FILE_REDIST";
   const struct {
