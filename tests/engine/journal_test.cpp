@@ -299,9 +299,12 @@ TEST_F(Journal, ACommitThatCannotCleanUpKeepsTheRunAndTheNextStartFinishesIt) {
       EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced by the run");
       EXPECT_FALSE(PathExists(folder / L"files\\deleted.f1s"));
       EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"new");
-      if (!persistent) EXPECT_TRUE(left.empty()) << left[0];
+      // A single failure is tried again; what stays is the journal (and its backups).
       EXPECT_EQ(left.empty(), !PathExists(journalPath));
-      if (!left.empty()) EXPECT_EQ(left[0].rfind(journalPath, 0), 0u) << left[0];
+      if (!left.empty()) {
+        EXPECT_TRUE(persistent) << left[0];
+        EXPECT_EQ(left[0].rfind(journalPath, 0), 0u) << left[0];
+      }
       const RollbackOutcome next = RecoverInterruptedRun(journalPath);
       EXPECT_FALSE(next.rolledBack);
       EXPECT_TRUE(next.Complete());
