@@ -79,8 +79,15 @@ MemberOutcome MemberWriter::Write(int index, DestinationFolder& destination,
     if (placement.asideError || placement.createError) outcome.result = ZipResult::CannotCreateFile;
   }
   // A member that did not arrive whole, or could not take its place, leaves no file behind, and
-  // what stood there stays or comes back.
-  if (outcome.result != ZipResult::Success) (void)destination.Discard(&file);
+  // what stood there stays or comes back; a file that stays all the same is told of.
+  if (outcome.result != ZipResult::Success) {
+    DWORD deleteError = 0;
+    (void)destination.Discard(&file, &deleteError);
+    if (deleteError) {
+      outcome.leftFile = file.folder.PathOf(file.madeAs);
+      outcome.leftError = deleteError;
+    }
+  }
   return outcome;
 }
 

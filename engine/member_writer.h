@@ -24,6 +24,9 @@ struct MemberOutcome {
   DWORD deleteError = 0;
   DWORD createError = 0;
   std::wstring fault{};
+  // A file of a member that failed, which could not be deleted again: its path and the error.
+  std::wstring leftFile{};
+  DWORD leftError = 0;
 };
 
 // Writes members of one archive. A writer has its own reader of the archive: one writer per

@@ -206,6 +206,9 @@ StepResult InstallJob::ExtractZipResource(const std::wstring& resourceName,
       if (outcome.createError == kRefusedLinkError)
         errorText_ += L" (" + std::wstring(kRefusedLinkText) + L")";
       if (!outcome.fault.empty()) errorText_ += L" (" + outcome.fault + L")";
+      if (outcome.leftError)
+        errorText_ += L" (left behind, error deleting it: " + outcome.leftFile + L": " +
+                      SystemErrorText(outcome.leftError) + L")";
       raise(ProgressEvent::Error);
     }
     if (sink) raise(ProgressEvent::MemberDone);

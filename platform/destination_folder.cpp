@@ -214,6 +214,7 @@ Placement DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD a
   file->handle.reset();
   file->temporary = false;
   file->replacing = false;
+  file->madeAs.clear();
   Placement made;
   made.createError =
       HeldParentOf(relative, FolderCreation::CreateMissing, &file->folder, &file->name);
@@ -224,6 +225,7 @@ Placement DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD a
       if (made.createError) return made;
     }
     made.createError = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
+    if (!made.createError) file->madeAs = file->name;
     // Whatever took the name meanwhile is replaced as a taken name is.
     if (!IsAlreadyThere(made.createError)) return made;
   }
@@ -238,6 +240,7 @@ Placement DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD a
     if (made.asideError) return made;
     made.createError = file->folder.CreateNewFile(file->name, attributes, 0, &file->handle);
     if (!made.createError) {
+      file->madeAs = file->name;
       file->replacing = moved;
       return made;
     }
@@ -258,6 +261,7 @@ Placement DestinationFolder::CreateNewFile(const std::wstring& relative, DWORD a
       }
     }
     made.createError = file->folder.CreateNewFile(temporary, attributes, 0, &file->handle);
+    if (!made.createError) file->madeAs = temporary;
   }
   file->temporary = made.createError == 0;
   return made;
@@ -270,8 +274,9 @@ Placement DestinationFolder::PutInPlace(NewFile* file) {
   return placement;
 }
 
-DWORD DestinationFolder::Discard(NewFile* file) {
-  (void)DeleteOpenFile(&file->handle);
+DWORD DestinationFolder::Discard(NewFile* file, DWORD* deleteError) {
+  const DWORD deleted = DeleteOpenFile(&file->handle);
+  if (deleteError) *deleteError = deleted;
   if (!file->replacing) return 0;
   file->replacing = false;
   return recorder_->MoveBack(file->folder, file->name);

@@ -32,6 +32,7 @@ struct NewFile {
   std::wstring name;        // the entry it is made for
   bool temporary = false;   // made under a temporary name, to be put in place
   bool replacing = false;   // made where the entry that stood there went into the backups
+  std::wstring madeAs;      // the name it was made under: |name| or the temporary one
 };
 
 // What making a new file, or putting it in the place of an existing entry, gave: the Windows error
@@ -103,8 +104,9 @@ class DestinationFolder {
   [[nodiscard]] Placement PutInPlace(NewFile* file);
   // Deletes the new file |file|, which did not arrive whole or could not take its place, and puts
   // back the entry that it was to replace. Returns 0, or the Windows error of putting it back (it
-  // then stays in the backups, from where a rollback restores it).
-  DWORD Discard(NewFile* file);
+  // then stays in the backups, from where a rollback restores it). |deleteError| (when given)
+  // gets the error of deleting the new file, which then stays as |file|'s madeAs.
+  DWORD Discard(NewFile* file, DWORD* deleteError = nullptr);
 
  private:
   // The held folder |relative| (a folder path, "" for the destination itself), opened or made.
