@@ -15,6 +15,7 @@
 #include "engine/journal.h"
 #include "platform/fault_seam.h"
 #include "platform/file_system.h"
+#include "tests/support/error_recorder.h"
 #include "tests/support/test_folders.h"
 
 using namespace lumivane;
@@ -61,15 +62,7 @@ TEST(ExtractionRollback, WhatAPersistentFaultLeavesIsNamedAndTheNextStartTakesIt
                               FailureRule::EndsChain, StopRule::GoesOn}});
     job.SetRollbackRule(RollbackRule::UnfinishedRunOrError, journal);
     job.SetLogWriterForTesting([] {});
-    struct ErrorSink final : IInstallProgressEventSink {
-      explicit ErrorSink(const InstallJob& job) : job(job) {}
-      void OnProgress(ProgressEvent event) override {
-        if (event == ProgressEvent::Error)
-          named.push_back(Lower(job.CurrentText() + L" " + job.ErrorText()));
-      }
-      const InstallJob& job;
-      std::vector<std::wstring> named;
-    } sink(job);
+    ErrorRecorder sink(job);
     SetFaultPlanForTesting({call, true, ERROR_ACCESS_DENIED});
     job.Run(&sink);
     const bool failed = FailedCalls() > 0;
@@ -92,17 +85,20 @@ TEST(ExtractionRollback, WhatAPersistentFaultLeavesIsNamedAndTheNextStartTakesIt
     }
     // What differs now is named by an Error, as its item or in its text; where even the journal
     // could not be read back, the journal is named as what the next start finishes.
+    std::vector<std::wstring> named;
+    for (const ErrorRecorder::Error& error : sink.errors)
+      named.push_back(Lower(error.item + L" " + error.text));
     const bool journalNamed =
-        std::any_of(sink.named.begin(), sink.named.end(),
+        std::any_of(named.begin(), named.end(),
                     [&](const std::wstring& item) { return item.rfind(Lower(journal), 0) == 0; });
     const auto now = FolderContents(folder.Path());
     for (const auto& [relative, bytes] : now) {
       const auto earlier = before.find(relative);
       if (earlier != before.end() && earlier->second == bytes) continue;
       const std::wstring path = folder / relative;
-      const bool isNamed = std::any_of(
-          sink.named.begin(), sink.named.end(),
-          [&](const std::wstring& item) { return item.find(Lower(path)) != std::wstring::npos; });
+      const bool isNamed = std::any_of(named.begin(), named.end(), [&](const std::wstring& item) {
+        return item.find(Lower(path)) != std::wstring::npos;
+      });
       EXPECT_TRUE(isNamed || journalNamed) << testing::PrintToString(path);
     }
     EXPECT_TRUE(RecoverInterruptedRun(journal).Complete());

@@ -12,6 +12,7 @@
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/support/error_recorder.h"
 #include "tests/support/test_folders.h"
 
 using namespace lumivane;
@@ -149,21 +150,14 @@ TEST(HostDiscoveryStep, ReportsEachFailureWithItsKeyOrFolder) {
   for (const HostDiscoveryFailure& failure : failures) hosts->AddFailure(failure);
   InstallModel model(std::move(hosts));
   HostStepsJob job(&model);
-  struct ErrorSink final : IInstallProgressEventSink {
-    explicit ErrorSink(const InstallJob& job) : job(job) {}
-    void OnProgress(ProgressEvent event) override {
-      if (event == ProgressEvent::Error) errors.emplace_back(job.CurrentText(), job.ErrorText());
-    }
-    const InstallJob& job;
-    std::vector<std::pair<std::wstring, std::wstring>> errors;
-  } sink(job);
+  ErrorRecorder sink(job);
   InstallContext context(job, &sink);
 
   EXPECT_EQ(ReportHostDiscoveryFailures(context).Code(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   ASSERT_EQ(sink.errors.size(), 2u);
   for (size_t i = 0; i < failures.size(); ++i) {
-    EXPECT_EQ(sink.errors[i].first, failures[i].item);
-    EXPECT_EQ(sink.errors[i].second, SystemMessage(failures[i].error));
+    EXPECT_EQ(sink.errors[i].item, failures[i].item);
+    EXPECT_EQ(sink.errors[i].text, SystemMessage(failures[i].error));
   }
 
   InstallModel withoutFailures(std::make_unique<DiscoveredHosts>());

@@ -22,6 +22,7 @@
 #include "tests/integration/directory_junction.h"
 #include "tests/integration/redirected_temp_folder.h"
 #include "tests/integration/runtime_step_job.h"
+#include "tests/support/error_recorder.h"
 #include "tests/support/folder_security.h"
 #include "tests/support/test_folders.h"
 
@@ -267,26 +268,19 @@ TEST_F(RuntimeStepTest, AFailingCallIsReportedWithItsFileAndTheRollbackLeavesNoR
                                 FailureRule::ReportedAndEndsChain, StopRule::GoesOn}});
       job.SetRollbackRule(RollbackRule::UnfinishedRunOrError, journal);
       job.SetLogWriterForTesting([] {});
-      struct ErrorSink final : IInstallProgressEventSink {
-        explicit ErrorSink(const InstallJob& job) : job(job) {}
-        void OnProgress(ProgressEvent event) override {
-          // An archive member is named below the folder that its error text names.
-          if (event == ProgressEvent::Error)
-            items.push_back(job.CurrentText() + L"\n" + job.ErrorText());
-        }
-        const InstallJob& job;
-        std::vector<std::wstring> items;
-      } sink(job);
+      ErrorRecorder sink(job);
       SetFaultPlanForTesting({call, persistent, ERROR_ACCESS_DENIED});
       job.Run(&sink);
       const bool failed = FailedCalls() > 0;
       ClearFaultPlanForTesting();
       SCOPED_TRACE(testing::Message() << "call " << call << (persistent ? " on" : ""));
       if (!job.Succeeded()) {
-        ASSERT_FALSE(sink.items.empty());
+        ASSERT_FALSE(sink.errors.empty());
       }
-      for (const std::wstring& item : sink.items)
-        EXPECT_NE(item.find(L'\\'), std::wstring::npos) << testing::PrintToString(item);
+      // An archive member is named below the folder that its error text names.
+      for (const ErrorRecorder::Error& error : sink.errors)
+        EXPECT_NE((error.item + error.text).find(L'\\'), std::wstring::npos)
+            << testing::PrintToString(error.item);
       EXPECT_TRUE(RecoverInterruptedRun(journal).Complete());
       EXPECT_TRUE(temp_.RunFolders().empty());
       EXPECT_TRUE(PendingBelow(temp_.Path()).empty());
