@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/path_parts.h"
@@ -239,43 +241,43 @@ TEST_F(ServerPathsTest, RecordedKeysGoWithEverythingBelowThemAndSoDoesTheRecord)
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kRecordParent + L"\\shortcuts", 0));
 }
 
-TEST_F(ServerPathsTest, TheRecordsUnnamedValueNamesNoKey) {
-  Record(L"");
-  Record(L"Beta");
+// What the record names decides what goes: only the product keys the installer writes.
+struct RecordCase {
+  const char* name;
+  std::vector<std::wstring> records;  // the names in the record
+  std::vector<std::wstring> gone;     // the product keys that go
+};
 
-  RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
+class ServerPathRecords : public ServerPathsTest, public testing::WithParamInterface<RecordCase> {};
 
-  EXPECT_FALSE(ProductKeyExists(L"Beta"));
-  EXPECT_TRUE(ProductKeyExists(L"Alpha"));
-  EXPECT_TRUE(ProductKeyExists(L"Gamma"));
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRecord, 0));
-}
-
-TEST_F(ServerPathsTest, ANameTheInstallerDoesNotWriteGoesAsARecordAndLeavesItsKey) {
+TEST_P(ServerPathRecords, OnlyTheInstallersRecordedKeysGoAndTheRecordWithThem) {
+  // Another product of the maker, with a key the installer never writes.
   ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, kProductKeys + L"\\Ostrel 3", L"ServerPath",
                         L"C:\\o.exe", RegistryView::Bits64),
             0);
-  Record(L"Ostrel 3");
-  Record(L"Beta");
-  Record(L"Gamma\\..\\Alpha");
+  for (const std::wstring& name : GetParam().records) Record(name);
 
   RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
 
-  EXPECT_TRUE(ProductKeyExists(L"Ostrel 3"));
-  EXPECT_TRUE(ProductKeyExists(L"Alpha"));
-  EXPECT_FALSE(ProductKeyExists(L"Beta"));
-  EXPECT_TRUE(ProductKeyExists(L"Gamma"));
+  for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma", L"Ostrel 3"}) {
+    const std::vector<std::wstring>& gone = GetParam().gone;
+    EXPECT_EQ(ProductKeyExists(name), std::find(gone.begin(), gone.end(), name) == gone.end())
+        << ToUtf8(name);
+  }
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRecord, 0));
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Records, ServerPathRecords,
+    testing::Values(RecordCase{"an_unnamed_value_names_no_key", {L"", L"Beta"}, {L"Beta"}},
+                    RecordCase{"a_name_the_installer_does_not_write_keeps_its_key",
+                               {L"Ostrel 3", L"Beta", L"Gamma\\..\\Alpha"},
+                               {L"Beta"}},
+                    RecordCase{"without_a_record_nothing_goes", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InstallerProductKeyNames, AreTheApplicationsOfTheProgramFilesArchive) {
   EXPECT_EQ(InstallerProductKeyNames(), std::vector<std::wstring>{L"Lumivane X4"});
-}
-
-TEST_F(ServerPathsTest, WithoutARecordNothingGoes) {
-  RemoveServerPaths(kRecordParent, kProductKeys, kWrittenNames);
-
-  for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma"}) EXPECT_TRUE(ProductKeyExists(name));
 }
 
 }  // namespace
