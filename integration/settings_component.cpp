@@ -21,17 +21,21 @@ const wchar_t kSettingsProgId[] = L"Quarnel.SettingDocument.1";
 
 }  // namespace
 
-std::wstring SettingsComponentFolder() {
-  return PathParts(ProgramFiles64()).Append(Product().company).Append(kComponentName).Join();
+std::wstring SettingsComponentFolder() { return SettingsComponentFolderIn(ProgramFiles64()); }
+
+std::wstring SettingsComponentFolderIn(const std::wstring& programFiles) {
+  return PathParts(programFiles).Append(Product().company).Append(kComponentName).Join();
 }
 
 StepResult RegisterSettingsComponent(InstallContext& context) {
   StepFailures failures(context);
-  const std::wstring folder = SettingsComponentFolder();
-  if (ProgramFiles64().size() < kShortestFolderPath || folder.size() <= kShortestFolderPath) {
+  // Looked up once: a second look that fails would leave a path below no folder at all.
+  const std::wstring programFiles = ProgramFiles64();
+  if (programFiles.size() < kShortestFolderPath) {
     (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
     return failures.Result();
   }
+  const std::wstring folder = SettingsComponentFolderIn(programFiles);
   // Noted first, so that a rollback gives back the earlier component and ".f1s" program.
   for (const std::wstring& product : ProductList())
     if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE, kSharedComponentsKey, product,

@@ -12,6 +12,8 @@ class InstallContext;
 
 // The component's folder below the 64-bit Program Files folder, without a trailing backslash.
 std::wstring SettingsComponentFolder();
+// The same below the Program Files folder |programFiles|.
+std::wstring SettingsComponentFolderIn(const std::wstring& programFiles);
 
 // The installation step: the component's record for every product, the ".f1s" association and its
 // ProgID. Every failed write is reported; the result is the first.
