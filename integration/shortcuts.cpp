@@ -117,7 +117,9 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, Run
   if (const HRESULT result = sys::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                                    IID_IShellLinkW, link.put_void());
       FAILED(result)) {
-    (void)note(static_cast<DWORD>(result), L"CLSID_ShellLink");
+    // No link can be made: the failure is the shell link class's, named by its registration.
+    (void)note(static_cast<DWORD>(result),
+               L"HKEY_CLASSES_ROOT\\CLSID\\{00021401-0000-0000-C000-000000000046}");
     return;
   }
 
