@@ -199,7 +199,15 @@ bool IsShortcutToRemove(const std::wstring& linkPath, const ShortcutPlaces& plac
   return false;
 }
 
-DWORD RemoveShortcuts(const ShortcutPlaces& places) {
+DWORD RemoveShortcuts(const ShortcutPlaces& lookedUpPlaces) {
+  // Each place is looked up once: a look that failed only for the test of one link would leave
+  // that link while its record went.
+  const std::wstring desktop = lookedUpPlaces.desktopFolder();
+  const std::wstring programs = lookedUpPlaces.programsFolder();
+  const std::wstring quickLaunch = lookedUpPlaces.quickLaunchFolder();
+  const ShortcutPlaces places{[&desktop] { return desktop; }, [&programs] { return programs; },
+                              [&quickLaunch] { return quickLaunch; },
+                              lookedUpPlaces.recordParentKey};
   const std::wstring recordKey = RecordKey(places.recordParentKey);
   FirstFailure failure;
   std::vector<std::wstring> names;

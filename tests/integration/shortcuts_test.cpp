@@ -192,6 +192,28 @@ TEST_F(ShortcutsTest, RemovalDeletesTheRecordedLinksAndTheRecordButKeepsTheFolde
   EXPECT_TRUE(PathExists(startMenuFolder_));
 }
 
+// A place the shell names once and then not (a look-up that fails) leaves no link behind
+// unreported: either every link goes with the record, or the removal fails and keeps the record.
+TEST_F(ShortcutsTest, APlaceThatCannotBeNamedOnceLeavesNoLinkWithoutItsRecord) {
+  for (int failing = 1; failing <= 6; ++failing) {
+    SCOPED_TRACE(testing::Message() << "look-up " << failing);
+    CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places());
+    int looks = 0;
+    ShortcutPlaces flaky = Places();
+    flaky.desktopFolder = [this, &looks, failing] {
+      return ++looks == failing ? std::wstring() : desktop_;
+    };
+    const DWORD error = RemoveShortcuts(flaky);
+    const bool recordStays = ProbeKeyExists(HKEY_CURRENT_USER, recordKey_);
+    EXPECT_EQ(error != 0, recordStays);
+    if (!recordStays) {
+      EXPECT_FALSE(PathExists(desktopLink_));
+    }
+    RemoveShortcuts(Places());
+    EXPECT_FALSE(PathExists(desktopLink_));
+  }
+}
+
 TEST_F(ShortcutsTest, RemovalLeavesEveryRecordedFileThatIsNotALinkWhereTheStepMakesThem) {
   CreateShortcuts(ChoiceTexts(L"1", L"0", L"0"), Places());
   // What another program of the user may have written into the record instead.
