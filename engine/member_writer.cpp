@@ -10,7 +10,8 @@ namespace lumivane {
 
 namespace {
 
-constexpr unsigned kCopyBufferSize = 256 * 1024;
+// A piece of a member between the archive and its file; one per worker, and up to 16 workers.
+constexpr unsigned kCopyBufferSize = 64 * 1024;
 
 }  // namespace
 
