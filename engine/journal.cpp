@@ -259,7 +259,12 @@ DWORD PutBack(FolderCache& cache, const std::wstring& original, const std::wstri
   HeldFolder target;
   if (DWORD error = cache.Get(ParentOf(original), FolderCreation::CreateMissing, &target))
     return error;
-  return backupFolder.MoveEntry(NameOf(backup), target, NameOf(original), true);
+  DWORD error = backupFolder.MoveEntry(NameOf(backup), target, NameOf(original), true);
+  // Windows replaces no read-only file: the run's own file in the way (a member stored
+  // read-only) loses the attribute first.
+  if (error == ERROR_ACCESS_DENIED && target.ClearReadOnly(NameOf(original)) == 0)
+    error = backupFolder.MoveEntry(NameOf(backup), target, NameOf(original), true);
+  return error;
 }
 
 // Gives the entry that the run renamed its old name again, once that name is free. An entry that

@@ -52,6 +52,9 @@ class Journal : public testing::Test {
     ASSERT_EQ(journal.MoveAside(files, L"replaced.dll"), 0u);
     ASSERT_EQ(journal.WillCreateFile(folder / L"files\\replaced.dll"), 0u);
     WriteTestFile(folder / L"files\\replaced.dll", "replaced by the run");
+    // As a member stored read-only leaves it: Windows renames nothing over such a file.
+    ASSERT_TRUE(
+        SetFileAttributesW((folder / L"files\\replaced.dll").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_EQ(journal.MoveAside(files, L"deleted.f1s"), 0u);
     // A file that vanished before it could go aside: the one made in its place is the run's.
     ASSERT_EQ(journal.MoveAside(files, L"vanished.txt"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
