@@ -8,6 +8,7 @@
 #include "engine/install_model.h"
 #include "engine/journal.h"
 #include "engine/maker_folder.h"
+#include "engine/step_failures.h"
 #include "hosts/external_editor_info.h"
 #include "hosts/host_folders.h"
 #include "hosts/photoshop_host.h"
@@ -34,9 +35,9 @@ constexpr int kPhotoshopKind = 9;
 constexpr int kEditorKind = 4;
 constexpr int kEditorNumber = 2;
 
-std::wstring SiblingExecutable(const std::wstring& name) {
+std::wstring SiblingExecutable(const std::wstring& programFiles, const std::wstring& name) {
   const std::wstring& company = Product().company;
-  return PathParts(HostProgramFiles())
+  return PathParts(programFiles)
       .Append(company)
       .Append(name)
       .Append(MainApplicationFileName(name))
@@ -138,15 +139,21 @@ StepResult WriteExternalEditorList(InstallContext& context) {
   if (IQuarnelHost* newest = NewestPhotoshop(model->CopyDiscoveredHosts(), context))
     AppendExternalEditorLine(context, newest, &folder);
 
+  // A sibling that could not be looked for is not one that is missing.
+  const std::wstring programFiles = HostProgramFiles();
+  if (programFiles.size() < kShortestFolderPath)
+    return FolderNotLookedUp(context, kProgramFiles64Source);
+  StepFailures failures(context);
   for (const wchar_t* name : kSiblingProducts) {
-    const std::wstring executable = SiblingExecutable(name);
-    if (!PathExists(executable)) continue;
+    const std::wstring executable = SiblingExecutable(programFiles, name);
+    bool installed = false;
+    if (failures.Note(LookUpPath(executable, &installed), executable) || !installed) continue;
     ExternalEditorInfo sibling;
     sibling.SetPath(HostPathKind::Executable, executable);
     sibling.SetInfo(InfoKey::ApplicationName, name);
     AppendExternalEditorLine(context, &sibling, &folder);
   }
-  return {};
+  return failures.Result();
 }
 
 void AppendExternalEditorLine(InstallContext& context, IQuarnelHost* host,

@@ -9,9 +9,11 @@
 #include "hosts/external_editor_info.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
+#include "platform/fault_seam.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
+#include "tests/support/error_recorder.h"
 #include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
@@ -95,6 +97,26 @@ TEST_F(ExternalEditorListTest, SiblingsFollowThePhotoshopInTheirOrderAndEachLine
                                     Line(SiblingExecutable(L"Veyrin 4"), L"Veyrin 4", 4));
   EXPECT_EQ(job.LogCount(list), 3);
   EXPECT_EQ(job.LogLines().size(), 3u);
+}
+
+// A sibling product whose program could not be looked for is no sibling found missing.
+TEST_F(ExternalEditorListTest, ASiblingThatCannotBeLookedForIsReportedNotLeftOut) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  WriteTestFile(SiblingExecutable(L"Ostrel 3"), "exe");
+  const std::string good = Line(SiblingExecutable(L"Ostrel 3"), L"Ostrel 3", 4);
+  for (unsigned long long call = 1;; ++call) {
+    HostStepsJob job(&Model());
+    ErrorRecorder errors(job);
+    SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+    job.WriteExternalEditorList(&errors);
+    const bool failed = FailedCalls() > 0;
+    ClearFaultPlanForTesting();
+    if (!failed) break;
+    if (ReadTestFile(list) != good) {
+      EXPECT_FALSE(errors.errors.empty()) << "call " << call << ": the list is\n"
+                                          << ReadTestFile(list);
+    }
+  }
 }
 
 TEST_F(ExternalEditorListTest, WithoutAnyEditorTheListIsDeletedAndNotWrittenAgain) {
