@@ -25,17 +25,20 @@ class IQuarnelHost;
 void InstallIntoHost(InstallContext& context, IQuarnelHost* host);
 
 // Unpacks the Lightroom plug-in module into the installing user's Lightroom "Modules" folder when
-// an installed Lightroom is among the job's hosts. Succeeds when there is nothing to do; fails
-// with ERROR_NOT_FOUND without the user's application-data folder, or as the extraction fails.
+// an installed Lightroom is among the job's hosts. Succeeds when there is nothing to do; fails,
+// raising Error, when the user's application-data folder cannot be looked up, or as the
+// extraction fails.
 [[nodiscard]] StepResult InstallLightroomModule(InstallContext& context);
 
 // Writes a new machine identifier below the maker's all-users folder when there is none yet;
-// an existing one is never replaced, and the step then succeeds. Fails as securing the maker's
-// folder fails (which raises Error); other failures are silent.
+// an existing one is never replaced, and the step then succeeds. Fails, raising Error, when the
+// all-users folder cannot be looked up, the maker's folder cannot be secured or the file cannot
+// be looked at, made or written.
 StepResult WriteEntityResolverFile(InstallContext& context);
 
 // Deletes the stale "manifest.xml" files below the product's user folders (see
-// DeleteManifestsBelow). It always succeeds.
+// DeleteManifestsBelow). Fails, raising Error, when the user's application-data folder cannot be
+// looked up or the user's own folder value cannot be read; the walk itself is silent.
 StepResult RemoveCachedManifests(InstallContext& context);
 
 // Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
