@@ -87,7 +87,8 @@ DWORD CreateRunFolderIn(const std::vector<std::wstring>& parents, IChangeRecorde
 
 // Makes this run's own folder in a folder of the machine, never in one that the user's
 // environment names: the machine's temporary folders, else ProgramData's maker folder once it is
-// the installer's. As CreateRunFolderIn.
+// the installer's. As CreateRunFolderIn; the maker's folder made, or an entry moved out of
+// its way, is told to |recorder| first like the run folder.
 DWORD CreateRunFolder(IChangeRecorder* recorder, HeldFolder* parent, HeldFolder* runFolder,
                       std::wstring* tried) {
   if (!RunFolderParentsOverride().empty())
@@ -97,7 +98,7 @@ DWORD CreateRunFolder(IChangeRecorder* recorder, HeldFolder* parent, HeldFolder*
   if (!error) return 0;
   HeldFolder maker;
   std::wstring triedThere;
-  if (OpenInstallerOwnedFolder(CommonAppData(), {Product().company}, &maker) ||
+  if (OpenInstallerOwnedFolder(CommonAppData(), {Product().company}, &maker, nullptr, recorder) ||
       CreateRunFolderIn({maker.Path()}, recorder, parent, runFolder, &triedThere)) {
     if (tried->empty()) *tried = machineFolders.empty() ? maker.Path() : machineFolders[0];
     return error;
