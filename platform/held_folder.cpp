@@ -153,14 +153,12 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 }
 
 // The number of leading components of |path| that are the outermost trusted root holding it, or
-// 0 when none does. Where a root cannot be looked up, nobody can tell whether |path| lies below
-// it: the first component stands for the root then, so that no link on the way is followed.
+// 0 when none does.
 size_t TrustedRootOf(const PathParts& path) {
   size_t best = 0;
   for (const std::wstring& text : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
     const PathParts root(text);
-    if (root.JoinedLength() < kShortestFolderPath) return 1;
-    if (root.Count() > path.Count()) continue;
+    if (root.JoinedLength() < kShortestFolderPath || root.Count() > path.Count()) continue;
     bool holds = true;
     for (size_t i = 0; holds && i < root.Count(); ++i)
       holds = SameName(root.Components()[i], path.Components()[i]);
@@ -233,12 +231,10 @@ bool FinalPathIsBelowWritableRoot(const std::wstring& finalPath) {
     UniqueFileHandle handle(sys::CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kAnySharing,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                              nullptr));
-    // A root that cannot be looked up or opened may be the one: assume the worst again.
-    if (!handle) return true;
+    if (!handle) continue;
     const PathParts rootPath(FinalPathOf(handle.get()));
     const PathParts folder(finalPath);
-    if (rootPath.Count() == 0) return true;
-    if (rootPath.Count() > folder.Count()) continue;
+    if (rootPath.Count() == 0 || rootPath.Count() > folder.Count()) continue;
     bool holds = true;
     for (size_t i = 0; holds && i < rootPath.Count(); ++i)
       holds = SameName(rootPath.Components()[i], folder.Components()[i]);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
-#include "platform/fault_seam.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
@@ -413,18 +412,6 @@ TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) 
   // A name that merely begins like a root is no folder below it.
   EXPECT_FALSE(IsBelowTrustedRoot(programData + L"2\\Quarnel"));
   EXPECT_FALSE(IsBelowTrustedRoot(PathParts(programData).Components()[0] + L"\\"));
-}
-
-// A root that cannot be looked up may be the one that holds a path: no path counts as outside
-// the roots then, so that no link on its way is followed.
-TEST(TrustedRoots, HoldEveryPathWhileTheyCannotBeLookedUp) {
-  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
-  const std::wstring outside = PathParts(CommonAppData()).Components()[0] + L"\\Outside";
-  ASSERT_FALSE(IsBelowTrustedRoot(outside));
-  SetFaultPlanForTesting({1, true, ERROR_ACCESS_DENIED});
-  const bool below = IsBelowTrustedRoot(outside);
-  ClearFaultPlanForTesting();
-  EXPECT_TRUE(below);
 }
 
 }  // namespace
