@@ -1,6 +1,7 @@
 #include "engine/journal.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "engine/member_pipeline.h"
@@ -23,6 +24,27 @@ constexpr unsigned kBackupsPerPart = 64;
 constexpr int kBackupDeleters = 4;
 // Under a fault plan one, so that the counted calls come in the same order in every run.
 int BackupDeleters() { return std::min(kBackupDeleters, ExtractionLimits().workers); }
+
+// Tells the journal each name a new backup folder is about to take, as a backup folder's record,
+// so that no backup folder is ever made that the journal does not name. It is asked for nothing
+// else.
+class BackupFolderNaming final : public IChangeRecorder {
+ public:
+  explicit BackupFolderNaming(std::function<DWORD(const std::wstring&)> note)
+      : note_(std::move(note)) {}
+  DWORD WillCreateFolder(const std::wstring& path) override { return note_(path); }
+  DWORD WillCreateFile(const std::wstring&) override { return ERROR_INVALID_FUNCTION; }
+  DWORD MoveAside(const HeldFolder&, const std::wstring&) override {
+    return ERROR_INVALID_FUNCTION;
+  }
+  DWORD MoveBack(const HeldFolder&, const std::wstring&) override { return ERROR_INVALID_FUNCTION; }
+  DWORD WillRename(const HeldFolder&, const std::wstring&, const std::wstring&) override {
+    return ERROR_INVALID_FUNCTION;
+  }
+
+ private:
+  std::function<DWORD(const std::wstring&)> note_;
+};
 
 // Record kinds, the first field of a line.
 const wchar_t kCreatedFile[] = L"file";
@@ -558,14 +580,11 @@ DWORD RunJournal::BackupFolderFor(const std::wstring& root, BackupFolder** backu
     return error;
   auto made = std::make_unique<BackupFolder>();
   made->root = key;
-  if (DWORD error = CreateProtectedFolder(parent, kBackupStem, &made->folder)) return error;
-  // A backup folder that the journal does not name would outlive the run: it goes again.
-  if (DWORD error = Append({kBackups, made->folder.Path()})) {
-    const std::wstring name = NameOf(made->folder.Path());
-    made->folder.Release();
-    (void)parent.RemoveFolder(name);
+  // Its record comes first: a backup folder that the journal did not name would outlive the run.
+  BackupFolderNaming naming([this](const std::wstring& path) { return Append({kBackups, path}); });
+  if (DWORD error =
+          CreateProtectedFolder(parent, kBackupStem, &made->folder, FolderUse::Kept, &naming))
     return error;
-  }
   backups_.push_back(std::move(made));
   *backup = backups_.back().get();
   return 0;

@@ -243,30 +243,32 @@ TEST_F(Journal, AJournalThatCannotBeginLeavesNothing) {
   EXPECT_FALSE(PathExists(own));
 }
 
-// Whichever call of a first move aside fails, the rollback leaves the file where it was and no
-// backup folder.
+// Whichever call of a first move aside fails, once or from then on, the rollback leaves the file
+// where it was and no backup folder.
 TEST_F(Journal, AMoveAsideThatFailsIsTakenBackWithoutATrace) {
   if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
-  for (unsigned long long call = 1;; ++call) {
-    SCOPED_TRACE("call " + std::to_string(call));
-    std::unique_ptr<RunJournal> journal;
-    ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
-    DWORD error = 0;
-    bool failed = false;
-    {
-      HeldFolder files = Held(folder / L"files");
-      SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
-      error = journal->MoveAside(files, L"replaced.dll");
-      failed = FailedCalls() > 0;
-      ClearFaultPlanForTesting();
-    }
-    EXPECT_TRUE(journal->RollBack().Complete());
-    journal.reset();
-    ExpectAsBefore();
-    ExpectNoJournalLeft();
-    if (!failed) {
-      EXPECT_EQ(error, 0u);
-      break;
+  for (const bool persistent : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      SCOPED_TRACE((persistent ? "from call " : "call ") + std::to_string(call));
+      std::unique_ptr<RunJournal> journal;
+      ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+      DWORD error = 0;
+      bool failed = false;
+      {
+        HeldFolder files = Held(folder / L"files");
+        SetFaultPlanForTesting({call, persistent, ERROR_ACCESS_DENIED});
+        error = journal->MoveAside(files, L"replaced.dll");
+        failed = FailedCalls() > 0;
+        ClearFaultPlanForTesting();
+      }
+      EXPECT_TRUE(journal->RollBack().Complete());
+      journal.reset();
+      ExpectAsBefore();
+      ExpectNoJournalLeft();
+      if (!failed) {
+        EXPECT_EQ(error, 0u);
+        break;
+      }
     }
   }
 }
