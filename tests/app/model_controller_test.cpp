@@ -1,48 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "app/install_model_controller.h"
-#include "platform/product_identity.h"
-#include "platform/registry.h"
 #include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/remembered_folders.h"
 
 using namespace lumivane;
 
 namespace {
-
-const wchar_t* const kFolderValues[] = {L"Plugins64", L"Plugins32"};
-
-// Keeps the user's remembered custom folders and puts them back at the end.
-class SavedCustomFolders {
- public:
-  SavedCustomFolders() {
-    for (int i = 0; i < 2; ++i) {
-      const std::wstring value = Read(kFolderValues[i]);
-      if (!value.empty()) saved_[i] = value;
-      (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, kFolderValues[i],
-                        RegistryView::Default);
-    }
-  }
-  ~SavedCustomFolders() {
-    for (int i = 0; i < 2; ++i) {
-      if (saved_[i])
-        (void)WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, kFolderValues[i], *saved_[i],
-                          RegistryView::Default);
-      else
-        (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, kFolderValues[i],
-                          RegistryView::Default);
-    }
-  }
-  static std::wstring Read(const wchar_t* value) {
-    return ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, value, RegistryView::Default);
-  }
-
- private:
-  std::optional<std::wstring> saved_[2];
-};
 
 // The model, the state controller and the model controller of one wizard run.
 struct Wizard {
@@ -74,7 +41,7 @@ class ModelController : public WizardFixture {
 
   FakeHost host64_{L"Custom 64", L"Photoshop.exe", true, L"C:\\Custom\\Plug-ins 64"};
   FakeHost host32_{L"Custom 32", L"Photoshop.exe", false, L"C:\\Custom\\Plug-ins 32"};
-  SavedCustomFolders savedFolders_;
+  ScopedRememberedFolders savedFolders_;
 };
 
 TEST_F(ModelController, FinishedInstallationMovesTheWizardOn) {
@@ -95,14 +62,14 @@ TEST_F(ModelController, LeavingCustomInstallForwardsKeepsTheFoldersForTheRun) {
   for (const WizardState target :
        {WizardState::Progress, WizardState::ChooseShortcuts, WizardState::HostRunning}) {
     SCOPED_TRACE(testing::Message() << "to " << target);
-    SavedCustomFolders clean;
+    ScopedRememberedFolders clean;
     const auto wizard = MakeWizard(fact::Custom);
     SelectCustomHosts(*wizard->model);
     wizard->modelController.StateChanging(WizardState::CustomInstall, target);
     EXPECT_EQ(wizard->model->RememberedPluginFolder(true), L"C:\\Custom\\Plug-ins 64");
     EXPECT_EQ(wizard->model->RememberedPluginFolder(false), L"C:\\Custom\\Plug-ins 32");
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins32"), L"");
+    EXPECT_EQ(ScopedRememberedFolders::Read(kRemembered64), L"");
+    EXPECT_EQ(ScopedRememberedFolders::Read(kRemembered32), L"");
     EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
     EXPECT_TRUE(wizard->model->IsCustomInstall());
   }
@@ -177,7 +144,7 @@ TEST_F(ModelController, OtherMovesLeaveTheModelAlone) {
     wizard->modelController.StateChanged(move[0], move[1]);
     EXPECT_EQ(wizard->model->SelectedHostCount(), 2u);
     ExpectFlags(*wizard->model, true, true, true);
-    EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
+    EXPECT_EQ(ScopedRememberedFolders::Read(kRemembered64), L"");
   }
 }
 
@@ -211,7 +178,7 @@ TEST_F(ModelController, ACustomInstallationKeepsItsFoldersOnTheWayForward) {
   ASSERT_EQ(controller.Next(model), WizardState::ChooseShortcuts);
   EXPECT_EQ(model.RememberedPluginFolder(true), L"C:\\Custom\\Plug-ins 64");
   EXPECT_EQ(model.RememberedPluginFolder(false), L"C:\\Custom\\Plug-ins 32");
-  EXPECT_EQ(SavedCustomFolders::Read(L"Plugins64"), L"");
+  EXPECT_EQ(ScopedRememberedFolders::Read(kRemembered64), L"");
   ASSERT_EQ(controller.Back(model), WizardState::CustomInstall);
   ASSERT_EQ(controller.Back(model), WizardState::ChooseHost);
   EXPECT_EQ(model.SelectedHostCount(), 0u);

@@ -21,6 +21,7 @@
 #include "tests/hosts/host_test_support.h"
 #include "tests/integration/directory_junction.h"
 #include "tests/support/link_stand_ins.h"
+#include "tests/support/remembered_folders.h"
 #include "tests/support/test_folders.h"
 
 using namespace lumivane;
@@ -36,6 +37,8 @@ const wchar_t kModuleFile[] = L"Lightroom to Lumivane.lrplugin\\Info.lua";
 class HostPluginsTest : public testing::Test {
  protected:
   ScopedNoWaits noWaits;
+  // A custom host's folder is remembered for the user.
+  const ScopedRememberedFolders remembered;
   ScratchFolder scratch;
   ScopedHostFolders folders{
       {L"C:\\Program Files", scratch / L"ProgramData", scratch / L"Users\\A\\AppData\\Roaming"}};
@@ -367,30 +370,6 @@ TEST_F(HostPluginsTest, CachedManifestsGoFromTheRoamingAndTheUsersOwnProductFold
   EXPECT_TRUE(PathExists(own + L"\\manifest.xml"));
 }
 
-// The remembered folder of 32-bit custom hosts, set for a test and put back afterwards.
-class RememberedFolder32 {
- public:
-  explicit RememberedFolder32(const std::wstring& folder) : saved_(Current()) { Set(folder); }
-  RememberedFolder32(const RememberedFolder32&) = delete;
-  RememberedFolder32& operator=(const RememberedFolder32&) = delete;
-  ~RememberedFolder32() { Set(saved_); }
-  static std::wstring Current() {
-    return ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, kValue, RegistryView::Default);
-  }
-
- private:
-  static constexpr const wchar_t* kValue = L"Plugins32";
-  static void Set(const std::wstring& folder) {
-    if (folder.empty())
-      (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, kValue, RegistryView::Default);
-    else
-      EXPECT_EQ(WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, kValue, folder,
-                            RegistryView::Default),
-                0);
-  }
-  std::wstring saved_;
-};
-
 using Contents = std::map<std::wstring, std::optional<std::string>>;
 
 // A run that does not reach its end takes back what the steps in and around the hosts did: the
@@ -424,7 +403,7 @@ TEST(HostStepsRollback, ARunTakenBackLeavesWhatTheStepsTouchedAsItWas) {
       WriteTestFile(product, "a user's file");
     }
     const std::wstring rememberedBefore = earlier ? L"C:\\Earlier plug-ins" : L"";
-    const RememberedFolder32 remembered(rememberedBefore);
+    const ScopedRememberedFolders remembered(L"", rememberedBefore);
     const Contents before = FolderContents(machine.Path());
 
     InstallModel model;
@@ -449,7 +428,7 @@ TEST(HostStepsRollback, ARunTakenBackLeavesWhatTheStepsTouchedAsItWas) {
                              Share::PerHost(1), Failure::Ignored, Stop::GoesOn},
                             {L"the end", InstallStepFunction([&](InstallContext&) {
                                during = FolderContents(machine.Path());
-                               rememberedDuring = RememberedFolder32::Current();
+                               rememberedDuring = ScopedRememberedFolders::Read(kRemembered32);
                                return StepResult::FromWindowsError(ERROR_WRITE_FAULT);
                              }),
                              When::Always, Share::Units(1), Failure::EndsChain, Stop::GoesOn}});
@@ -469,7 +448,7 @@ TEST(HostStepsRollback, ARunTakenBackLeavesWhatTheStepsTouchedAsItWas) {
     EXPECT_TRUE(job.Rollback().rolledBack);
     EXPECT_TRUE(job.Rollback().Complete());
     ExpectSameFolderContents(before, FolderContents(machine.Path()));
-    EXPECT_EQ(RememberedFolder32::Current(), rememberedBefore);
+    EXPECT_EQ(ScopedRememberedFolders::Read(kRemembered32), rememberedBefore);
     EXPECT_TRUE(FolderContents(journalFolder.Path()).empty()) << "the journal or a backup is left";
   }
 }

@@ -13,9 +13,9 @@
 
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/support/program_files.h"
+#include "tests/support/remembered_folders.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/gui_driver.h"
 #include "tests/ui/wizard_session.h"
@@ -28,8 +28,6 @@ using namespace wizard;
 using WizardIds::Command;
 
 const wchar_t kPlugin[] = L"Quarnel\\Lumivane X4\\Quarnel Lumivane X4 Photoshop x64.8bf";
-const wchar_t kInstallerKey[] = L"Software\\Quarnel\\Installer";
-const wchar_t kRememberedValue[] = L"Plugins64";
 
 bool IsChecked(HWND box) { return gui::Send(box, BM_GETCHECK).value_or(-1) == BST_CHECKED; }
 
@@ -39,39 +37,6 @@ std::wstring StandInPath() {
   const std::vector<std::string> arguments = testing::internal::GetArgvs();
   return arguments.size() > 3 ? WindowsPathFromArgument(arguments[3].c_str()) : L"";
 }
-
-// The remembered custom plug-in folder, set for a test and put back as it was afterwards.
-class RememberedFolder {
- public:
-  explicit RememberedFolder(const std::wstring& folder)
-      : previous_(
-            ReadString(HKEY_CURRENT_USER, kInstallerKey, kRememberedValue, RegistryView::Default)) {
-    Set(folder);
-  }
-  RememberedFolder(const RememberedFolder&) = delete;
-  RememberedFolder& operator=(const RememberedFolder&) = delete;
-  ~RememberedFolder() { Set(previous_); }
-  static std::wstring Current() {
-    return ReadString(HKEY_CURRENT_USER, kInstallerKey, kRememberedValue, RegistryView::Default);
-  }
-
- private:
-  static void Set(const std::wstring& folder) {
-    if (folder.empty()) {
-      HKEY key = nullptr;
-      if (RegOpenKeyExW(HKEY_CURRENT_USER, kInstallerKey, 0, KEY_SET_VALUE, &key) ==
-          ERROR_SUCCESS) {
-        RegDeleteValueW(key, kRememberedValue);
-        RegCloseKey(key);
-      }
-    } else {
-      EXPECT_EQ(WriteString(HKEY_CURRENT_USER, kInstallerKey, kRememberedValue, folder,
-                            RegistryView::Default),
-                0);
-    }
-  }
-  std::wstring previous_;
-};
 
 // A copy of the process stand-in running under the name of the product's application, so that
 // the host-running page comes up; ended with the owner.
@@ -239,7 +204,7 @@ using CustomInstall = InstallWizard;
 TEST_F(CustomInstall, ARememberedFolderIsTickedShownAndInstalledInto) {
   const SeededPhotoshop photoshop;
   const ScratchFolder folder;
-  const RememberedFolder remembered(folder.Path());
+  const ScopedRememberedFolders remembered(folder.Path());
   ASSERT_NO_FATAL_FAILURE(OpenCustomInstallPage());
 
   const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
@@ -258,12 +223,12 @@ TEST_F(CustomInstall, ARememberedFolderIsTickedShownAndInstalledInto) {
   EXPECT_TRUE(PathExists(folder / kPlugin));
   EXPECT_FALSE(PathExists(photoshop.PluginFolder() + L"\\" + kPlugin))
       << "the host page's selection was served as well";
-  EXPECT_EQ(RememberedFolder::Current(), folder.Path());
+  EXPECT_EQ(ScopedRememberedFolders::Read(kRemembered64), folder.Path());
 }
 
 TEST_F(CustomInstall, UntickingTheBoxDisablesBrowseTheFolderAndNext) {
   const ScratchFolder folder;
-  const RememberedFolder remembered(folder.Path());
+  const ScopedRememberedFolders remembered(folder.Path());
   const SeededPhotoshop photoshop;
   ASSERT_NO_FATAL_FAILURE(OpenCustomInstallPage());
   const HWND box = wizard_.PageControl(L"Button", kCustomBoxId);
@@ -280,7 +245,7 @@ TEST_F(CustomInstall, UntickingTheBoxDisablesBrowseTheFolderAndNext) {
 // The folder dialog's answers: a folder picked there is used; a cancel changes nothing.
 TEST_F(CustomInstall, TheFolderDialogsChoiceIsUsedAndACancelKeepsTheFolder) {
   const SeededPhotoshop photoshop;
-  const RememberedFolder remembered(L"");
+  const ScopedRememberedFolders remembered(L"");
   // A folder right below the drive, so that the dialog's tree reaches it in a few steps.
   const std::wstring chosen = PathParts(ProgramFiles64()).Components().front() +
                               L"\\Lumivane Test Plug-ins " + std::to_wstring(GetCurrentProcessId());
@@ -541,7 +506,7 @@ using EveryPage = InstallWizard;
 
 TEST_F(EveryPage, FitsItsTextsInOneFontAndNamesItsControls) {
   const ScratchFolder folder;
-  const RememberedFolder remembered(folder.Path());
+  const ScopedRememberedFolders remembered(folder.Path());
   const SeededPhotoshop photoshop;
   auto look = [&](const std::wstring& page) {
     SCOPED_TRACE(testing::PrintToString(page));

@@ -20,12 +20,11 @@
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "hosts/running_processes.h"
-#include "platform/product_identity.h"
-#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_chain.h"
+#include "tests/support/remembered_folders.h"
 #include "ui/choose_host_view.h"
 #include "ui/choose_shortcuts_view.h"
 #include "ui/custom_install_view.h"
@@ -256,9 +255,6 @@ class CustomPage : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    saved_ =
-        ReadString(HKEY_CURRENT_USER, kInstallerSettingsKey, L"Plugins64", RegistryView::Default);
-    Remember(L"");
     model.AddObserver(&recorder);
     SetFolderDialogForTesting([this](HWND owner) {
       dialogOwner = owner;
@@ -267,30 +263,22 @@ class CustomPage : public PageTest {
   }
   void TearDown() override {
     SetFolderDialogForTesting({});
-    Remember(saved_);
     PageTest::TearDown();
   }
-  void Remember(const std::wstring& folder) {
-    if (folder.empty())
-      (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, L"Plugins64",
-                        RegistryView::Default);
-    else
-      ASSERT_EQ(WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, L"Plugins64", folder,
-                            RegistryView::Default),
-                0);
+  static void Remember(const std::wstring& folder) {
+    ScopedRememberedFolders::Set(kRemembered64, folder);
   }
   HWND Control(CustomInstallView& page, int id) { return GetDlgItem(page.GetHwnd(), id); }
   std::vector<IQuarnelHost*> Only(const CustomInstallView& page) {
     return {const_cast<CustomHost*>(&page.Host())};
   }
 
+  // Made first, so that the model finds no folder remembered before the test's own.
+  const ScopedRememberedFolders remembered;
   ModelRecorder recorder;
   InstallModel model;
   std::optional<std::wstring> chosenFolder;
   HWND dialogOwner = nullptr;
-
- private:
-  std::wstring saved_;
 };
 
 TEST_F(CustomPage, WithoutARememberedFolderNothingIsTickedOrSelected) {
