@@ -27,8 +27,8 @@ void ScopedRememberedFolders::Set(const wchar_t* value, const std::wstring& fold
   if (folder.empty())
     (void)DeleteValue(HKEY_CURRENT_USER, kInstallerSettingsKey, value, RegistryView::Default);
   else
-    EXPECT_EQ(WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, value, folder,
-                          RegistryView::Default),
-              0)
+    EXPECT_EQ(
+        WriteString(HKEY_CURRENT_USER, kInstallerSettingsKey, value, folder, RegistryView::Default),
+        0)
         << "the remembered folder cannot be set";
 }
