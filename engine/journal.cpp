@@ -620,7 +620,10 @@ DWORD RunJournal::MoveAside(const HeldFolder& folder, const std::wstring& name) 
     if (DWORD error = Append({kMoved, original, target.PathOf(place.name)})) return error;
   }
   UniqueFileHandle moved;
-  const DWORD error = folder.MoveEntry(name, target, place.name, false, &moved);
+  // A real folder stands for no file that the run deletes or replaces: its contents would be
+  // backups that the commit cannot delete.
+  const DWORD error = folder.MoveEntry(name, target, place.name, false, &moved,
+                                       HeldFolder::MovedEntry::NoRealFolder);
   // Only a backup that came to be stands for the entry: where the move failed, a file made in its
   // place is the run's own and is noted as made.
   if (!error) {

@@ -21,7 +21,9 @@ class IChangeRecorder {
   // Notes that the file |path| is about to be made where no entry is. As WillCreateFolder.
   [[nodiscard]] virtual DWORD WillCreateFile(const std::wstring& path) = 0;
   // Moves the entry |name| of |folder| to where a rollback puts it back from, instead of deleting
-  // it. Returns 0, ERROR_FILE_NOT_FOUND or the Windows error; nothing moved on an error.
+  // it; a real folder is not moved, as none is deleted (ERROR_ACCESS_DENIED), a link in its place
+  // is, as the link itself. Returns 0, ERROR_FILE_NOT_FOUND or the Windows error; nothing moved
+  // on an error.
   [[nodiscard]] virtual DWORD MoveAside(const HeldFolder& folder, const std::wstring& name) = 0;
   // Puts the entry |name| of |folder| that MoveAside moved last back in its place, where nothing
   // took it meanwhile. Returns 0 or the Windows error.

@@ -641,15 +641,25 @@ DWORD HeldFolder::SetFolderSecurity(const std::wstring& name, const wchar_t* sec
 }
 
 DWORD HeldFolder::MoveEntry(const std::wstring& name, const HeldFolder& target,
-                            const std::wstring& newName, bool replace,
-                            UniqueFileHandle* moved) const {
+                            const std::wstring& newName, bool replace, UniqueFileHandle* moved,
+                            MovedEntry what) const {
   if (moved) moved->reset();
   if (!node_ || !target.node_) return ERROR_INVALID_HANDLE;
   if (!IsPlainName(name) || !IsPlainName(newName)) return ERROR_INVALID_NAME;
+  const bool noFolder = what == MovedEntry::NoRealFolder;
   UniqueFileHandle entry;
-  if (DWORD error = OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing,
-                                 FILE_OPEN, 0, nullptr, &entry))
-    return error;
+  // A file, or a link to one, opens as no folder at once; what does not (a folder, the system
+  // says by ERROR_ACCESS_DENIED) moves only when it is a link to one.
+  DWORD error = OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing,
+                             FILE_OPEN, noFolder ? FILE_NON_DIRECTORY_FILE : 0, nullptr, &entry);
+  if (noFolder && error == ERROR_ACCESS_DENIED &&
+      OpenRelative(Handle(), name, DELETE | FILE_READ_ATTRIBUTES, 0, kAnySharing, FILE_OPEN,
+                   FILE_DIRECTORY_FILE, nullptr, &entry) == 0) {
+    Facts facts;
+    error = FactsOf(entry.get(), PathOf(name), &facts);
+    if (!error && !IsLink(facts)) error = ERROR_ACCESS_DENIED;
+  }
+  if (error) return error;
   // The new name is given relative to the target's handle: the way there is the held one.
   if (DWORD error = target.RenameInto(entry.get(), newName, replace)) return error;
   if (moved) *moved = std::move(entry);

@@ -130,13 +130,16 @@ class HeldFolder {
   [[nodiscard]] DWORD SetFolderSecurity(const std::wstring& name, const wchar_t* security) const;
   // Renames the entry |name| (a link in its place as the link itself) to |newName| in |target|,
   // a held folder on the same volume; with |replace| an existing file of that name is replaced,
-  // otherwise ERROR_ALREADY_EXISTS. Returns 0, ERROR_FILE_NOT_FOUND, ERROR_NOT_SAME_DEVICE or
-  // another Windows error (ERROR_SHARING_VIOLATION while another program holds the file). With
-  // |moved|, the entry's handle (open for deletion, shared with everybody) stays open there,
-  // leading to the entry in its new place.
+  // otherwise ERROR_ALREADY_EXISTS. With MovedEntry::NoRealFolder a real folder stays, as
+  // DeleteEntry leaves one (ERROR_ACCESS_DENIED). Returns 0, ERROR_FILE_NOT_FOUND,
+  // ERROR_NOT_SAME_DEVICE or another Windows error (ERROR_SHARING_VIOLATION while another program
+  // holds the file). With |moved|, the entry's handle (open for deletion, shared with everybody)
+  // stays open there, leading to the entry in its new place.
+  enum class MovedEntry { Any, NoRealFolder };
   [[nodiscard]] DWORD MoveEntry(const std::wstring& name, const HeldFolder& target,
                                 const std::wstring& newName, bool replace,
-                                UniqueFileHandle* moved = nullptr) const;
+                                UniqueFileHandle* moved = nullptr,
+                                MovedEntry what = MovedEntry::Any) const;
   // Removes the folder |name| when it is empty, or the link in its place. Returns 0 or the
   // Windows error (ERROR_DIR_NOT_EMPTY, ERROR_SHARING_VIOLATION while it is held ...).
   [[nodiscard]] DWORD RemoveFolder(const std::wstring& name) const;

@@ -151,6 +151,49 @@ TEST_F(Extraction, AFileInUseIsReportedWithTheReasonItCouldNotBeDeleted) {
       << "the new file that could not take its place is gone";
 }
 
+// A real folder where a file member goes is not the member's to replace, with a journal or
+// without: the member fails, named with the reason, and the folder stays as it was (the commit
+// leaves nothing of it behind); a link to a folder in a member's place goes as the link itself.
+TEST_F(Extraction, AFolderInAFilesPlaceFailsThatMemberAndStays) {
+  const std::wstring inTheWay = folder / L"b.txt\\inside.txt";
+  const std::wstring linked = folder / L"folder\\sub\\c.dll";
+  for (const bool journalled : {false, true}) {
+    SCOPED_TRACE(journalled ? "with a journal" : "without a journal");
+    WriteTestFile(inTheWay, "the user's");
+    RemoveTree(folder / L"folder");
+    for (const wchar_t* made : {L"folder", L"folder\\sub", L"folder\\sub\\c.dll"})
+      ASSERT_TRUE(CreateDirectoryW((folder / made).c_str(), nullptr));
+    ScopedLinkStandIns links({linked});
+    ScratchFolder journalFolder;
+    std::unique_ptr<RunJournal> journal;
+    DestinationFolder destination(folder.Path());
+    if (journalled) {
+      ASSERT_EQ(RunJournal::Begin(journalFolder / L"run.journal", &journal), 0u);
+      destination.SetChangeRecorder(journal.get());
+    }
+    InstallJob run(&model);
+    RecordingSink seen(&run);
+    ASSERT_EQ(run.ExtractZipResource(L"ORDERED", destination, &seen, true), StepResult());
+    if (journal) {
+      ASSERT_EQ(journal->Commit(), 0u);
+      EXPECT_TRUE(journal->LeftForNextStart().empty()) << journal->LeftForNextStart()[0];
+      journal.reset();
+      EXPECT_TRUE(NamesIn(journalFolder.Path()).empty()) << "the journal and its backups are gone";
+    }
+    std::vector<std::wstring> failed;
+    for (const Observed& o : seen.seen)
+      if (o.event == ProgressEvent::Error) failed.push_back(o.currentText);
+    EXPECT_EQ(failed, std::vector<std::wstring>{L"b.txt"});
+    EXPECT_EQ(seen.errorTexts,
+              std::vector<std::wstring>{L"Couldn't create/open file; unzipping into: " +
+                                        folder.Path() + L" (error deleting existing file: " +
+                                        InstallJob::SystemErrorText(ERROR_ACCESS_DENIED) + L")"});
+    EXPECT_EQ(ReadTestFile(inTheWay), "the user's");
+    EXPECT_EQ(ReadTestFile(linked), "charlie\n");
+    EXPECT_EQ(run.LogLines(), LoggedUnder({L"folder\\a.txt", L"folder\\sub\\c.dll"}));
+  }
+}
+
 TEST_F(Extraction, AFileIsReplacedOnlyByACompleteNewOneAndNothingElseIsLeftBehind) {
   // Without a journal the new file is made beside the old one; with one, the old file goes into
   // the run's backups first and comes back when the new one does not arrive whole.
