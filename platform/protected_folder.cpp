@@ -202,21 +202,27 @@ DWORD MoveAsideWhatIsNotTheInstallers(const HeldFolder& folder, std::wstring* re
   return 0;
 }
 
-// True when the volume of |parent| keeps the security that a folder is given in the making, so
-// that an existing folder's security tells whose it is (the file systems of Wine keep none).
-bool KeepsSecurity(const HeldFolder& parent) {
+// Tells in |keeps| whether the volume of |parent| keeps the security that a folder is given in
+// the making, so that an existing folder's security tells whose it is (the file systems of Wine
+// keep none). The probe folder that tells it is told to |recorder| (when given) before it is
+// made: a run that ends before the probe is removed again leaves it to the rollback. Returns 0,
+// or the Windows error of a probe that could not be made, which tells nothing of the volume.
+DWORD KeepsSecurity(const HeldFolder& parent, IChangeRecorder* recorder, bool* keeps) {
+  *keeps = false;
   HeldFolder probe;
-  if (CreateProtectedFolder(parent, L"Lumivane security probe", &probe)) return false;
+  if (DWORD error = CreateProtectedFolder(parent, L"Lumivane security probe", &probe,
+                                          FolderUse::Kept, recorder))
+    return error;
   const std::wstring name = PathParts(probe.Path()).Last();
   probe.Release();
   UniqueLocalMemory descriptor;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  const bool kept = parent.SecurityOf(name, &descriptor) == 0 &&
-                    GetSecurityDescriptorControl(descriptor.get(), &control, &revision) &&
-                    (control & SE_DACL_PROTECTED);
+  *keeps = parent.SecurityOf(name, &descriptor) == 0 &&
+           GetSecurityDescriptorControl(descriptor.get(), &control, &revision) &&
+           (control & SE_DACL_PROTECTED);
   (void)parent.RemoveFolder(name);
-  return kept;
+  return 0;
 }
 
 }  // namespace
@@ -233,7 +239,12 @@ DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::
     refusedEntry = root;
     return error;
   }
-  const bool judged = KeepsSecurity(current);
+  // Without the probe's answer an existing folder would count as the installer's.
+  bool judged = false;
+  if (DWORD error = KeepsSecurity(current, recorder, &judged)) {
+    refusedEntry = root;
+    return error;
+  }
   HeldFolder maker;
   for (size_t i = 0; i < names.size(); ++i) {
     HeldFolder next;

@@ -30,13 +30,14 @@ extern const wchar_t kInstallerOwnedSecurity[];
 // aside under a name of its own and the folder made anew, and below the first folder every entry
 // that is not the installer's is moved aside as well: nothing a user made there beforehand stays
 // in the way or inside, and a handle the user kept open on it leads to what was moved aside. Where
-// the volume keeps no security, an existing folder is used as it is. An entry whose attributes or
-// security cannot be read is neither used nor moved aside: that is a failure (a security the
-// administrators may not read, though, is nobody's the installer made). Returns 0,
-// kRefusedLinkError or the Windows error, with the entry that could not be made, opened, judged
-// or moved aside in |refused| when given. With |recorder|, each folder made and each entry moved
-// aside is told to it first (see change_recorder.h), so that a rollback takes the folders away and
-// gives the entries their names again.
+// the volume keeps no security (a probe folder in |root|, made and removed again, tells), an
+// existing folder is used as it is; a probe that cannot be made is a failure, with |root| as the
+// refused entry. An entry whose attributes or security cannot be read is neither used nor moved
+// aside: that is a failure (a security the administrators may not read, though, is nobody's the
+// installer made). Returns 0, kRefusedLinkError or the Windows error, with the entry that could
+// not be made, opened, judged or moved aside in |refused| when given. With |recorder|, each folder
+// made (the probe too) and each entry moved aside is told to it first (see change_recorder.h), so
+// that a rollback takes the folders away and gives the entries their names again.
 [[nodiscard]] DWORD OpenInstallerOwnedFolder(const std::wstring& root,
                                              const std::vector<std::wstring>& names,
                                              HeldFolder* folder, std::wstring* refused = nullptr,

@@ -4,6 +4,7 @@
 
 #include "platform/fault_seam.h"
 #include "platform/held_folder.h"
+#include "platform/protected_folder.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/support/test_folders.h"
@@ -315,6 +316,37 @@ TEST_F(Journal, ACommitThatCannotCleanUpKeepsTheRunAndTheNextStartFinishesIt) {
       EXPECT_TRUE(next.Complete());
       EXPECT_TRUE(next.leftForNextStart.empty());
       EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced by the run");
+      ExpectNoJournalLeft();
+      if (!failed) break;
+    }
+  }
+}
+
+// Whichever call fails, once or from then on, while the maker's folders are made in a data folder
+// where a user's file stands in the way (the volume probed first with a folder of the run's): the
+// rollback leaves the data folder as it was.
+TEST_F(Journal, MakingTheMakersFoldersIsTakenBackWhereverItFails) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring data = folder / L"data";
+  WriteTestFile(data + L"\\Quarnel", "a user's file");
+  const auto before = FolderContents(data);
+  for (const bool persistent : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      SCOPED_TRACE((persistent ? "from call " : "call ") + std::to_string(call));
+      std::unique_ptr<RunJournal> journal;
+      ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+      journal->BeginStep();
+      HeldFolder made;
+      SetFaultPlanForTesting({call, persistent, ERROR_ACCESS_DENIED});
+      (void)OpenInstallerOwnedFolder(data, {L"Quarnel", L"Lumivane X4"}, &made, nullptr,
+                                     journal.get());
+      const bool failed = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      made.Release();
+      const RollbackOutcome outcome = journal->RollBack();
+      EXPECT_TRUE(outcome.Complete()) << outcome.notRestored.front();
+      journal.reset();
+      ExpectSameFolderContents(before, FolderContents(data));
       ExpectNoJournalLeft();
       if (!failed) break;
     }
