@@ -185,12 +185,16 @@ StepResult RemoveCachedManifests(InstallContext& context) {
     userFolder.clear();
   }
   userFolder = NormalizePath(userFolder);
+  // The walk goes on past each failure it meets; each is an Error naming the folder or manifest.
+  const WalkFailure failed = [&](const std::wstring& item, DWORD error) {
+    (void)failures.Note(error, item);
+  };
   for (const std::wstring& name : Split(kApplicationList, L";")) {
     DeleteManifestsBelow(PathParts(userAppData).Append(product.company).Append(name).Join(),
-                         context.Journal());
+                         context.Journal(), failed);
     if (!userFolder.empty())
       DeleteManifestsBelow(PathParts(userFolder).Append(product.company).Append(name).Join(),
-                           context.Journal());
+                           context.Journal(), failed);
   }
   return failures.Result();
 }
@@ -201,43 +205,63 @@ bool IsFolderToSearch(const HeldEntry& entry) {
 
 namespace {
 
-// Deletes the files of |folder| whose names match |pattern| ("*" and "?" as wildcards, letter case
-// ignored) and do not begin with "." (a link goes as the link itself); with |recorder| they go
-// aside instead. Returns how many went.
-int DeleteMatchingIn(const HeldFolder& folder, const std::wstring& pattern,
-                     IChangeRecorder* recorder) {
-  std::vector<HeldEntry> entries;
-  if (folder.List(&entries)) return 0;
+// True for any error of the walk's work on |item|; |failed| is told of those that are failures,
+// not of one that only says that the entry is not there (any more) or is no folder (any more).
+bool Failed(const WalkFailure& failed, DWORD error, const std::wstring& item) {
+  if (error == 0 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      error == ERROR_DIRECTORY)
+    return error != 0;
+  if (failed) failed(item, error);
+  return true;
+}
+
+// Deletes the files among the |entries| of |folder| whose names match |pattern| ("*" and "?" as
+// wildcards, letter case ignored) and do not begin with "." (a link goes as the link itself); with
+// |recorder| they go aside instead. Returns how many went.
+int DeleteMatchingIn(const HeldFolder& folder, const std::vector<HeldEntry>& entries,
+                     const std::wstring& pattern, IChangeRecorder* recorder,
+                     const WalkFailure& failed) {
   int deleted = 0;
   for (const HeldEntry& entry : entries) {
     if (entry.name[0] == L'.' || entry.IsFolder() ||
         !PathMatchSpecW(entry.name.c_str(), pattern.c_str()))
       continue;
-    if ((recorder ? recorder->MoveAside(folder, entry.name) : folder.DeleteEntry(entry.name)) == 0)
-      ++deleted;
+    const DWORD error =
+        recorder ? recorder->MoveAside(folder, entry.name) : folder.DeleteEntry(entry.name);
+    if (!Failed(failed, error, folder.PathOf(entry.name))) ++deleted;
   }
   return deleted;
 }
 
-void DeleteManifestsIn(const HeldFolder& folder, IChangeRecorder* recorder) {
-  std::vector<HeldEntry> entries;
-  if (folder.List(&entries)) return;
+// Walks the folders among the |entries| of |folder|: each is listed once, its manifest deleted,
+// and entered when it had none.
+void DeleteManifestsIn(const HeldFolder& folder, const std::vector<HeldEntry>& entries,
+                       IChangeRecorder* recorder, const WalkFailure& failed) {
   for (const HeldEntry& entry : entries) {
     if (!IsFolderToSearch(entry)) continue;
     HeldFolder sub;
-    if (folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &sub)) continue;
-    if (DeleteMatchingIn(sub, kManifestName, recorder) == 0) DeleteManifestsIn(sub, recorder);
+    std::vector<HeldEntry> below;
+    if (Failed(failed, folder.OpenFolder(entry.name, FolderCreation::OpenExisting, &sub),
+               folder.PathOf(entry.name)) ||
+        Failed(failed, sub.List(&below), sub.Path()))
+      continue;
+    if (DeleteMatchingIn(sub, below, kManifestName, recorder, failed) == 0)
+      DeleteManifestsIn(sub, below, recorder, failed);
   }
 }
 
 }  // namespace
 
-void DeleteManifestsBelow(const std::wstring& folder, IChangeRecorder* recorder) {
+void DeleteManifestsBelow(const std::wstring& folder, IChangeRecorder* recorder,
+                          const WalkFailure& failed) {
   // The folders walked are the user's to change, the deletions are the installer's: the walk
   // holds every folder it enters, reached without following a link, the starting folder included.
   HeldFolder start;
-  if (HeldFolder::Open(folder, FolderCreation::OpenExisting, &start)) return;
-  DeleteManifestsIn(start, recorder);
+  std::vector<HeldEntry> entries;
+  if (Failed(failed, HeldFolder::Open(folder, FolderCreation::OpenExisting, &start), folder) ||
+      Failed(failed, start.List(&entries), folder))
+    return;
+  DeleteManifestsIn(start, entries, recorder, failed);
 }
 
 }  // namespace lumivane

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/step_result.h"
@@ -38,15 +39,23 @@ StepResult WriteEntityResolverFile(InstallContext& context);
 
 // Deletes the stale "manifest.xml" files below the product's user folders (see
 // DeleteManifestsBelow). Fails, raising Error, when the user's application-data folder cannot be
-// looked up or the user's own folder value cannot be read; the walk itself is silent.
+// looked up or the user's own folder value cannot be read; each failure of the walk is an Error
+// naming the folder or the manifest, and the walk goes on.
 StepResult RemoveCachedManifests(InstallContext& context);
+
+// What the walk of DeleteManifestsBelow tells of each failure it meets: the folder or the
+// manifest it concerns and the Windows error.
+using WalkFailure = std::function<void(const std::wstring& item, DWORD error)>;
 
 // Walks the folders below |folder| (not |folder| itself): deletes "manifest.xml" in each, and
 // descends only into those that had none. Links (junctions, symbolic links) are never followed:
 // the walk holds each folder it enters, reached without a link (see held_folder.h), skips the
-// links it meets, and does nothing when a link lies on the way to |folder|. With |recorder| each
-// manifest goes aside by it instead of being deleted (see change_recorder.h).
-void DeleteManifestsBelow(const std::wstring& folder, IChangeRecorder* recorder = nullptr);
+// links it meets, and goes nowhere when a link lies on the way to |folder|. With |recorder| each
+// manifest goes aside by it instead of being deleted (see change_recorder.h). Each failure (a
+// folder that cannot be opened or listed, a link on the way, a manifest that stays) is told to
+// |failed| (when given) and the walk goes on; a folder or manifest that is not there is none.
+void DeleteManifestsBelow(const std::wstring& folder, IChangeRecorder* recorder = nullptr,
+                          const WalkFailure& failed = {});
 
 // Whether the walk of DeleteManifestsBelow looks into a listed entry: a real folder, not a link,
 // whose name does not begin with ".".

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 
 #include "engine/install_model.h"
 #include "engine/install_step.h"
+#include "engine/journal.h"
 #include "hosts/custom_host.h"
 #include "hosts/external_editor_list.h"
 #include "hosts/lightroom_host.h"
 #include "hosts/photoshop_discovery.h"
 #include "hosts/photoshop_host.h"
+#include "platform/fault_seam.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/product_identity.h"
@@ -267,11 +270,58 @@ TEST(DeleteManifestsBelow, LeavesWhatLiesBehindALinkStandInOnTheWayOrInTheWalk) 
   WriteTestFile(scratch / L"start\\product\\cache\\manifest.xml", "kept");
   ScopedLinkStandIns links({scratch / L"product\\link", scratch / L"start"});
 
-  DeleteManifestsBelow(scratch / L"product");
-  DeleteManifestsBelow(scratch / L"start\\product");
+  // A link in the walk is passed over; one on the way to its start is a failure, named.
+  std::vector<std::wstring> failed;
+  const WalkFailure noted = [&](const std::wstring& item, DWORD) { failed.push_back(item); };
+  DeleteManifestsBelow(scratch / L"product", nullptr, noted);
+  EXPECT_TRUE(failed.empty());
+  DeleteManifestsBelow(scratch / L"start\\product", nullptr, noted);
+  EXPECT_EQ(failed, std::vector<std::wstring>{scratch / L"start\\product"});
   EXPECT_FALSE(PathExists(scratch / L"product\\cache\\manifest.xml"));
   EXPECT_EQ(ReadTestFile(scratch / L"product\\link\\inner\\manifest.xml"), "kept");
   EXPECT_EQ(ReadTestFile(scratch / L"start\\product\\cache\\manifest.xml"), "kept");
+}
+
+// Whichever call of the walk fails, with a journal or without: each manifest that stays where it
+// should have gone is named by a failure that the walk told, as itself or as a folder above it.
+TEST(DeleteManifestsBelow, EveryFailureItMeetsIsToldNamingWhatStays) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  ScratchFolder scratch;
+  ScratchFolder journalFolder;
+  const std::wstring product = scratch / L"product";
+  const std::vector<std::wstring> going = {product + L"\\x\\manifest.xml",
+                                           product + L"\\y\\z\\manifest.xml"};
+  for (const bool journalled : {false, true}) {
+    for (unsigned long long call = 1;; ++call) {
+      SCOPED_TRACE((journalled ? "with a journal, call " : "call ") + std::to_string(call));
+      for (const std::wstring& manifest : going) WriteTestFile(manifest, "<manifest/>");
+      std::unique_ptr<RunJournal> journal;
+      if (journalled) {
+        ASSERT_EQ(RunJournal::Begin(journalFolder / L"run.journal", &journal), 0u);
+      }
+      std::vector<std::wstring> failed;
+      SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+      DeleteManifestsBelow(product, journal.get(), [&](const std::wstring& item, DWORD error) {
+        EXPECT_NE(error, 0u);
+        failed.push_back(item);
+      });
+      const bool faulted = FailedCalls() > 0;
+      ClearFaultPlanForTesting();
+      for (const std::wstring& manifest : going) {
+        if (!PathExists(manifest)) continue;
+        EXPECT_TRUE(std::any_of(failed.begin(), failed.end(), [&](const std::wstring& item) {
+          return manifest == item || manifest.rfind(item + L"\\", 0) == 0;
+        })) << ToUtf8(manifest);
+      }
+      if (journal) {
+        EXPECT_TRUE(journal->RollBack().Complete());
+      }
+      if (!faulted) {
+        EXPECT_TRUE(failed.empty());
+        break;
+      }
+    }
+  }
 }
 
 TEST(DeleteManifestsBelow, NeverFollowsALinkNorStartsFromOne) {
