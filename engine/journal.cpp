@@ -104,6 +104,13 @@ std::wstring DecodeField(const std::string& field) {
   return FromUtf8(out);
 }
 
+// The line of a record of |fields|, with its line end.
+std::string LineOf(const std::vector<std::wstring>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + EncodeField(fields[i]);
+  return line + "\r\n";
+}
+
 std::wstring HexOf(const std::vector<BYTE>& bytes) {
   static const wchar_t digits[] = L"0123456789abcdef";
   std::wstring text;
@@ -333,6 +340,26 @@ DWORD RestoreValue(const Record& record) {
   return static_cast<DWORD>(WriteRawValue(root, record.Field(3), record.Field(4), view, value));
 }
 
+// The SID of the user whose registry a record names (the current user's hive, "HKU", whose key
+// begins with the SID); empty for a record of anything else.
+std::wstring UserOf(const Record& record) {
+  const std::wstring& kind = record.Kind();
+  if ((kind != kCreatedKey && kind != kValue && kind != kTree) || record.Field(1) != L"HKU")
+    return L"";
+  const std::wstring& key = record.Field(3);
+  return key.substr(0, key.find(L'\\'));
+}
+
+// The journal beside |path| where the records of the user |sid| wait while that user's registry
+// is not loaded: "<name> <sid>.journal".
+std::wstring UserJournalPath(const std::wstring& path, const std::wstring& sid) {
+  const std::wstring stem = EndsWith(path, L".journal") ? path.substr(0, path.size() - 8) : path;
+  return stem + L" " + sid + L".journal";
+}
+
+// The records of users whose registry is not loaded, by their SID: each record's index.
+using UserRecords = std::map<std::wstring, std::vector<size_t>>;
+
 // The item a record concerns, as a report names it.
 std::wstring ItemOf(const Record& record) {
   const std::wstring& kind = record.Kind();
@@ -407,17 +434,38 @@ DWORD DeleteBackups(const ParsedJournal& parsed, const std::vector<bool>& gone) 
   return first;
 }
 
-// Undoes the records of |parsed| not undone yet, latest first, marking each in |file|.
+// Undoes the records of |parsed| not undone yet, latest first, marking each in |file|. A user's
+// registry that is not loaded (the user is not logged on) is no part of HKEY_USERS: nothing is
+// written there, and that user's records go to |waiting| (when given; else they are not
+// restored).
 RollbackOutcome Replay(const ParsedJournal& parsed, AppendOnlyFile& file,
-                       const std::wstring& journalFolder) {
+                       const std::wstring& journalFolder, UserRecords* waiting) {
   RollbackOutcome outcome;
   outcome.rolledBack = true;
   FolderCache cache;
+  std::map<std::wstring, bool> loaded;  // by SID
   for (size_t index = parsed.records.size(); index-- > 0;) {
     if (parsed.undone.count(index)) continue;
     const Record& record = parsed.records[index];
     // The journal's own folder goes after the journal.
     if (record.Kind() == kCreatedFolder && Upper(record.Field(1)) == Upper(journalFolder)) continue;
+    if (const std::wstring user = UserOf(record); !user.empty()) {
+      if (!loaded.count(user)) {
+        bool there = false;
+        if (const LONG error = KeyExists(HKEY_USERS, user, RegistryView::Default, &there)) {
+          outcome.notRestored.push_back(Described(ItemOf(record), static_cast<DWORD>(error)));
+          continue;
+        }
+        loaded[user] = there;
+      }
+      if (!loaded[user]) {
+        if (waiting)
+          (*waiting)[user].push_back(index);
+        else
+          outcome.notRestored.push_back(Described(ItemOf(record), ERROR_NO_SUCH_LOGON_SESSION));
+        continue;
+      }
+    }
     if (DWORD error = Undo(cache, record)) {
       outcome.notRestored.push_back(Described(ItemOf(record), error));
       continue;
@@ -447,15 +495,55 @@ void Discard(const ParsedJournal& parsed, AppendOnlyFile& file, const std::wstri
     }
 }
 
+// What a record that waits for its user says in the outcome.
+const wchar_t kWaitsForUser[] = L"taken back at a start while its user is logged on";
+
+// Moves the |waiting| records of |parsed| each into the journal of its user beside |path| (made,
+// or added to after the records of earlier runs, which are older), then marks them undone in
+// |file|. A user journal that cannot be written keeps its records in |file|, not restored.
+void LeaveForUsers(const ParsedJournal& parsed, const UserRecords& waiting,
+                   const std::wstring& path, AppendOnlyFile& file, RollbackOutcome* outcome) {
+  for (const auto& [user, indexes] : waiting) {
+    const std::wstring userPath = UserJournalPath(path, user);
+    AppendOnlyFile userFile;
+    DWORD error = AppendOnlyFile::OpenExisting(userPath, &userFile);
+    // A line end first: a last line cut off by the end of a process ends there.
+    std::string text = "\r\n";
+    if (error == ERROR_FILE_NOT_FOUND) {
+      error = AppendOnlyFile::CreateNew(userPath, &userFile);
+      text = std::string(kHeader) + "\r\n";
+    }
+    // In the order of the run: the replay undoes them latest first again.
+    for (auto index = indexes.rbegin(); index != indexes.rend(); ++index)
+      text += LineOf(parsed.records[*index].fields);
+    if (!error) error = userFile.Append(text);
+    if (!error) error = userFile.Flush();
+    for (size_t index : indexes) {
+      const std::wstring item = ItemOf(parsed.records[index]);
+      if (error) {
+        outcome->notRestored.push_back(Described(item, error));
+        continue;
+      }
+      outcome->leftForNextStart.push_back(item + L" (" + kWaitsForUser + L")");
+      (void)file.Append(EncodeField(kUndone) + "\t" + std::to_string(index) + "\r\n");
+    }
+  }
+  (void)file.Flush();
+}
+
 // What FinishJournal does with a journal that has a commit mark.
 enum class CommitMark { Counts, Ignored };
+// Whether FinishJournal leaves the records of a user whose registry is not loaded to that user's
+// own journal (a user journal itself waits as a whole).
+enum class UserRecordsWait { InUserJournals, NotAtAll };
 
 // Ends the journal at |path|: a committed one (unless its mark is |Ignored|) has its backups
 // deleted, but those that |gone| marks by their number, which the run deleted already; any other
 // is rolled back.
 RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
                               CommitMark mark = CommitMark::Counts,
-                              const std::vector<bool>& gone = {}) {
+                              const std::vector<bool>& gone = {},
+                              UserRecordsWait wait = UserRecordsWait::InUserJournals) {
   RollbackOutcome outcome;
   std::string text;
   if (DWORD error = ReadWholeFile(path, &text)) {
@@ -477,9 +565,53 @@ RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
       Discard(parsed, file, path, &outcome);
     return outcome;
   }
-  outcome = Replay(parsed, file, ParentOf(path));
+  UserRecords waiting;
+  outcome = Replay(parsed, file, ParentOf(path),
+                   wait == UserRecordsWait::InUserJournals ? &waiting : nullptr);
+  if (outcome.Complete()) LeaveForUsers(parsed, waiting, path, file, &outcome);
   if (outcome.Complete()) Discard(parsed, file, path, &outcome);
   return outcome;
+}
+
+// Finishes the user journals beside |path| of the users whose registry is loaded now, into
+// |outcome|; those of the others wait.
+void FinishUserJournals(const std::wstring& path, RollbackOutcome* outcome) {
+  const std::wstring folderPath = ParentOf(path);
+  const std::wstring prefix = Upper(UserJournalPath(NameOf(path), L""));  // "<name> .journal"
+  const std::wstring stem = prefix.substr(0, prefix.size() - 8);          // "<name> "
+  HeldFolder folder;
+  std::vector<HeldEntry> entries;
+  DWORD error = HeldFolder::Open(folderPath, FolderCreation::OpenExisting, &folder);
+  if (!error) error = folder.List(&entries);
+  if (IsGone(error)) return;
+  if (error) {
+    outcome->notRestored.push_back(Described(folderPath, error));
+    return;
+  }
+  folder.Release();
+  for (const HeldEntry& entry : entries) {
+    const std::wstring name = Upper(entry.name);
+    if (entry.IsFolder() || name.size() <= prefix.size() || !StartsWith(name, stem) ||
+        !EndsWith(name, L".JOURNAL"))
+      continue;
+    const std::wstring user = entry.name.substr(stem.size(), name.size() - prefix.size());
+    bool loaded = false;
+    if (const LONG lookError = KeyExists(HKEY_USERS, user, RegistryView::Default, &loaded)) {
+      outcome->notRestored.push_back(
+          Described(folderPath + L"\\" + entry.name, static_cast<DWORD>(lookError)));
+      continue;
+    }
+    if (!loaded) continue;
+    AppendOnlyFile file;
+    const RollbackOutcome finished = FinishJournal(
+        folderPath + L"\\" + entry.name, file, CommitMark::Counts, {}, UserRecordsWait::NotAtAll);
+    outcome->rolledBack = outcome->rolledBack || finished.rolledBack;
+    outcome->notRestored.insert(outcome->notRestored.end(), finished.notRestored.begin(),
+                                finished.notRestored.end());
+    outcome->leftForNextStart.insert(outcome->leftForNextStart.end(),
+                                     finished.leftForNextStart.begin(),
+                                     finished.leftForNextStart.end());
+  }
 }
 
 }  // namespace
@@ -538,10 +670,7 @@ void RunJournal::BeginStep() {
 
 DWORD RunJournal::Append(const std::vector<std::wstring>& fields) {
   if (failed_) return failed_;
-  std::string line;
-  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + EncodeField(fields[i]);
-  line += "\r\n";
-  DWORD error = file_.Append(line);
+  DWORD error = file_.Append(LineOf(fields));
   if (!error && flushPending_) {
     error = file_.Flush();
     flushPending_ = false;
@@ -809,7 +938,10 @@ DWORD OpenOrMakeFolder(RunJournal* journal, const HeldFolder& parent, const std:
 RollbackOutcome RecoverInterruptedRun(const std::wstring& path) {
   if (path.empty()) return {};
   AppendOnlyFile file;
-  return FinishJournal(path, file);
+  RollbackOutcome outcome = FinishJournal(path, file);
+  // Then, once the latest run is finished, the older records of users who are logged on now.
+  if (outcome.Complete()) FinishUserJournals(path, &outcome);
+  return outcome;
 }
 
 }  // namespace lumivane

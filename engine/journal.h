@@ -151,7 +151,11 @@ class RunJournal : public IChangeRecorder {
                                      const std::wstring& name, HeldFolder* folder);
 
 // Finishes what an earlier run left in the journal at |path|: without its commit mark it is
-// rolled back; with it, its backups are deleted. No journal, nothing to do.
+// rolled back; with it, its backups are deleted. No journal, nothing to do. The records of a user
+// whose registry is not loaded then (another administrator or the system finishes the run after
+// that user logged off) hold up nothing else: they move into a journal of that user's own beside
+// it (named in leftForNextStart), which a later call finishes, after the journal at |path|, once
+// that user's registry is loaded.
 RollbackOutcome RecoverInterruptedRun(const std::wstring& path);
 
 }  // namespace lumivane

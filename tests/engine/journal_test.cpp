@@ -353,6 +353,61 @@ TEST_F(Journal, MakingTheMakersFoldersIsTakenBackWhereverItFails) {
   }
 }
 
+// |text| with every |from| in it replaced by |to|.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A killed run whose user is not logged on when another account finishes it: everything else is
+// taken back at once and the journal goes, nothing is written below HKEY_USERS for that user,
+// and the user's records wait in a journal of their own, which the first start while the user's
+// registry is loaded finishes. (The test's user stands for the absent one under an unused SID.)
+TEST_F(Journal, AnAbsentUsersRecordsWaitForTheUserAndHoldUpNothingElse) {
+  const std::string user = ToUtf8(CurrentUserSid());
+  ASSERT_FALSE(user.empty());
+  const std::string absent = "S-1-5-21-1111111111-2222222222-3333333333-1001";
+  bool loaded = true;
+  ASSERT_EQ(KeyExists(HKEY_USERS, FromUtf8(absent), RegistryView::Default, &loaded), 0);
+  ASSERT_FALSE(loaded);
+  {
+    std::unique_ptr<RunJournal> journal;
+    ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+    ChangeEverything(*journal);
+  }
+  WriteTestFile(journalPath, Replaced(ReadTestFile(journalPath), user, absent));
+  const std::wstring waiting = folder / (L"run " + FromUtf8(absent) + L".journal");
+
+  for (int start = 0; start < 2; ++start) {
+    const RollbackOutcome outcome = RecoverInterruptedRun(journalPath);
+    EXPECT_TRUE(outcome.Complete()) << outcome.notRestored.front();
+    // The first start names the four records that wait (two values, a made key and a tree).
+    EXPECT_EQ(outcome.leftForNextStart.size(), start == 0 ? 4u : 0u);
+    for (const std::wstring& left : outcome.leftForNextStart)
+      EXPECT_EQ(left.rfind(L"HKEY_USERS\\" + FromUtf8(absent) + L"\\", 0), 0u) << ToUtf8(left);
+    EXPECT_FALSE(PathExists(journalPath));
+    EXPECT_TRUE(PathExists(waiting));
+    EXPECT_EQ(ReadTestFile(folder / L"files\\replaced.dll"), "replaced before");
+    EXPECT_FALSE(PathExists(folder / L"files\\new"));
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, L"machine", RegistryView::Bits64), L"old");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, L"overwritten", RegistryView::Default), L"new");
+    ASSERT_EQ(KeyExists(HKEY_USERS, FromUtf8(absent), RegistryView::Default, &loaded), 0);
+    EXPECT_FALSE(loaded) << "nothing is written for a user who is not there";
+  }
+
+  // The user logs on: the records are the test user's again.
+  const std::wstring own = folder / (L"run " + FromUtf8(user) + L".journal");
+  WriteTestFile(own, Replaced(ReadTestFile(waiting), absent, user));
+  ASSERT_TRUE(DeleteFileW(waiting.c_str()));
+  const RollbackOutcome outcome = RecoverInterruptedRun(journalPath);
+  EXPECT_TRUE(outcome.rolledBack);
+  EXPECT_TRUE(outcome.Complete()) << outcome.notRestored.front();
+  EXPECT_FALSE(PathExists(own));
+  ExpectAsBefore();
+  ExpectNoJournalLeft();
+}
+
 TEST_F(Journal, ARollbackThatCannotFinishKeepsTheJournalAndTheNextRecoveryFinishesIt) {
   std::unique_ptr<RunJournal> journal;
   ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
