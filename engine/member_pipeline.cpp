@@ -14,7 +14,10 @@ namespace lumivane {
 
 namespace {
 
-constexpr int kMostWorkers = 16;
+// Past this many workers an extraction measured no faster (under Wine the handle closes and first
+// file accesses of all threads pass one at a time), while each worker costs its stack, its
+// inflate state and its buffer: about 1 MB of the peak memory.
+constexpr int kMostWorkers = 8;
 constexpr int kMembersAheadPerWorker = 2;
 constexpr unsigned long long kBytesAhead = 32ull << 20;
 constexpr unsigned long long kPumpEveryBytes = 4ull << 20;

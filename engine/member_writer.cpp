@@ -10,7 +10,7 @@ namespace lumivane {
 
 namespace {
 
-// A piece of a member between the archive and its file; one per worker, and up to 16 workers.
+// A piece of a member between the archive and its file; one per worker, and up to 8 workers.
 constexpr unsigned kCopyBufferSize = 64 * 1024;
 
 }  // namespace

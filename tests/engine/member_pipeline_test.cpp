@@ -136,7 +136,7 @@ TEST(MemberPipeline, DefaultLimitsFollowTheProcessors) {
   const PipelineLimits limits = ExtractionLimits();
   SYSTEM_INFO system{};
   GetNativeSystemInfo(&system);
-  EXPECT_EQ(limits.workers, std::min<int>(static_cast<int>(system.dwNumberOfProcessors), 16));
+  EXPECT_EQ(limits.workers, std::min<int>(static_cast<int>(system.dwNumberOfProcessors), 8));
   EXPECT_GE(limits.membersAhead, limits.workers);
   EXPECT_LE(limits.bytesAhead, 64ull << 20);
 }
