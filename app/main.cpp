@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <thread>
 
 #include "app/quiet_run.h"
 #include "engine/install_model.h"
@@ -10,11 +11,34 @@
 #include "hosts/discovered_hosts.h"
 #include "platform/fault_text.h"
 #include "platform/product_identity.h"
+#include "platform/unique_handles.h"
 #include "ui/wizard_run.h"
 
 namespace lumivane {
 
 namespace {
+
+// A process's first COM apartment sets up the window system (under Wine its display driver and
+// the theme, tens of milliseconds). A thread of its own does that at once, while the recovery and
+// the run's start go on; the apartment of the installing thread, made later, finds it done.
+class WindowSystemWarmUp {
+ public:
+  WindowSystemWarmUp() {
+    try {
+      thread_ = std::thread([] { const ScopedComInitialization com; });
+    } catch (...) {
+      // Without the thread the installing thread does it all itself.
+    }
+  }
+  WindowSystemWarmUp(const WindowSystemWarmUp&) = delete;
+  WindowSystemWarmUp& operator=(const WindowSystemWarmUp&) = delete;
+  ~WindowSystemWarmUp() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 std::unique_ptr<InstallModel> DiscoveredModel() {
   return std::make_unique<InstallModel>(std::make_unique<DiscoveredHosts>(BuildHostList()));
@@ -25,6 +49,7 @@ std::unique_ptr<InstallModel> DiscoveredModel() {
 }  // namespace lumivane
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+  const lumivane::WindowSystemWarmUp warmUp;
   // Before anything else: what a killed run left is taken back (or its backups deleted). What
   // cannot be finished now is tried again by the installation, which then changes nothing.
   try {
