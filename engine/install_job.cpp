@@ -84,6 +84,9 @@ bool InstallJob::BeginJournal(IInstallProgressEventSink* sink) {
       errorRaised_ = true;
       return false;
     }
+    // What stays of earlier runs (a committed one whose backups are held, say) waits beside the
+    // new run's journal and is named with what this run leaves.
+    rollback_.leftForNextStart = earlier.leftForNextStart;
     error = RunJournal::Begin(journalPath_, &journal_);
   } catch (...) {
     ReportFault(sink);
@@ -111,7 +114,8 @@ void InstallJob::EndJournal(IInstallProgressEventSink* sink) {
     const DWORD error = logError ? logError : journal_->Commit();
     if (!error) {
       // The run is kept; a journal that could not be cleaned away is finished by the next start.
-      rollback_.leftForNextStart = journal_->LeftForNextStart();
+      const std::vector<std::wstring>& left = journal_->LeftForNextStart();
+      rollback_.leftForNextStart.insert(rollback_.leftForNextStart.end(), left.begin(), left.end());
       journal_.reset();
       return;
     }
@@ -119,8 +123,12 @@ void InstallJob::EndJournal(IInstallProgressEventSink* sink) {
     errorRaised_ = true;
     if (!logError) ReportItemError(sink, journalPath_, SystemErrorText(error));
   }
-  rollback_ = journal_->RollBack();
+  RollbackOutcome outcome = journal_->RollBack();
   journal_.reset();
+  outcome.leftForNextStart.insert(outcome.leftForNextStart.begin(),
+                                  rollback_.leftForNextStart.begin(),
+                                  rollback_.leftForNextStart.end());
+  rollback_ = std::move(outcome);
   for (const std::wstring& entry : rollback_.notRestored)
     ReportItemError(sink, entry, kNotRestoredText);
 }

@@ -44,7 +44,8 @@ class InstallJob {
     journalPath_ = std::move(journalPath);
   }
   // What the last run's rollback gave; rolledBack is false when the run kept what it did. Either
-  // way leftForNextStart names what stays of the finished journal until the next start.
+  // way leftForNextStart names what stays of the finished journals (this run's, and earlier runs'
+  // that its start could not finish) until the next start.
   const RollbackOutcome& Rollback() const { return rollback_; }
   // The journal of the run under way, which notes before each change what undoes it; null
   // outside a run and without a rollback rule.

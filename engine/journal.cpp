@@ -350,12 +350,16 @@ std::wstring UserOf(const Record& record) {
   return key.substr(0, key.find(L'\\'));
 }
 
-// The journal beside |path| where the records of the user |sid| wait while that user's registry
-// is not loaded: "<name> <sid>.journal".
-std::wstring UserJournalPath(const std::wstring& path, const std::wstring& sid) {
+// The journal |tag| beside |path|: "<name> <tag>.journal". The records of the user with the SID
+// |tag| wait there while that user's registry is not loaded; a committed journal whose backups
+// cannot all be deleted waits there under kCommittedTag and a number.
+std::wstring JournalBeside(const std::wstring& path, const std::wstring& tag) {
   const std::wstring stem = EndsWith(path, L".journal") ? path.substr(0, path.size() - 8) : path;
-  return stem + L" " + sid + L".journal";
+  return stem + L" " + tag + L".journal";
 }
+const wchar_t kCommittedTag[] = L"committed-";
+// Names tried for a committed journal that waits; each start adds at most one.
+constexpr unsigned kCommittedNames = 1000;
 
 // The records of users whose registry is not loaded, by their SID: each record's index.
 using UserRecords = std::map<std::wstring, std::vector<size_t>>;
@@ -504,7 +508,7 @@ const wchar_t kWaitsForUser[] = L"taken back at a start while its user is logged
 void LeaveForUsers(const ParsedJournal& parsed, const UserRecords& waiting,
                    const std::wstring& path, AppendOnlyFile& file, RollbackOutcome* outcome) {
   for (const auto& [user, indexes] : waiting) {
-    const std::wstring userPath = UserJournalPath(path, user);
+    const std::wstring userPath = JournalBeside(path, user);
     AppendOnlyFile userFile;
     DWORD error = AppendOnlyFile::OpenExisting(userPath, &userFile);
     // A line end first: a last line cut off by the end of a process ends there.
@@ -531,6 +535,23 @@ void LeaveForUsers(const ParsedJournal& parsed, const UserRecords& waiting,
   (void)file.Flush();
 }
 
+// Gives the committed journal at |path|, closed first, a name of its own beside it
+// ("<name> committed-<n>.journal"), so that it holds up no run that begins its journal at |path|.
+// Returns its path then; |path| when it keeps its name (the next start tries again).
+std::wstring KeepUnderOwnName(const std::wstring& path, AppendOnlyFile& file) {
+  file.Close();
+  HeldFolder folder;
+  std::wstring name;
+  if (HeldFolder::OpenFolderOf(path, &folder, &name)) return path;
+  for (unsigned number = 1; number <= kCommittedNames; ++number) {
+    const std::wstring own = JournalBeside(name, kCommittedTag + std::to_wstring(number));
+    const DWORD error = folder.RenameEntry(name, own);
+    if (!error) return folder.PathOf(own);
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+  }
+  return path;
+}
+
 // What FinishJournal does with a journal that has a commit mark.
 enum class CommitMark { Counts, Ignored };
 // Whether FinishJournal leaves the records of a user whose registry is not loaded to that user's
@@ -539,11 +560,13 @@ enum class UserRecordsWait { InUserJournals, NotAtAll };
 
 // Ends the journal at |path|: a committed one (unless its mark is |Ignored|) has its backups
 // deleted, but those that |gone| marks by their number, which the run deleted already; any other
-// is rolled back.
+// is rolled back. With |keptAside|, a committed journal whose backups are not all gone waits under
+// a name of its own, which |keptAside| gives.
 RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
                               CommitMark mark = CommitMark::Counts,
                               const std::vector<bool>& gone = {},
-                              UserRecordsWait wait = UserRecordsWait::InUserJournals) {
+                              UserRecordsWait wait = UserRecordsWait::InUserJournals,
+                              std::wstring* keptAside = nullptr) {
   RollbackOutcome outcome;
   std::string text;
   if (DWORD error = ReadWholeFile(path, &text)) {
@@ -558,11 +581,15 @@ RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
     }
   }
   if (parsed.committed && mark == CommitMark::Counts) {
-    // The journal stays as long as a backup does, so that the next start deletes that too.
-    if (DWORD error = DeleteBackups(parsed, gone))
-      outcome.leftForNextStart.push_back(Described(path, error));
-    else
+    // The journal stays as long as a backup does, so that the next start deletes that too; it
+    // needs no replay, so a later run may begin its own journal beside it.
+    if (DWORD error = DeleteBackups(parsed, gone)) {
+      const std::wstring at = keptAside ? KeepUnderOwnName(path, file) : path;
+      if (keptAside && at != path) *keptAside = at;
+      outcome.leftForNextStart.push_back(Described(at, error));
+    } else {
       Discard(parsed, file, path, &outcome);
+    }
     return outcome;
   }
   UserRecords waiting;
@@ -573,12 +600,15 @@ RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
   return outcome;
 }
 
-// Finishes the user journals beside |path| of the users whose registry is loaded now, into
-// |outcome|; those of the others wait.
-void FinishUserJournals(const std::wstring& path, RollbackOutcome* outcome) {
+// Finishes the journals beside |path| into |outcome|: the committed ones that wait (but the one at
+// |triedNow|, which was tried just now), and the user journals of the users whose registry is
+// loaded now; those of the others wait.
+void FinishJournalsBeside(const std::wstring& path, const std::wstring& triedNow,
+                          RollbackOutcome* outcome) {
   const std::wstring folderPath = ParentOf(path);
-  const std::wstring prefix = Upper(UserJournalPath(NameOf(path), L""));  // "<name> .journal"
-  const std::wstring stem = prefix.substr(0, prefix.size() - 8);          // "<name> "
+  const std::wstring prefix = Upper(JournalBeside(NameOf(path), L""));  // "<name> .journal"
+  const std::wstring stem = prefix.substr(0, prefix.size() - 8);        // "<name> "
+  const std::wstring committed = Upper(kCommittedTag);
   HeldFolder folder;
   std::vector<HeldEntry> entries;
   DWORD error = HeldFolder::Open(folderPath, FolderCreation::OpenExisting, &folder);
@@ -594,17 +624,21 @@ void FinishUserJournals(const std::wstring& path, RollbackOutcome* outcome) {
     if (entry.IsFolder() || name.size() <= prefix.size() || !StartsWith(name, stem) ||
         !EndsWith(name, L".JOURNAL"))
       continue;
-    const std::wstring user = entry.name.substr(stem.size(), name.size() - prefix.size());
-    bool loaded = false;
-    if (const LONG lookError = KeyExists(HKEY_USERS, user, RegistryView::Default, &loaded)) {
-      outcome->notRestored.push_back(
-          Described(folderPath + L"\\" + entry.name, static_cast<DWORD>(lookError)));
-      continue;
+    const std::wstring tag = entry.name.substr(stem.size(), name.size() - prefix.size());
+    const std::wstring entryPath = folderPath + L"\\" + entry.name;
+    if (StartsWith(Upper(tag), committed)) {
+      if (Upper(entryPath) == Upper(triedNow)) continue;
+    } else {
+      bool loaded = false;
+      if (const LONG lookError = KeyExists(HKEY_USERS, tag, RegistryView::Default, &loaded)) {
+        outcome->notRestored.push_back(Described(entryPath, static_cast<DWORD>(lookError)));
+        continue;
+      }
+      if (!loaded) continue;
     }
-    if (!loaded) continue;
     AppendOnlyFile file;
-    const RollbackOutcome finished = FinishJournal(
-        folderPath + L"\\" + entry.name, file, CommitMark::Counts, {}, UserRecordsWait::NotAtAll);
+    const RollbackOutcome finished =
+        FinishJournal(entryPath, file, CommitMark::Counts, {}, UserRecordsWait::NotAtAll);
     outcome->rolledBack = outcome->rolledBack || finished.rolledBack;
     outcome->notRestored.insert(outcome->notRestored.end(), finished.notRestored.begin(),
                                 finished.notRestored.end());
@@ -938,9 +972,12 @@ DWORD OpenOrMakeFolder(RunJournal* journal, const HeldFolder& parent, const std:
 RollbackOutcome RecoverInterruptedRun(const std::wstring& path) {
   if (path.empty()) return {};
   AppendOnlyFile file;
-  RollbackOutcome outcome = FinishJournal(path, file);
-  // Then, once the latest run is finished, the older records of users who are logged on now.
-  if (outcome.Complete()) FinishUserJournals(path, &outcome);
+  std::wstring keptAside;
+  RollbackOutcome outcome = FinishJournal(path, file, CommitMark::Counts, {},
+                                          UserRecordsWait::InUserJournals, &keptAside);
+  // Then, once the latest run is finished, the committed runs that wait and the older records of
+  // users who are logged on now.
+  if (outcome.Complete()) FinishJournalsBeside(path, keptAside, &outcome);
   return outcome;
 }
 

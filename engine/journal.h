@@ -155,7 +155,10 @@ class RunJournal : public IChangeRecorder {
 // whose registry is not loaded then (another administrator or the system finishes the run after
 // that user logged off) hold up nothing else: they move into a journal of that user's own beside
 // it (named in leftForNextStart), which a later call finishes, after the journal at |path|, once
-// that user's registry is loaded.
+// that user's registry is loaded. A committed journal whose backups cannot all be deleted (one
+// that another program holds) needs no replay: it waits beside under a name of its own (named in
+// leftForNextStart), so that the next run begins its journal at |path|, and every later call tries
+// again to delete what it names.
 RollbackOutcome RecoverInterruptedRun(const std::wstring& path);
 
 }  // namespace lumivane

@@ -109,13 +109,15 @@ class Journal : public testing::Test {
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, L"machine", RegistryView::Bits64), L"old");
   }
 
-  // Nothing of the journal is left: neither its file nor a backup folder.
+  // Nothing of the journal is left: neither its file, nor one beside it, nor a backup folder.
   void ExpectNoJournalLeft() {
     EXPECT_FALSE(PathExists(journalPath));
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder / L"*Backup*").c_str(), &found);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a backup folder is left";
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    for (const wchar_t* pattern : {L"*.journal", L"*Backup*"}) {
+      WIN32_FIND_DATAW found;
+      HANDLE find = FindFirstFileW((folder / pattern).c_str(), &found);
+      EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left: " << ToUtf8(found.cFileName);
+      if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    }
   }
 };
 
@@ -405,6 +407,44 @@ TEST_F(Journal, AnAbsentUsersRecordsWaitForTheUserAndHoldUpNothingElse) {
   EXPECT_TRUE(outcome.Complete()) << outcome.notRestored.front();
   EXPECT_FALSE(PathExists(own));
   ExpectAsBefore();
+  ExpectNoJournalLeft();
+}
+
+// A backup that another program holds (as a host holds a replaced plug-in that it has loaded: it
+// can be renamed, not deleted) across runs: the run that made it is kept with the backup left,
+// every later run while it is held begins its own journal and is kept, and once it is free the
+// next start leaves nothing of any run.
+TEST_F(Journal, ABackupHeldAcrossRunsHoldsUpNoLaterRun) {
+  const std::wstring plugIn = folder / L"files\\replaced.dll";
+  HANDLE holder = CreateFileW(plugIn.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 0) {
+      const RollbackOutcome start = RecoverInterruptedRun(journalPath);
+      EXPECT_FALSE(start.rolledBack);
+      EXPECT_TRUE(start.Complete()) << ToUtf8(start.notRestored.front());
+      // The first run's journal waits beside, under a name of its own, named once.
+      ASSERT_EQ(start.leftForNextStart.size(), 1u);
+      EXPECT_EQ(start.leftForNextStart[0].rfind(folder / L"run ", 0), 0u)
+          << ToUtf8(start.leftForNextStart[0]);
+      EXPECT_FALSE(PathExists(journalPath));
+    }
+    std::unique_ptr<RunJournal> journal;
+    ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+    journal->BeginStep();
+    ASSERT_EQ(journal->MoveAside(Held(folder / L"files"), L"replaced.dll"), 0u);
+    ASSERT_EQ(journal->WillCreateFile(plugIn), 0u);
+    WriteTestFile(plugIn, "run " + std::to_string(run));
+    ASSERT_EQ(journal->Commit(), 0u);
+    EXPECT_EQ(journal->LeftForNextStart().empty(), run > 0);
+  }
+  CloseHandle(holder);
+  const RollbackOutcome start = RecoverInterruptedRun(journalPath);
+  EXPECT_TRUE(start.Complete()) << ToUtf8(start.notRestored.front());
+  EXPECT_TRUE(start.leftForNextStart.empty()) << ToUtf8(start.leftForNextStart.front());
+  EXPECT_EQ(ReadTestFile(plugIn), "run 2");
   ExpectNoJournalLeft();
 }
 
