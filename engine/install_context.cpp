@@ -59,6 +59,8 @@ bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }
 
+void InstallContext::RunAside(std::function<void()> call) { job_.RunAside(std::move(call)); }
+
 StepResult InstallContext::ExtractZipResource(const std::wstring& resourceName,
                                               const std::wstring& folder) {
   return job_.ExtractZipResource(resourceName, folder, sink_, true);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class InstallContext {
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
+
+  // Runs |call| beside the run, which does not wait for it before its end (see
+  // InstallJob::RunAside).
+  void RunAside(std::function<void()> call);
 
   // The run's journal, which notes before each change what undoes it; null when the run keeps
   // none (see InstallJob::SetRollbackRule).

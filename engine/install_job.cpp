@@ -32,7 +32,7 @@ const wchar_t kNotRestoredText[] =
 InstallJob::InstallJob(InstallModel* model, InstallChain chain)
     : model_(model), chain_(std::move(chain)) {}
 
-InstallJob::~InstallJob() = default;
+InstallJob::~InstallJob() { WaitForAsideCalls(); }
 
 void InstallJob::SetHosts(const std::vector<IQuarnelHost*>& hosts) {
   hosts_ = hosts;
@@ -67,6 +67,7 @@ void InstallJob::Run(IInstallProgressEventSink* sink) {
   } catch (...) {
     ReportFault(sink);
   }
+  WaitForAsideCalls();
 }
 
 bool InstallJob::BeginJournal(IInstallProgressEventSink* sink) {
@@ -194,6 +195,27 @@ void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {
   }
   if (event == ProgressEvent::Finished) finished_ = true;
   if (sink) sink->OnProgress(event);
+}
+
+void InstallJob::RunAside(std::function<void()> call) {
+  // Nothing of the call's comes back to the run: an exception out of it ends with it.
+  auto guarded = [call = std::move(call)] {
+    try {
+      call();
+    } catch (...) {
+    }
+  };
+  try {
+    asideCalls_.emplace_back(guarded);
+  } catch (...) {
+    guarded();
+  }
+}
+
+void InstallJob::WaitForAsideCalls() noexcept {
+  for (std::thread& call : asideCalls_)
+    if (call.joinable()) call.join();
+  asideCalls_.clear();
 }
 
 void InstallJob::AddLogLine(const std::wstring& path) { logLines_.push_back(ToUtf8(path)); }

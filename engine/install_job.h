@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/install_step.h"
@@ -100,6 +101,11 @@ class InstallJob {
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
 
+  // Runs |call| on a thread of its own while the run goes on: work whose outcome the run neither
+  // waits for nor reports, such as a notice to the shell. Every such call has returned when Run
+  // returns (and when the job is destroyed). Where no thread can be started, |call| runs at once.
+  void RunAside(std::function<void()> call);
+
   // Writes the installation log from the collected lines, and the earlier log's files that still
   // exist and this run did not name (a host left out this time keeps its files logged). A failure
   // to read the earlier log or to write the new one is kept for Run to report; the earlier log
@@ -152,6 +158,8 @@ class InstallJob {
   // Inside a catch handler: raises Error for the exception being handled, keeping currentText
   // (the item worked on). A sink that throws in turn hears nothing more.
   void ReportFault(IInstallProgressEventSink* sink) noexcept;
+  // Waits until every call of RunAside has returned.
+  void WaitForAsideCalls() noexcept;
 
   std::wstring currentText_;
   std::vector<IQuarnelHost*> hosts_;
@@ -175,6 +183,7 @@ class InstallJob {
   std::wstring journalPath_;
   std::unique_ptr<RunJournal> journal_;
   RollbackOutcome rollback_;
+  std::vector<std::thread> asideCalls_;
 };
 
 }  // namespace lumivane

@@ -114,7 +114,7 @@ StepResult RegisterFileAssociations(InstallContext& context) {
   }
   for (const std::wstring& extension : extensions)
     AddOpenWith(L"." + extension, kImageProgId, failures);
-  NotifyAssociationsChanged();
+  context.RunAside(NotifyAssociationsChanged);
   return failures.Result();
 }
 

@@ -27,8 +27,8 @@ void RegisterProgId(const std::wstring& progId, const std::wstring& description,
                     const std::wstring& program, int iconIndex, StepFailures& failures);
 
 // The installation step: the product's three ProgIDs, the Open-with entries of its own document
-// types and of the photo formats, then the shell's notification. Every failed write is reported;
-// the result is the first.
+// types and of the photo formats, then the shell's notification (sent beside the run). Every
+// failed write is reported; the result is the first.
 StepResult RegisterFileAssociations(InstallContext& context);
 
 // Asks the shell to reload its association data.

@@ -57,7 +57,7 @@ StepResult RegisterSettingsComponent(InstallContext& context) {
                              RegistryView::Bits64);
   RegisterProgId(kSettingsProgId, L"Quarnel Setting File",
                  folder + L"\\" + kComponentName + L".exe", 1, failures);
-  NotifyAssociationsChanged();
+  context.RunAside(NotifyAssociationsChanged);
   return failures.Result();
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/system_facts.h"
 #include "platform/system_message.h"
 #include "platform/text.h"
+#include "platform/unique_handles.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_chain.h"
 
@@ -29,9 +32,11 @@ class ChainProbe {
  public:
   std::vector<std::string> ran;
   std::map<std::string, StepResult> results;
-  std::string stopDuring;     // the step during which the sink's stop request arrives
-  std::string errorDuring;    // the step that raises an error event itself
-  std::string throwDuring;    // the step that runs out of memory
+  std::string stopDuring;   // the step during which the sink's stop request arrives
+  std::string errorDuring;  // the step that raises an error event itself
+  std::string throwDuring;  // the step that runs out of memory
+  std::string asideDuring;  // the step that puts |aside| beside the run
+  std::function<void()> aside;
   InstallJob* job = nullptr;  // the job that runs the chain, which the sink asks to stop
 
   InstallChain Chain() {
@@ -40,6 +45,7 @@ class ChainProbe {
       if (name == stopDuring) job->RequestStop();
       if (name == errorDuring) context.Raise(ProgressEvent::Error);
       if (name == throwDuring) throw std::bad_alloc();
+      if (name == asideDuring) context.RunAside(aside);
       return results.count(name) ? results[name] : StepResult();
     });
   }
@@ -210,6 +216,27 @@ TEST_F(InstallJobChain, IgnoredStepResultsDoNotEndTheChain) {
   EXPECT_EQ(job.IgnoredFailures()[1].text, InstallJob::SystemErrorText(ERROR_ALREADY_EXISTS));
   RunJob();
   EXPECT_EQ(job.IgnoredFailures().size(), 2u) << "each run keeps its own";
+}
+
+// A call put aside goes on beside the rest of the run, which has waited for it when it returns.
+TEST_F(InstallJobChain, ACallPutAsideRunsBesideTheRunAndHasReturnedWithIt) {
+  const UniqueHandle logWritten(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(logWritten);
+  std::atomic<bool> sawLog{false};
+  std::atomic<bool> returned{false};
+  probe.asideDuring = "settings component";
+  probe.aside = [&] {
+    sawLog = WaitForSingleObject(logWritten.get(), 10000) == WAIT_OBJECT_0;
+    returned = true;
+  };
+  job.SetLogWriterForTesting([&] {
+    probe.ran.push_back("log");
+    SetEvent(logWritten.get());
+  });
+  RunJob();
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(sawLog) << "the steps after it and the log did not wait for the call";
+  EXPECT_EQ(probe.ran, With(kFullChain, {"log"}));
 }
 
 TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {
