@@ -21,7 +21,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
               MessageBoxW(nullptr, text.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
             }))
       return static_cast<int>(unfinished);
-    return static_cast<int>(lumivane::RunUninstaller(commandLine));
+    const DWORD removed = lumivane::RunUninstaller(commandLine);
+    // With the product removed no start of the installer may come to finish what an earlier run
+    // left because another program held it: the restart deletes that, as it deletes the
+    // uninstaller, and the removal is complete without it.
+    if (removed == 0) (void)lumivane::LeaveCommittedJournalsToRestart(lumivane::JournalPath());
+    return static_cast<int>(removed);
   } catch (...) {
     // The removal reports no failure but by its exit code.
     return ERROR_INSTALL_FAILURE;

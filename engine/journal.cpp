@@ -8,6 +8,7 @@
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
 #include "platform/protected_folder.h"
+#include "platform/system_calls.h"
 #include "platform/system_message.h"
 #include "platform/text.h"
 
@@ -600,45 +601,64 @@ RollbackOutcome FinishJournal(const std::wstring& path, AppendOnlyFile& file,
   return outcome;
 }
 
-// Finishes the journals beside |path| into |outcome|: the committed ones that wait (but the one at
-// |triedNow|, which was tried just now), and the user journals of the users whose registry is
-// loaded now; those of the others wait.
-void FinishJournalsBeside(const std::wstring& path, const std::wstring& triedNow,
-                          RollbackOutcome* outcome) {
+// A journal beside the run's: a user's, or a committed one that waits.
+struct JournalBesideRun {
+  std::wstring path;
+  std::wstring tag;  // the user's SID, or kCommittedTag and a number
+  bool committed = false;
+};
+
+// The journals beside |path| ("<name> <tag>.journal"). Returns 0, also without the folder, or the
+// Windows error.
+DWORD ListJournalsBeside(const std::wstring& path, std::vector<JournalBesideRun>* journals) {
   const std::wstring folderPath = ParentOf(path);
   const std::wstring prefix = Upper(JournalBeside(NameOf(path), L""));  // "<name> .journal"
   const std::wstring stem = prefix.substr(0, prefix.size() - 8);        // "<name> "
-  const std::wstring committed = Upper(kCommittedTag);
   HeldFolder folder;
   std::vector<HeldEntry> entries;
   DWORD error = HeldFolder::Open(folderPath, FolderCreation::OpenExisting, &folder);
   if (!error) error = folder.List(&entries);
-  if (IsGone(error)) return;
-  if (error) {
-    outcome->notRestored.push_back(Described(folderPath, error));
-    return;
-  }
-  folder.Release();
+  if (IsGone(error)) return 0;
+  if (error) return error;
   for (const HeldEntry& entry : entries) {
     const std::wstring name = Upper(entry.name);
     if (entry.IsFolder() || name.size() <= prefix.size() || !StartsWith(name, stem) ||
         !EndsWith(name, L".JOURNAL"))
       continue;
-    const std::wstring tag = entry.name.substr(stem.size(), name.size() - prefix.size());
-    const std::wstring entryPath = folderPath + L"\\" + entry.name;
-    if (StartsWith(Upper(tag), committed)) {
-      if (Upper(entryPath) == Upper(triedNow)) continue;
+    JournalBesideRun journal;
+    journal.path = folderPath + L"\\" + entry.name;
+    journal.tag = entry.name.substr(stem.size(), name.size() - prefix.size());
+    journal.committed = StartsWith(Upper(journal.tag), Upper(kCommittedTag));
+    journals->push_back(std::move(journal));
+  }
+  return 0;
+}
+
+// Finishes the journals beside |path| into |outcome|: the committed ones that wait (but the one at
+// |triedNow|, which was tried just now), and the user journals of the users whose registry is
+// loaded now; those of the others wait.
+void FinishJournalsBeside(const std::wstring& path, const std::wstring& triedNow,
+                          RollbackOutcome* outcome) {
+  std::vector<JournalBesideRun> journals;
+  if (DWORD error = ListJournalsBeside(path, &journals)) {
+    outcome->notRestored.push_back(Described(ParentOf(path), error));
+    return;
+  }
+  for (const JournalBesideRun& journal : journals) {
+    if (journal.committed) {
+      if (Upper(journal.path) == Upper(triedNow)) continue;
     } else {
       bool loaded = false;
-      if (const LONG lookError = KeyExists(HKEY_USERS, tag, RegistryView::Default, &loaded)) {
-        outcome->notRestored.push_back(Described(entryPath, static_cast<DWORD>(lookError)));
+      if (const LONG lookError =
+              KeyExists(HKEY_USERS, journal.tag, RegistryView::Default, &loaded)) {
+        outcome->notRestored.push_back(Described(journal.path, static_cast<DWORD>(lookError)));
         continue;
       }
       if (!loaded) continue;
     }
     AppendOnlyFile file;
     const RollbackOutcome finished =
-        FinishJournal(entryPath, file, CommitMark::Counts, {}, UserRecordsWait::NotAtAll);
+        FinishJournal(journal.path, file, CommitMark::Counts, {}, UserRecordsWait::NotAtAll);
     outcome->rolledBack = outcome->rolledBack || finished.rolledBack;
     outcome->notRestored.insert(outcome->notRestored.end(), finished.notRestored.begin(),
                                 finished.notRestored.end());
@@ -646,6 +666,29 @@ void FinishJournalsBeside(const std::wstring& path, const std::wstring& triedNow
                                      finished.leftForNextStart.begin(),
                                      finished.leftForNextStart.end());
   }
+}
+
+// Names for deletion at the next restart what the committed journal |parsed| at |path| still
+// holds: each backup that is there, the backup folders that are there (parts first), then the
+// journal. Returns 0 or the first Windows error.
+DWORD LeaveToRestart(const ParsedJournal& parsed, const std::wstring& path) {
+  FolderCache cache;
+  DWORD first = 0;
+  const auto leave = [&](const std::wstring& entry) {
+    HeldFolder folder;
+    DWORD attributes = 0;
+    DWORD error = cache.Get(ParentOf(entry), FolderCreation::OpenExisting, &folder);
+    if (!error) error = folder.Attributes(NameOf(entry), &attributes);
+    if (!error && !sys::MoveFileExW(entry.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+      error = GetLastError();
+    if (error && !IsGone(error) && !first) first = error;
+  };
+  for (const Record& record : parsed.records)
+    if (record.Kind() == kMoved) leave(record.Field(2));
+  for (size_t index = parsed.records.size(); index-- > 0;)
+    if (parsed.records[index].Kind() == kBackups) leave(parsed.records[index].Field(1));
+  leave(path);
+  return first;
 }
 
 }  // namespace
@@ -979,6 +1022,26 @@ RollbackOutcome RecoverInterruptedRun(const std::wstring& path) {
   // users who are logged on now.
   if (outcome.Complete()) FinishJournalsBeside(path, keptAside, &outcome);
   return outcome;
+}
+
+DWORD LeaveCommittedJournalsToRestart(const std::wstring& path) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  std::vector<JournalBesideRun> journals;
+  DWORD first = ListJournalsBeside(path, &journals);
+  // The run journal's own place too: a committed journal stays there when it could not be renamed.
+  journals.push_back({path, L"", true});
+  for (const JournalBesideRun& journal : journals) {
+    if (!journal.committed) continue;
+    std::string text;
+    if (DWORD error = ReadWholeFile(journal.path, &text)) {
+      if (!IsGone(error) && !first) first = error;
+      continue;
+    }
+    const ParsedJournal parsed = Parse(text);
+    if (!parsed.committed) continue;
+    if (DWORD error = LeaveToRestart(parsed, journal.path); error && !first) first = error;
+  }
+  return first;
 }
 
 }  // namespace lumivane

@@ -161,4 +161,12 @@ class RunJournal : public IChangeRecorder {
 // again to delete what it names.
 RollbackOutcome RecoverInterruptedRun(const std::wstring& path);
 
+// Names for deletion at the next restart what the committed journals at and beside |path| still
+// hold after RecoverInterruptedRun (backups that another program holds): the backups, their
+// folders, then each journal. For the removal of the product, after which no start of the
+// installer may come to finish them; the journal's folder and the backup folders are the
+// installer's own and protected, so that what they name at the restart is still what the run
+// left. Returns 0 or the first Windows error.
+[[nodiscard]] DWORD LeaveCommittedJournalsToRestart(const std::wstring& path);
+
 }  // namespace lumivane

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/installation_log.h"
+#include "engine/journal.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/product_identity.h"
@@ -116,8 +118,32 @@ struct Removal {
   std::vector<std::pair<std::wstring, bool>> candidates;  // folder, whether it must stay
   std::wstring foreignKey;                                // planted in the product-key record
   std::wstring foreignLink;                               // planted in the shortcut record
+  std::wstring heldBackupFolder;  // of a committed run whose backup another program held
+  std::vector<std::wstring> pendingAfterRemoval;
   DWORD exitCode = 0;
 };
+
+// A committed run whose backup another program holds (as a host holds a plug-in it has loaded),
+// which the removal's start cannot finish: the backup folder in |run|. The holder's handle stays
+// open in |holder|.
+void CommitWithAHeldBackup(Removal& run, UniqueFileHandle* holder) {
+  const std::wstring publisher = FolderOf(run.uninstaller);
+  const std::wstring plugIn = publisher + L"\\Held plug-in.dll";
+  WriteTestFile(plugIn, "held");
+  holder->reset(CreateFileW(plugIn.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr));
+  std::unique_ptr<RunJournal> journal;
+  HeldFolder folder;
+  if (!*holder || RunJournal::Begin(JournalPath(), &journal) ||
+      HeldFolder::Open(publisher, FolderCreation::OpenExisting, &folder) ||
+      journal->MoveAside(folder, L"Held plug-in.dll")) {
+    run.failure = "no run with a held backup could be made";
+    return;
+  }
+  run.heldBackupFolder = journal->BackupFoldersForTesting().at(0);
+  if (journal->Commit() || journal->LeftForNextStart().empty())
+    run.failure = "the run with a held backup could not be committed with the backup left";
+}
 
 void InstallAndRemove(Removal& run) {
   const ProductIdentity& product = Product();
@@ -191,7 +217,10 @@ void InstallAndRemove(Removal& run) {
   (void)WriteString(HKEY_CURRENT_USER, shortcutsKey, L"Other Program | desktop", run.foreignLink,
                     RegistryView::Default);
 
+  UniqueFileHandle holder;
+  CommitWithAHeldBackup(run, &holder);
   run.exitCode = RunProgram(run.uninstaller, arguments + L" /quiet");
+  run.pendingAfterRemoval = PendingEntries();
 }
 
 const Removal& TheRemoval() {
@@ -292,6 +321,25 @@ TEST_F(RemovalThroughTheUninstaller, UninstallerIsScheduledForDeletionAtRestart)
   EXPECT_TRUE(scheduled);
 }
 
+// The removal is not held up by a committed run whose backup is held, and leaves its journal
+// nowhere to block a later run: the restart deletes the backup, its folders and the journal,
+// after the uninstaller.
+TEST_F(RemovalThroughTheUninstaller, AHeldBackupOfACommittedRunIsLeftToTheRestart) {
+  const std::wstring journal = JournalPath();
+  const std::wstring waiting = journal.substr(0, journal.size() - 8) + L" committed-1.journal";
+  const std::vector<std::wstring> expected = {run_.uninstaller, run_.heldBackupFolder + L"\\1\\1",
+                                              run_.heldBackupFolder + L"\\1", run_.heldBackupFolder,
+                                              waiting};
+  std::vector<std::wstring> deleted;
+  const std::vector<std::wstring>& entries = run_.pendingAfterRemoval;
+  for (size_t i = 0; i + 1 < entries.size(); i += 2)
+    for (const std::wstring& path : expected)
+      if (entries[i + 1].empty() && EndsWith(Lower(entries[i]), Lower(path)))
+        deleted.push_back(path);
+  EXPECT_EQ(deleted, expected);
+  EXPECT_FALSE(PathExists(journal));
+}
+
 // Runs last in its suite: the repeated removal schedules the uninstaller once more.
 TEST_F(RemovalThroughTheUninstaller, RemovingAgainWithoutALogReportsIt) {
   EXPECT_EQ(RunProgram(run_.uninstaller, L"\"" + Product().product + L"\" /quiet"),
@@ -327,6 +375,12 @@ TEST(InstallationAfterRemoval, WithdrawsTheUninstallersPairAndKeepsOtherPrograms
             0);
 
   EXPECT_EQ(RunInstaller(L"/quiet"), 0u);
+  // Nothing is left of the committed run whose backup was held during the removal.
+  for (const wchar_t* pattern : {L"\\*.journal", L"\\*Backup*"}) {
+    WIN32_FIND_DATAW found;
+    UniqueFindHandle find(FindFirstFileW((FolderOf(JournalPath()) + pattern).c_str(), &found));
+    EXPECT_FALSE(find) << "left: " << ToUtf8(found.cFileName);
+  }
 
   EXPECT_EQ(ReadRawValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingValue),
             before + others + after + L'\0');
