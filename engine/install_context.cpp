@@ -1,8 +1,11 @@
 #include "engine/install_context.h"
 
+#include <algorithm>
+
 #include "engine/install_job.h"
 #include "engine/zip_archive.h"
 #include "platform/destination_folder.h"
+#include "platform/text.h"
 
 namespace lumivane {
 
@@ -60,6 +63,13 @@ bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }
 
 void InstallContext::RunAside(std::function<void()> call) { job_.RunAside(std::move(call)); }
+
+bool InstallContext::IsLogged(const std::wstring& path) const {
+  const std::string line = ToUtf8(path);
+  const std::vector<std::string>& lines = job_.LogLines();
+  // Most often asked right after the extraction that logged it.
+  return std::find(lines.rbegin(), lines.rend(), line) != lines.rend();
+}
 
 StepResult InstallContext::ExtractZipResource(const std::wstring& resourceName,
                                               const std::wstring& folder) {

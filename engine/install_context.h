@@ -46,6 +46,9 @@ class InstallContext {
 
   // Appends the UTF-8 form of an absolute path to the lines of the installation log.
   void AddLogLine(const std::wstring& path);
+  // True when the run's installation log names |path| (as AddLogLine was given it): an extraction
+  // of this run put the file there.
+  bool IsLogged(const std::wstring& path) const;
 
   // Runs |call| beside the run, which does not wait for it before its end (see
   // InstallJob::RunAside).

@@ -136,13 +136,18 @@ StepResult InstallLightroomPresets(InstallContext& context, IQuarnelHost* host) 
     if (presets.empty()) return {};
     for (const std::wstring& name : presets) {
       const std::wstring preset = PathParts(target).Append(name).Join();
-      // A preset the extraction could not put there, it has reported already.
-      if (const DWORD error = FillPresetPlaceholder(preset, replacement, context.Journal());
-          error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
-          error != kRefusedLinkError)
-        context.ReportItemError(preset, error == ERROR_FILE_TOO_LARGE
-                                            ? std::wstring(kTooLargeToReadBackText)
-                                            : SystemMessage(error));
+      // A preset the extraction could not put there, it has reported already. One that it did put
+      // there and that cannot be filled now (a link on its way, another name on it since, the
+      // file gone) is a failure of its own.
+      if (!context.IsLogged(preset)) continue;
+      if (const DWORD error = FillPresetPlaceholder(preset, replacement, context.Journal())) {
+        if (error == kRefusedLinkError)
+          context.ReportRefusedLink(preset);
+        else
+          context.ReportItemError(preset, error == ERROR_FILE_TOO_LARGE
+                                              ? std::wstring(kTooLargeToReadBackText)
+                                              : SystemMessage(error));
+      }
     }
   }
   return {};

@@ -5,6 +5,7 @@
 #include "hosts/custom_host.h"
 #include "hosts/lightroom_host.h"
 #include "platform/held_folder.h"
+#include "platform/path_parts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/hosts/host_test_support.h"
@@ -116,6 +117,68 @@ TEST_F(LightroomPresetsTest, APresetWithAnotherNameElsewhereKeepsItsPlaceholder)
   EXPECT_EQ(FillPresetPlaceholder(PresetBelow(a), "C:"), kRefusedLinkError);
   EXPECT_EQ(ReadTestFile(elsewhere), "%PROGRAMFILES%");
 }
+
+// What happens to a preset between its extraction and the filling of its placeholder.
+struct ChangeAfterExtraction {
+  const char* name;
+  enum class Kind { AnotherName, LinkOnTheWay } kind;
+};
+
+class PresetChangedAfterExtraction : public LightroomPresetsTest,
+                                     public testing::WithParamInterface<ChangeAfterExtraction> {};
+
+// A preset that the extraction put there and that then cannot be filled is reported, never taken
+// for one that the extraction could not write (which it reported itself).
+TEST_P(PresetChangedAfterExtraction, IsReportedAsTheFailureItIs) {
+  const std::wstring a = Profile(L"A", true);
+  const std::wstring preset = PresetBelow(a);
+  const std::wstring elsewhere = scratch / L"elsewhere.lrtemplate";
+  PathParts presetFolder(preset);
+  presetFolder.RemoveLast();
+  bool linked = false;
+  SetLinkStandInForTesting([&](const std::wstring& path) {
+    return linked && CompareStringOrdinal(path.c_str(), -1, presetFolder.Join().c_str(), -1,
+                                          TRUE) == CSTR_EQUAL;
+  });
+  // Once the extraction has written the preset, it changes.
+  struct ChangingSink final : IInstallProgressEventSink {
+    std::function<void()> change;
+    RecordingSink* recording;
+    void OnProgress(ProgressEvent event) override {
+      recording->OnProgress(event);
+      if (event == ProgressEvent::MemberDone && change && PathExists(preset)) {
+        change();
+        change = {};
+      }
+    }
+    std::wstring preset;
+  } changing;
+  changing.recording = &sink;
+  changing.preset = preset;
+  switch (GetParam().kind) {
+    case ChangeAfterExtraction::Kind::AnotherName:
+      changing.change = [&] { CreateHardLinkW(elsewhere.c_str(), preset.c_str(), nullptr); };
+      break;
+    case ChangeAfterExtraction::Kind::LinkOnTheWay:
+      changing.change = [&] { linked = true; };
+      break;
+  }
+  LightroomHost host(a, L"");
+
+  EXPECT_EQ(job.InstallLightroomPresets(&host, &changing), 0);
+  SetLinkStandInForTesting({});
+  EXPECT_EQ(job.LogCount(preset), 1);
+  EXPECT_EQ(sink.Count(ProgressEvent::Error), 1);
+  EXPECT_EQ(job.CurrentText(), preset);
+  EXPECT_NE(ReadTestFile(preset).find(kPlaceholder), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PresetChangedAfterExtraction,
+    testing::Values(ChangeAfterExtraction{"AnotherName", ChangeAfterExtraction::Kind::AnotherName},
+                    ChangeAfterExtraction{"LinkOnTheWay",
+                                          ChangeAfterExtraction::Kind::LinkOnTheWay}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LightroomPresetsTest, AnInstallingUserWithoutAFolderPutsNoPresetAnywhere) {
   const std::wstring c = Profile(L"C", false);

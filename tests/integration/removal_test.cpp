@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
 #include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/system_facts.h"
@@ -135,7 +136,9 @@ TEST_F(InstalledFilesTest, NothingIsDeletedThroughALinkAndALinkedFileGoesAsItsOw
   WriteLogOf(logged);
   ScopedLinkStandIns links({At(L"Quarnel\\Lumivane X4\\Presets")});
 
-  RemoveInstalledFiles(LogPath());
+  // The file that cannot be reached keeps the log, for the next removal.
+  EXPECT_EQ(RemoveInstalledFiles(LogPath()), kRefusedLinkError);
+  EXPECT_TRUE(PathExists(LogPath()));
   EXPECT_TRUE(PathExists(At(logged[0])));
   EXPECT_FALSE(PathExists(At(logged[1])));
   EXPECT_EQ(ReadTestFile(outside), "someone else's");

@@ -9,10 +9,12 @@
 
 #include "engine/info_by_key.h"
 #include "integration/file_associations.h"
+#include "platform/held_folder.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/registry_probes.h"
 #include "tests/integration/shell_link_probe.h"
+#include "tests/support/link_stand_ins.h"
 #include "tests/support/test_folders.h"
 
 using namespace lumivane;
@@ -211,6 +213,23 @@ TEST_F(ShortcutsTest, APlaceThatCannotBeNamedOnceLeavesNoLinkWithoutItsRecord) {
     }
     RemoveShortcuts(Places());
     EXPECT_FALSE(PathExists(desktopLink_));
+  }
+}
+
+// A place reached only through a link keeps its shortcut and the record, and that is the
+// removal's failure, never an absent shortcut.
+TEST_F(ShortcutsTest, ALinkOnTheWayToAPlaceKeepsItsShortcutAndTheRecordAndFails) {
+  for (const std::wstring& place : {desktop_, startMenuFolder_, quickLaunch_}) {
+    SCOPED_TRACE(ToUtf8(place));
+    CreateShortcuts(ChoiceTexts(L"1", L"1", L"1"), Places());
+    {
+      ScopedLinkStandIns links({place});
+      EXPECT_EQ(RemoveShortcuts(Places()), kRefusedLinkError);
+    }
+    EXPECT_TRUE(PathExists(place + L"\\Lumivane X4.lnk"));
+    EXPECT_TRUE(ProbeKeyExists(HKEY_CURRENT_USER, recordKey_));
+    EXPECT_EQ(RemoveShortcuts(Places()), 0u);
+    EXPECT_FALSE(PathExists(place + L"\\Lumivane X4.lnk"));
   }
 }
 
