@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <map>
+#include <unordered_map>
 
 #include "platform/exclusive_lock.h"
 #include "platform/fault_seam.h"
@@ -31,22 +31,21 @@ std::optional<PipelineLimits>& LimitsForTesting() {
 // A name's components as Windows compares them: upper case, without trailing dots and spaces,
 // without empty and "." components.
 std::vector<std::wstring> ComparableComponents(const std::wstring& name) {
+  // Upper case maps character by character: the whole name at once, the separators unchanged.
+  std::wstring upper(name.size(), L'\0');
+  const bool mapped =
+      !name.empty() &&
+      LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()),
+                   &upper[0], static_cast<int>(upper.size())) == static_cast<int>(name.size());
+  const std::wstring& text = mapped ? upper : name;
   std::vector<std::wstring> components;
   size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of(L"\\/", start);
-    if (end == std::wstring::npos) end = name.size();
-    std::wstring component = name.substr(start, end - start);
-    while (!component.empty() && (component.back() == L'.' || component.back() == L' '))
-      component.pop_back();
-    if (!component.empty()) {
-      std::wstring upper(component.size(), L'\0');
-      if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, component.c_str(),
-                       static_cast<int>(component.size()), &upper[0],
-                       static_cast<int>(upper.size())) == static_cast<int>(component.size()))
-        component = upper;
-      components.push_back(component);
-    }
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = text.size();
+    size_t last = end;
+    while (last > start && (text[last - 1] == L'.' || text[last - 1] == L' ')) --last;
+    if (last > start) components.push_back(text.substr(start, last - start));
     start = end + 1;
   }
   return components;
@@ -146,9 +145,9 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
 std::vector<int> CollidingPredecessors(const std::vector<std::wstring>& names,
                                        const std::vector<bool>& folders) {
   std::vector<int> after(names.size(), -1);
-  std::map<std::wstring, int> lastWithPath;  // any member at that path
-  std::map<std::wstring, int> lastFileAt;    // a file member at that path
-  std::map<std::wstring, int> lastBelow;     // a member somewhere below that path
+  std::unordered_map<std::wstring, int> lastWithPath;  // any member at that path
+  std::unordered_map<std::wstring, int> lastFileAt;    // a file member at that path
+  std::unordered_map<std::wstring, int> lastBelow;     // a member somewhere below that path
   for (size_t i = 0; i < names.size(); ++i) {
     const std::vector<std::wstring> components = ComparableComponents(names[i]);
     if (components.empty()) continue;
