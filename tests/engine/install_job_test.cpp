@@ -12,7 +12,9 @@
 
 #include "engine/install_context.h"
 #include "engine/install_model.h"
+#include "engine/journal.h"
 #include "engine/payload_steps.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/resources.h"
 #include "platform/system_facts.h"
@@ -21,6 +23,7 @@
 #include "platform/unique_handles.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_chain.h"
+#include "tests/support/test_folders.h"
 
 using namespace lumivane;
 
@@ -278,6 +281,35 @@ TEST_F(InstallJobChain, AJournalWithoutAPlaceNamesWhereProgramFilesComesFrom) {
   EXPECT_FALSE(job.Succeeded());
   EXPECT_EQ(sink.events, std::vector<ProgressEvent>{ProgressEvent::Error});
   EXPECT_EQ(sink.errorItems, std::vector<std::wstring>{kProgramFiles64Source});
+}
+
+// An earlier committed run whose backup another program still holds, which the start cannot
+// finish, does not hold up the run: it is kept and names that run's journal among what it leaves.
+TEST_F(InstallJobChain, AnEarlierCommittedRunWithAHeldBackupHoldsUpNothing) {
+  ScratchFolder folder;
+  const std::wstring journalPath = folder / L"run.journal";
+  WriteTestFile(folder / L"held.dll", "held");
+  UniqueFileHandle holder(CreateFileW((folder / L"held.dll").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+  ASSERT_TRUE(holder);
+  {
+    std::unique_ptr<RunJournal> earlier;
+    HeldFolder held;
+    ASSERT_EQ(RunJournal::Begin(journalPath, &earlier), 0u);
+    ASSERT_EQ(HeldFolder::Open(folder.Path(), FolderCreation::OpenExisting, &held), 0u);
+    ASSERT_EQ(earlier->MoveAside(held, L"held.dll"), 0u);
+    ASSERT_EQ(earlier->Commit(), 0u);
+  }
+  job.SetRollbackRule(RollbackRule::UnfinishedRunOrError, journalPath);
+  RunJob();
+  EXPECT_TRUE(job.Succeeded());
+  EXPECT_TRUE(sink.errorItems.empty()) << ToUtf8(sink.errorItems.front());
+  ASSERT_EQ(job.Rollback().leftForNextStart.size(), 1u);
+  EXPECT_EQ(job.Rollback().leftForNextStart[0].rfind(folder / L"run committed-1.journal", 0), 0u)
+      << ToUtf8(job.Rollback().leftForNextStart[0]);
+  holder.reset();
+  EXPECT_TRUE(RecoverInterruptedRun(journalPath).leftForNextStart.empty());
 }
 
 TEST_F(InstallJobChain, On32BitWindowsTheRuntimeStepAndItsShareAreLeftOut) {
