@@ -153,12 +153,14 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 }
 
 // The number of leading components of |path| that are the outermost trusted root holding it, or
-// 0 when none does.
+// 0 when none does. Where a root cannot be looked up, nobody can tell whether |path| lies below
+// it: the first component stands for the root then, so that no link on the way is followed.
 size_t TrustedRootOf(const PathParts& path) {
   size_t best = 0;
   for (const std::wstring& text : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
     const PathParts root(text);
-    if (root.JoinedLength() < kShortestFolderPath || root.Count() > path.Count()) continue;
+    if (root.JoinedLength() < kShortestFolderPath) return 1;
+    if (root.Count() > path.Count()) continue;
     bool holds = true;
     for (size_t i = 0; holds && i < root.Count(); ++i)
       holds = SameName(root.Components()[i], path.Components()[i]);
@@ -231,10 +233,12 @@ bool FinalPathIsBelowWritableRoot(const std::wstring& finalPath) {
     UniqueFileHandle handle(sys::CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kAnySharing,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                              nullptr));
-    if (!handle) continue;
+    // A root that cannot be looked up or opened may be the one: assume the worst again.
+    if (!handle) return true;
     const PathParts rootPath(FinalPathOf(handle.get()));
     const PathParts folder(finalPath);
-    if (rootPath.Count() == 0 || rootPath.Count() > folder.Count()) continue;
+    if (rootPath.Count() == 0) return true;
+    if (rootPath.Count() > folder.Count()) continue;
     bool holds = true;
     for (size_t i = 0; holds && i < rootPath.Count(); ++i)
       holds = SameName(rootPath.Components()[i], folder.Components()[i]);
@@ -293,24 +297,26 @@ DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFo
   const PathParts parts(path);
   if (parts.Count() == 0) return ERROR_PATH_NOT_FOUND;
   HeldFolder current;
-  size_t walked = 0;
-  if (const size_t root = TrustedRootOf(parts)) {
+  // The way begins at the drive's root, or at the network share.
+  const bool network = StartsWith(path, L"\\\\") || StartsWith(path, L"//");
+  const size_t start = network && parts.Count() >= 2 ? 2 : 1;
+  size_t walked = start;
+  const size_t root = TrustedRootOf(parts);
+  if (root > start) {
     // Below a root that users can write to, no link is followed at all; the way to the root may
     // lead through the system's links ("Documents and Settings", a moved profiles folder), so the
     // walk begins at the folder that the root's final path names.
-    std::wstring rootText;
+    std::wstring rootText = network ? L"\\\\" : L"";
     for (size_t i = 0; i < root; ++i) rootText += (i ? L"\\" : L"") + parts.Components()[i];
-    if (StartsWith(path, L"\\\\") || StartsWith(path, L"//")) rootText = L"\\\\" + rootText;
     if (DWORD error = OpenRoot(rootText, &current)) return error;
     walked = root;
   } else {
-    // The way begins at the drive's root, or at the network share.
-    const bool network = StartsWith(path, L"\\\\") || StartsWith(path, L"//");
-    walked = network && parts.Count() >= 2 ? 2 : 1;
-    // The folders keep the names the caller gave them.
-    std::wstring start = network ? L"\\\\" : L"";
-    for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + parts.Components()[i];
-    if (DWORD error = OpenWayStart(start, &current)) return error;
+    // The folders keep the names the caller gave them. A root that is the way's start itself (one
+    // that cannot be looked up stands for the drive) is entered as it is: no link after it leads
+    // on.
+    std::wstring startText = network ? L"\\\\" : L"";
+    for (size_t i = 0; i < walked; ++i) startText += (i ? L"\\" : L"") + parts.Components()[i];
+    if (DWORD error = OpenWayStart(startText, root > 0, &current)) return error;
   }
   for (size_t i = walked; i < parts.Count(); ++i) {
     HeldFolder next;
@@ -321,11 +327,12 @@ DWORD HeldFolder::Open(const std::wstring& path, FolderCreation creation, HeldFo
   return 0;
 }
 
-DWORD HeldFolder::OpenWayStart(const std::wstring& start, HeldFolder* folder) {
+DWORD HeldFolder::OpenWayStart(const std::wstring& start, bool belowWritableRoot,
+                               HeldFolder* folder) {
   UniqueFileHandle handle;
   if (DWORD error = OpenStart(start, &handle)) return error;
-  *folder =
-      HeldFolder(std::make_shared<const Node>(Node{std::move(handle), nullptr, {}, false}), start);
+  *folder = HeldFolder(
+      std::make_shared<const Node>(Node{std::move(handle), nullptr, {}, belowWritableRoot}), start);
   return 0;
 }
 
@@ -346,7 +353,7 @@ DWORD HeldFolder::OpenRoot(const std::wstring& root, HeldFolder* folder) {
   std::wstring start = network ? L"\\\\" : L"";
   for (size_t i = 0; i < walked; ++i) start += (i ? L"\\" : L"") + finalParts.Components()[i];
   HeldFolder current;
-  if (DWORD error = OpenWayStart(start, &current)) return error;
+  if (DWORD error = OpenWayStart(start, false, &current)) return error;
   for (size_t i = walked; i < finalParts.Count(); ++i) {
     HeldFolder next;
     if (DWORD error = current.OpenChild(finalParts.Components()[i], FolderCreation::OpenExisting,

@@ -155,7 +155,8 @@ class HeldFolder {
   struct Node;
   HeldFolder(std::shared_ptr<const Node> node, std::wstring path);
   enum class LinkPolicy { ByTheRules, FollowNone };
-  [[nodiscard]] static DWORD OpenWayStart(const std::wstring& start, HeldFolder* folder);
+  [[nodiscard]] static DWORD OpenWayStart(const std::wstring& start, bool belowWritableRoot,
+                                          HeldFolder* folder);
   [[nodiscard]] static DWORD OpenRoot(const std::wstring& root, HeldFolder* folder);
   [[nodiscard]] DWORD OpenChild(const std::wstring& name, FolderCreation creation,
                                 HeldFolder* folder,

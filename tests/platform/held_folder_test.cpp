@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include "platform/fault_seam.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/text.h"
@@ -412,6 +413,49 @@ TEST(TrustedRoots, AreTheProfilesTheSharedApplicationDataAndTheTemporaryFolder) 
   // A name that merely begins like a root is no folder below it.
   EXPECT_FALSE(IsBelowTrustedRoot(programData + L"2\\Quarnel"));
   EXPECT_FALSE(IsBelowTrustedRoot(PathParts(programData).Components()[0] + L"\\"));
+}
+
+// A root that cannot be looked up may be the one that holds a path: no path counts as outside
+// the roots then, so that no link on its way is followed.
+TEST(TrustedRoots, HoldEveryPathWhileTheyCannotBeLookedUp) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring outside = PathParts(CommonAppData()).Components()[0] + L"\\Outside";
+  ASSERT_FALSE(IsBelowTrustedRoot(outside));
+  SetFaultPlanForTesting({1, true, ERROR_ACCESS_DENIED});
+  const bool below = IsBelowTrustedRoot(outside);
+  ClearFaultPlanForTesting();
+  EXPECT_TRUE(below);
+}
+
+// While a root cannot be looked up, the drive stands for it: the way begins at the drive's root,
+// follows no link, and leads to the very folder it names, wherever the program's current folder
+// on that drive is (the uninstaller runs from its own).
+TEST_F(HeldFolderTest, WhileARootCannotBeLookedUpTheWayStillLeadsToItsFolder) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring folder = scratch / L"a\\b";
+  CreateFolders(folder);
+  CreateFolders(scratch / L"current");
+  wchar_t current[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW((scratch / L"current").c_str()));
+  struct BackToCurrent {
+    const wchar_t* folder;
+    ~BackToCurrent() { SetCurrentDirectoryW(folder); }
+  } back{current};
+  // A walk's first calls are the look-ups of the profiles, ProgramData and the temporary folder.
+  for (unsigned long long call = 1; call <= 4; ++call) {
+    SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+    HeldFolder held;
+    const DWORD error = HeldFolder::Open(folder, FolderCreation::OpenExisting, &held);
+    const std::wstring failed = FirstFailedCall();
+    ClearFaultPlanForTesting();
+    ASSERT_EQ(error, 0u) << ToUtf8(failed);
+    EXPECT_EQ(held.Path(), folder);
+    UniqueFileHandle file;
+    const std::wstring name = L"made " + std::to_wstring(call);
+    ASSERT_EQ(held.CreateNewFile(name, FILE_ATTRIBUTE_NORMAL, 0, &file), 0u) << ToUtf8(failed);
+    EXPECT_TRUE(PathExists(folder + L"\\" + name)) << ToUtf8(failed);
+  }
 }
 
 }  // namespace
