@@ -86,9 +86,12 @@ std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>
   candidates.insert(candidates.end(), earlier.begin(), earlier.end());
   std::vector<std::string> kept;
   std::set<std::wstring> named;
-  for (const std::wstring& path : candidates)
-    if (IsFullPath(path) && !IsFoundMissing(path) && named.insert(ComparablePath(path)).second)
-      kept.push_back(ToUtf8(path));
+  // Each file is looked at once, however often the lines name it: after a re-installation the
+  // earlier log names every file of this run again.
+  for (const std::wstring& path : candidates) {
+    if (!IsFullPath(path) || !named.insert(ComparablePath(path)).second) continue;
+    if (!IsFoundMissing(path)) kept.push_back(ToUtf8(path));
+  }
   return kept;
 }
 
