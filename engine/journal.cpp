@@ -877,8 +877,12 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
   const std::wstring keyIdentity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey);
   for (const std::wstring& created : createdKeys_)
     if (keyIdentity == created || StartsWith(keyIdentity, created + L"\\")) return 0;
-  // The outermost key that the write makes goes with everything below it.
-  const std::vector<std::wstring> names = Split(keyPath, L"\\");
+  // A key that is there has every key above it: the write makes none. Otherwise the outermost
+  // key that the write makes goes with everything below it.
+  bool keyThere = false;
+  if (LONG error = KeyExists(root, keyPath, view, &keyThere)) return static_cast<DWORD>(error);
+  const std::vector<std::wstring> names =
+      keyThere ? std::vector<std::wstring>{} : Split(keyPath, L"\\");
   std::wstring prefix;
   for (size_t i = 0; i < names.size(); ++i) {
     prefix += (i ? L"\\" : L"") + names[i];
