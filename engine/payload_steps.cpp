@@ -21,8 +21,9 @@ StepResult InstallProgramFiles(InstallContext& context) {
   const std::wstring programFiles = NormalizePath(ProgramFiles64());
   // Without a Program Files folder the files would land relative to the current folder.
   if (programFiles.size() < kShortestFolderPath) {
-    context.ReportItemError(kProgramFiles64Source, SystemMessage(ERROR_PATH_NOT_FOUND));
-    return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+    const DWORD error = FolderLookUpError(kProgramFiles64Source);
+    context.ReportItemError(kProgramFiles64Source, SystemMessage(error));
+    return StepResult::FromWindowsError(error);
   }
   // Only the administrators can write in Program Files.
   DestinationFolder destination(programFiles);
@@ -65,12 +66,9 @@ StepResult InstallProgramFiles(InstallContext& context) {
 StepResult InstallProgramData(InstallContext& context) {
   const std::wstring programData = NormalizePath(CommonAppData());
   if (programData.size() < kShortestAppDataFolderPath) {
-    context.ReportItemError(
-        L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
-        L"Folders "
-        L"\"Common AppData\"",
-        SystemMessage(ERROR_PATH_NOT_FOUND));
-    return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+    const DWORD error = FolderLookUpError(kCommonAppDataSource);
+    context.ReportItemError(kCommonAppDataSource, SystemMessage(error));
+    return StepResult::FromWindowsError(error);
   }
   // The maker's folder may have been made by a standard user before the installation; once it is
   // the administrators', the product's folder is written through the folder that was secured.

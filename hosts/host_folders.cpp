@@ -24,8 +24,9 @@ std::wstring HostUserAppData() { return Overrides().userAppData.value_or(UserApp
 void SetHostFoldersForTesting(const HostFolderOverrides& overrides) { Overrides() = overrides; }
 
 StepResult FolderNotLookedUp(InstallContext& context, const wchar_t* source) {
-  context.ReportItemError(source, SystemMessage(ERROR_PATH_NOT_FOUND));
-  return StepResult::FromWindowsError(ERROR_PATH_NOT_FOUND);
+  const DWORD error = FolderLookUpError(source);
+  context.ReportItemError(source, SystemMessage(error));
+  return StepResult::FromWindowsError(error);
 }
 
 }  // namespace lumivane

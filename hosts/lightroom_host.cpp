@@ -31,7 +31,7 @@ LightroomHost::LightroomHost() : is64_(IsWow64()) {
     failures_.push_back(
         {L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
          L"Folders \"AppData\"",
-         ERROR_PATH_NOT_FOUND});
+         FolderLookUpError(kUserAppDataSource)});
   if (profilesFolder.empty())
     failures_.push_back(
         {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList "

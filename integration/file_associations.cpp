@@ -105,7 +105,7 @@ StepResult RegisterFileAssociations(InstallContext& context) {
   StepFailures failures(context);
   const std::wstring executable = ProductExecutablePath(Product().product);
   if (executable.empty()) {
-    (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
+    (void)failures.Note(FolderLookUpError(kProgramFiles64Source), kProgramFiles64Source);
     return failures.Result();
   }
   for (const ProductProgId& entry : kProductProgIds) {

@@ -32,7 +32,7 @@ StepResult RegisterSettingsComponent(InstallContext& context) {
   // Looked up once: a second look that fails would leave a path below no folder at all.
   const std::wstring programFiles = ProgramFiles64();
   if (programFiles.size() < kShortestFolderPath) {
-    (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
+    (void)failures.Note(FolderLookUpError(kProgramFiles64Source), kProgramFiles64Source);
     return failures.Result();
   }
   const std::wstring folder = SettingsComponentFolderIn(programFiles);

@@ -30,7 +30,7 @@ StepResult RegisterUninstallEntry(InstallContext& context) {
   const std::wstring& product = Product().product;
   const std::wstring uninstaller = UninstallerPath();
   if (uninstaller.empty()) {
-    (void)failures.Note(ERROR_PATH_NOT_FOUND, kProgramFiles64Source);
+    (void)failures.Note(FolderLookUpError(kProgramFiles64Source), kProgramFiles64Source);
     return failures.Result();
   }
   const std::wstring key = std::wstring(kUninstallKey) + L"\\" + UninstallEntryName();

@@ -12,12 +12,40 @@ namespace lumivane {
 
 namespace {
 
-std::wstring FolderFromItemList(int csidl) {
+// Each folder's latest look-up error on this thread, 0 after one that gave a folder.
+struct LookUpErrors {
+  DWORD programFiles = 0;
+  DWORD commonAppData = 0;
+  DWORD userAppData = 0;
+};
+
+LookUpErrors& ThreadLookUpErrors() {
+  thread_local LookUpErrors errors;
+  return errors;
+}
+
+// A failed call's HRESULT as the Windows error it carries, where it carries one.
+DWORD ErrorOfResult(HRESULT result) {
+  return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
+                                                    : static_cast<DWORD>(result);
+}
+
+std::wstring FolderFromItemList(int csidl, DWORD* error) {
+  *error = ERROR_PATH_NOT_FOUND;
   LPITEMIDLIST items = nullptr;
-  if (FAILED(sys::SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return {};
+  if (const HRESULT result = sys::SHGetSpecialFolderLocation(nullptr, csidl, &items);
+      FAILED(result) || !items) {
+    if (FAILED(result)) *error = ErrorOfResult(result);
+    return {};
+  }
   UniqueCoTaskMemory owner(items);
   wchar_t path[MAX_PATH] = {};
-  if (!sys::SHGetPathFromIDListW(items, path)) return {};
+  SetLastError(0);
+  if (!sys::SHGetPathFromIDListW(items, path)) {
+    if (GetLastError()) *error = GetLastError();
+    return {};
+  }
+  *error = 0;
   return path;
 }
 
@@ -27,9 +55,15 @@ const wchar_t kProgramFiles64Source[] =
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion \"ProgramFilesDir\"";
 
 std::wstring ProgramFiles64() {
+  DWORD& error = ThreadLookUpErrors().programFiles;
+  error = ERROR_PATH_NOT_FOUND;
   if (!IsWow64()) return {};
-  return ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                    L"ProgramFilesDir", RegistryView::Bits64);
+  std::wstring folder;
+  const LONG read = ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                               L"ProgramFilesDir", RegistryView::Bits64, &folder);
+  // A missing key or value is a folder the system does not name.
+  error = read == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : static_cast<DWORD>(read);
+  return folder;
 }
 
 const wchar_t kCommonAppDataSource[] =
@@ -40,9 +74,22 @@ const wchar_t kUserAppDataSource[] =
     L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders "
     L"\"AppData\"";
 
-std::wstring CommonAppData() { return FolderFromItemList(CSIDL_COMMON_APPDATA); }
+std::wstring CommonAppData() {
+  return FolderFromItemList(CSIDL_COMMON_APPDATA, &ThreadLookUpErrors().commonAppData);
+}
 
-std::wstring UserAppData() { return FolderFromItemList(CSIDL_APPDATA); }
+std::wstring UserAppData() {
+  return FolderFromItemList(CSIDL_APPDATA, &ThreadLookUpErrors().userAppData);
+}
+
+DWORD FolderLookUpError(const wchar_t* source) {
+  const LookUpErrors& errors = ThreadLookUpErrors();
+  DWORD error = 0;
+  if (source == kProgramFiles64Source) error = errors.programFiles;
+  if (source == kCommonAppDataSource) error = errors.commonAppData;
+  if (source == kUserAppDataSource) error = errors.userAppData;
+  return error ? error : static_cast<DWORD>(ERROR_PATH_NOT_FOUND);
+}
 
 std::wstring UserProfilesFolder() {
   PWSTR path = nullptr;

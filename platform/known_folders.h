@@ -2,6 +2,8 @@
 // The well-known folders the installer writes to. Each comes without a trailing separator unless
 // stated; empty text when the system does not supply it.
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ extern const wchar_t kCommonAppDataSource[];
 std::wstring UserAppData();
 // Where UserAppData comes from, as an error names it when the folder cannot be looked up.
 extern const wchar_t kUserAppDataSource[];
+
+// Why this thread's latest look-up of the folder that |source| names (kProgramFiles64Source,
+// kCommonAppDataSource, kUserAppDataSource) gave no folder: the system's error, or
+// ERROR_PATH_NOT_FOUND when it gave none, when no look-up failed, or for another source.
+DWORD FolderLookUpError(const wchar_t* source);
 
 // The folder that holds every user's profile (FOLDERID_UserProfiles).
 std::wstring UserProfilesFolder();
