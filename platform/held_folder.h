@@ -14,7 +14,9 @@
 // Settings", a moved profiles folder) lead there. Elsewhere a link is followed only when the
 // system, the administrators or TrustedInstaller own it and nobody else may change it; it stays
 // held while it is followed and is asked again afterwards on the same handle, and once it has led
-// below a root no link after it is followed either.
+// below a root no link after it is followed either. A root that cannot be looked up may be the one
+// that holds any path: while one cannot, the way begins at the drive's root (or the share) and
+// follows no link at all.
 
 #include <windows.h>
 
@@ -171,7 +173,7 @@ class HeldFolder {
 // and RAM disks; never network, removable or optical drives, or one the system cannot tell.
 bool IsLocalDriveType(UINT driveType);
 
-// True when |path| lies at or below one of the trusted roots.
+// True when |path| lies at or below one of the trusted roots, or when a root cannot be looked up.
 bool IsBelowTrustedRoot(const std::wstring& path);
 
 // True when a link owned by |owner| leads on: the owner is the system (SYSTEM), the administrators
