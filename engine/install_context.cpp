@@ -62,6 +62,17 @@ bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }
 
+const HeldFolder* InstallContext::SecuredProductFolder(const std::wstring& programData) const {
+  if (!securedProductFolder_.IsHeld() || programData != securedProgramData_) return nullptr;
+  return &securedProductFolder_;
+}
+
+void InstallContext::KeepSecuredProductFolder(const std::wstring& programData,
+                                              const HeldFolder& folder) {
+  securedProgramData_ = programData;
+  securedProductFolder_ = folder;
+}
+
 void InstallContext::RunAside(std::function<void()> call) { job_.RunAside(std::move(call)); }
 
 bool InstallContext::IsLogged(const std::wstring& path) const {

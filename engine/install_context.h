@@ -12,6 +12,7 @@
 
 #include "engine/progress_events.h"
 #include "engine/step_result.h"
+#include "platform/held_folder.h"
 #include "platform/registry.h"
 
 namespace lumivane {
@@ -66,6 +67,12 @@ class InstallContext {
   // The same for the whole tree root\keyPath, before it is deleted or rewritten.
   [[nodiscard]] bool RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view);
 
+  // The product's folder below the maker's folder in |programData| as the first step of the run
+  // that secured it holds it (see SecureMakerFolder); null until then, and for another
+  // |programData|. Held for the rest of the run, it can be neither renamed nor replaced.
+  const HeldFolder* SecuredProductFolder(const std::wstring& programData) const;
+  void KeepSecuredProductFolder(const std::wstring& programData, const HeldFolder& folder);
+
   // Unpacks the archive resource |resourceName| into |folder|, reporting to the sink and
   // recording its files in the installation log (see InstallJob::ExtractZipResource).
   [[nodiscard]] StepResult ExtractZipResource(const std::wstring& resourceName,
@@ -92,6 +99,8 @@ class InstallContext {
  private:
   InstallJob& job_;
   IInstallProgressEventSink* sink_;
+  std::wstring securedProgramData_;
+  HeldFolder securedProductFolder_;
 };
 
 }  // namespace lumivane

@@ -11,6 +11,12 @@ namespace lumivane {
 
 StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
                              HeldFolder* folder, const std::wstring& item) {
+  // Secured once, the folders stay the installer's for the rest of the run: the held product
+  // folder serves every later step.
+  if (const HeldFolder* held = context.SecuredProductFolder(programData)) {
+    if (folder) *folder = *held;
+    return {};
+  }
   const ProductIdentity& product = Product();
   HeldFolder secured;
   std::wstring refused;
@@ -19,7 +25,10 @@ StepResult SecureMakerFolder(InstallContext& context, const std::wstring& progra
   const DWORD error =
       OpenInstallerOwnedFolder(programData, {product.company, product.product},
                                folder ? folder : &secured, &refused, context.Journal());
-  if (!error) return {};
+  if (!error) {
+    context.KeepSecuredProductFolder(programData, folder ? *folder : secured);
+    return {};
+  }
   // What a user made there and holds on to is named itself.
   const std::wstring path =
       !refused.empty() && refused != programData ? refused

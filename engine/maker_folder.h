@@ -17,7 +17,9 @@ class InstallContext;
 // same owner and what "Quarnel" passes on, and whatever of that name or below it is not the
 // installer's moved aside first (see OpenInstallerOwnedFolder). When that cannot be done, raises
 // Error naming the entry that could not be moved aside or made (otherwise |item|, by default the
-// product's folder) and returns the failure: nothing may be written there then.
+// product's folder) and returns the failure: nothing may be written there then. Once a step of
+// the run has secured the folders, a later call for the same |programData| gives the product's
+// folder held then, without opening, judging or recording anything again.
 [[nodiscard]] StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
                                            HeldFolder* folder = nullptr,
                                            const std::wstring& item = L"");
