@@ -19,8 +19,10 @@ namespace lumivane {
 namespace {
 
 // A process's first COM apartment sets up the window system (under Wine its display driver and
-// the theme, tens of milliseconds). A thread of its own does that at once, while the recovery and
-// the run's start go on; the apartment of the installing thread, made later, finds it done.
+// the theme, tens of milliseconds). A thread of its own does that while the run's start goes on;
+// the apartment of the installing thread, made later, finds it done. The libraries it loads hold
+// the loader's lock for most of that time, so it starts after the recovery, whose own first
+// loads (the shell's known folders) would otherwise wait for it.
 class WindowSystemWarmUp {
  public:
   WindowSystemWarmUp() {
@@ -49,7 +51,6 @@ std::unique_ptr<InstallModel> DiscoveredModel() {
 }  // namespace lumivane
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-  const lumivane::WindowSystemWarmUp warmUp;
   // Before anything else: what a killed run left is taken back (or its backups deleted). What
   // cannot be finished now is tried again by the installation, which then changes nothing.
   try {
@@ -57,6 +58,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
   } catch (...) {
     // The installation tries again and reports it.
   }
+  const lumivane::WindowSystemWarmUp warmUp;
   if (lumivane::IsQuietCommandLine(commandLine)) {
     return lumivane::RunQuietInstallation(lumivane::DiscoveredModel);
   }
