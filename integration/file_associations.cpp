@@ -37,17 +37,47 @@ const ProductProgId kProductProgIds[] = {
     {kCommandProgId, L"Lumivane Command File", 1, L".lumivaneCommand"},
 };
 
-void WriteClassesValue(const std::wstring& subkey, const std::wstring& valueName,
-                       const std::wstring& text, StepFailures& failures) {
-  (void)failures.WriteString(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + subkey, valueName, text,
-                             RegistryView::Bits64);
-}
+// The machine's classes key (64-bit view), opened once for the many values written below it.
+// Where it cannot be opened, each value is written by its full path, and fails as that write does.
+class ClassesKey {
+ public:
+  ClassesKey() {
+    if (CreateKeyForWriting(HKEY_LOCAL_MACHINE, kClassesKey, RegistryView::Bits64, &key_))
+      key_.reset();
+  }
+
+  void Write(const std::wstring& subkey, const std::wstring& valueName, const std::wstring& text,
+             StepFailures& failures) const {
+    const std::wstring keyPath = kClassesKey + L"\\" + subkey;
+    if (!key_.valid()) {
+      (void)failures.WriteString(HKEY_LOCAL_MACHINE, keyPath, valueName, text,
+                                 RegistryView::Bits64);
+      return;
+    }
+    (void)failures.NoteValue(WriteString(key_.get(), subkey, valueName, text, RegistryView::Bits64),
+                             HKEY_LOCAL_MACHINE, keyPath, valueName);
+  }
+
+ private:
+  UniqueHkey key_;
+};
 
 // Adds |progId| to the Open-with programs of |extension| (with its dot); the extension's default
 // program is left alone.
-void AddOpenWith(const std::wstring& extension, const std::wstring& progId,
-                 StepFailures& failures) {
-  WriteClassesValue(extension + L"\\" + kOpenWithKey, progId, L"", failures);
+void AddOpenWith(const ClassesKey& classes, const std::wstring& extension,
+                 const std::wstring& progId, StepFailures& failures) {
+  classes.Write(extension + L"\\" + kOpenWithKey, progId, L"", failures);
+}
+
+void RegisterProgIdBelow(const ClassesKey& classes, const std::wstring& progId,
+                         const std::wstring& description, const std::wstring& program,
+                         int iconIndex, StepFailures& failures) {
+  const std::wstring quoted = Quoted(program);
+  classes.Write(progId, L"", description, failures);
+  classes.Write(progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex),
+                failures);
+  // No blank between the two quoted parts: the registered text must stay exactly this.
+  classes.Write(progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\"", failures);
 }
 
 }  // namespace
@@ -71,12 +101,7 @@ void AssociatedExtensions(std::vector<std::wstring>& list) {
 
 void RegisterProgId(const std::wstring& progId, const std::wstring& description,
                     const std::wstring& program, int iconIndex, StepFailures& failures) {
-  const std::wstring quoted = Quoted(program);
-  WriteClassesValue(progId, L"", description, failures);
-  WriteClassesValue(progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex),
-                    failures);
-  // No blank between the two quoted parts: the registered text must stay exactly this.
-  WriteClassesValue(progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\"", failures);
+  RegisterProgIdBelow(ClassesKey(), progId, description, program, iconIndex, failures);
 }
 
 void NotifyAssociationsChanged() {
@@ -108,12 +133,14 @@ StepResult RegisterFileAssociations(InstallContext& context) {
     (void)failures.Note(FolderLookUpError(kProgramFiles64Source), kProgramFiles64Source);
     return failures.Result();
   }
+  const ClassesKey classes;
   for (const ProductProgId& entry : kProductProgIds) {
-    RegisterProgId(entry.progId, entry.description, executable, entry.iconIndex, failures);
-    if (entry.ownExtension) AddOpenWith(entry.ownExtension, entry.progId, failures);
+    RegisterProgIdBelow(classes, entry.progId, entry.description, executable, entry.iconIndex,
+                        failures);
+    if (entry.ownExtension) AddOpenWith(classes, entry.ownExtension, entry.progId, failures);
   }
   for (const std::wstring& extension : extensions)
-    AddOpenWith(L"." + extension, kImageProgId, failures);
+    AddOpenWith(classes, L"." + extension, kImageProgId, failures);
   context.RunAside(NotifyAssociationsChanged);
   return failures.Result();
 }

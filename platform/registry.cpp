@@ -148,15 +148,24 @@ LONG ReadMultiString(HKEY root, const std::wstring& keyPath, const std::wstring&
   return 0;
 }
 
+LONG CreateKeyForWriting(HKEY root, const std::wstring& keyPath, RegistryView view,
+                         UniqueHkey* key) {
+  UniqueHkey created;
+  const LONG result =
+      sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_WRITE | ViewFlag(view), nullptr, created.put(), nullptr);
+  if (result != ERROR_SUCCESS) {
+    created.release();
+    return result;
+  }
+  *key = std::move(created);
+  return 0;
+}
+
 LONG WriteString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
                  const std::wstring& text, RegistryView view) {
   UniqueHkey key;
-  LONG result = sys::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_WRITE | ViewFlag(view), nullptr, key.put(), nullptr);
-  if (result != ERROR_SUCCESS) {
-    key.release();
-    return result;
-  }
+  if (const LONG result = CreateKeyForWriting(root, keyPath, view, &key)) return result;
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
   return sys::RegSetValueExW(key.get(), valueName.empty() ? nullptr : valueName.c_str(), 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(text.c_str()), bytes);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_handles.h"
+
 namespace lumivane {
 
 enum class RegistryView {
@@ -38,6 +40,11 @@ std::vector<std::wstring> ReadMultiString(HKEY root, const std::wstring& keyPath
 [[nodiscard]] LONG WriteString(HKEY root, const std::wstring& keyPath,
                                const std::wstring& valueName, const std::wstring& text,
                                RegistryView view);
+
+// Creates the key path as needed and opens the key for writing into |key|, as a root for many
+// writes below it (their |view| still names the view). Returns the Windows error code.
+[[nodiscard]] LONG CreateKeyForWriting(HKEY root, const std::wstring& keyPath, RegistryView view,
+                                       UniqueHkey* key);
 
 // Sets a multi-string value of |entries| (default view); with no entry, deletes the value
 // instead (a value that is not there counts as deleted). Returns the Windows error code.
