@@ -62,15 +62,21 @@ bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }
 
 void InstallContext::AddLogLine(const std::wstring& path) { job_.AddLogLine(path); }
 
+const HeldFolder* InstallContext::SecuredMakerFolder(const std::wstring& programData) const {
+  if (!securedMakerFolder_.IsHeld() || programData != securedProgramData_) return nullptr;
+  return &securedMakerFolder_;
+}
+
 const HeldFolder* InstallContext::SecuredProductFolder(const std::wstring& programData) const {
   if (!securedProductFolder_.IsHeld() || programData != securedProgramData_) return nullptr;
   return &securedProductFolder_;
 }
 
-void InstallContext::KeepSecuredProductFolder(const std::wstring& programData,
-                                              const HeldFolder& folder) {
+void InstallContext::KeepSecuredFolders(const std::wstring& programData, const HeldFolder& maker,
+                                        const HeldFolder& product) {
   securedProgramData_ = programData;
-  securedProductFolder_ = folder;
+  securedMakerFolder_ = maker;
+  securedProductFolder_ = product;
 }
 
 void InstallContext::RunAside(std::function<void()> call) { job_.RunAside(std::move(call)); }

@@ -67,11 +67,14 @@ class InstallContext {
   // The same for the whole tree root\keyPath, before it is deleted or rewritten.
   [[nodiscard]] bool RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view);
 
-  // The product's folder below the maker's folder in |programData| as the first step of the run
-  // that secured it holds it (see SecureMakerFolder); null until then, and for another
-  // |programData|. Held for the rest of the run, it can be neither renamed nor replaced.
+  // The maker's folder in |programData| and the product's folder below it as the first step of
+  // the run that secured them holds them (see SecureMakerFolder); null until then, and for
+  // another |programData|. Held for the rest of the run, they can be neither renamed nor
+  // replaced.
+  const HeldFolder* SecuredMakerFolder(const std::wstring& programData) const;
   const HeldFolder* SecuredProductFolder(const std::wstring& programData) const;
-  void KeepSecuredProductFolder(const std::wstring& programData, const HeldFolder& folder);
+  void KeepSecuredFolders(const std::wstring& programData, const HeldFolder& maker,
+                          const HeldFolder& product);
 
   // Unpacks the archive resource |resourceName| into |folder|, reporting to the sink and
   // recording its files in the installation log (see InstallJob::ExtractZipResource).
@@ -100,6 +103,7 @@ class InstallContext {
   InstallJob& job_;
   IInstallProgressEventSink* sink_;
   std::wstring securedProgramData_;
+  HeldFolder securedMakerFolder_;
   HeldFolder securedProductFolder_;
 };
 

@@ -10,23 +10,29 @@
 namespace lumivane {
 
 StepResult SecureMakerFolder(InstallContext& context, const std::wstring& programData,
-                             HeldFolder* folder, const std::wstring& item) {
-  // Secured once, the folders stay the installer's for the rest of the run: the held product
-  // folder serves every later step.
-  if (const HeldFolder* held = context.SecuredProductFolder(programData)) {
-    if (folder) *folder = *held;
+                             HeldFolder* folder, const std::wstring& item,
+                             HeldFolder* makerFolder) {
+  // Secured once, the folders stay the installer's for the rest of the run: the held folders
+  // serve every later step.
+  const HeldFolder* heldMaker = context.SecuredMakerFolder(programData);
+  const HeldFolder* heldProduct = context.SecuredProductFolder(programData);
+  if (heldMaker && heldProduct) {
+    if (folder) *folder = *heldProduct;
+    if (makerFolder) *makerFolder = *heldMaker;
     return {};
   }
   const ProductIdentity& product = Product();
+  HeldFolder maker;
   HeldFolder secured;
   std::wstring refused;
   // The folders made and the entries moved aside are noted first: a rollback takes the folders
   // away again and gives the entries back their names.
-  const DWORD error =
-      OpenInstallerOwnedFolder(programData, {product.company, product.product},
-                               folder ? folder : &secured, &refused, context.Journal());
+  const DWORD error = OpenInstallerOwnedFolder(programData, {product.company, product.product},
+                                               &secured, &refused, context.Journal(), &maker);
   if (!error) {
-    context.KeepSecuredProductFolder(programData, folder ? *folder : secured);
+    context.KeepSecuredFolders(programData, maker, secured);
+    if (folder) *folder = secured;
+    if (makerFolder) *makerFolder = maker;
     return {};
   }
   // What a user made there and holds on to is named itself.

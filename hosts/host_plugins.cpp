@@ -132,16 +132,15 @@ StepResult WriteEntityResolverFile(InstallContext& context) {
   if (base.size() < kShortestAppDataFolderPath)
     return FolderNotLookedUp(context, kCommonAppDataSource);
   const ProductIdentity& product = Product();
-  // The maker's folder may have been made by a standard user before the installation.
-  HeldFolder productFolder;
-  if (const StepResult secured = SecureMakerFolder(context, base, &productFolder); secured.Failed())
-    return secured;
-  const std::wstring makerPath = PathParts(base).Append(product.company).Join();
-  const std::wstring path = PathParts(makerPath).Append(product.identifierFileName).Join();
-  StepFailures failures(context);
+  // The maker's folder may have been made by a standard user before the installation; the file
+  // goes into the folder that was secured.
   HeldFolder folder;
-  if (failures.Note(HeldFolder::Open(makerPath, FolderCreation::OpenExisting, &folder), makerPath))
-    return failures.Result();
+  if (const StepResult secured = SecureMakerFolder(context, base, nullptr, L"", &folder);
+      secured.Failed())
+    return secured;
+  const std::wstring path =
+      PathParts(base).Append(product.company).Append(product.identifierFileName).Join();
+  StepFailures failures(context);
   // The identifier names the machine for good: an existing one is never replaced, and finding one
   // is the step's success; only an empty file (a write that failed once) is made anew, so that the
   // machine does not stay without one for good. A look that fails is not an identifier found

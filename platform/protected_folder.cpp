@@ -228,8 +228,8 @@ DWORD KeepsSecurity(const HeldFolder& parent, IChangeRecorder* recorder, bool* k
 }  // namespace
 
 DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::wstring>& names,
-                               HeldFolder* folder, std::wstring* refused,
-                               IChangeRecorder* recorder) {
+                               HeldFolder* folder, std::wstring* refused, IChangeRecorder* recorder,
+                               HeldFolder* first) {
   *folder = HeldFolder();
   std::wstring refusedHere;
   std::wstring& refusedEntry = refused ? *refused : refusedHere;
@@ -257,6 +257,7 @@ DWORD OpenInstallerOwnedFolder(const std::wstring& root, const std::vector<std::
   if (judged && maker.IsHeld()) {
     if (DWORD error = MoveAsideWhatIsNotTheInstallers(maker, &refusedEntry, recorder)) return error;
   }
+  if (first) *first = maker;
   *folder = std::move(current);
   return 0;
 }

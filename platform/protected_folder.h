@@ -37,11 +37,13 @@ extern const wchar_t kInstallerOwnedSecurity[];
 // installer made). Returns 0, kRefusedLinkError or the Windows error, with the entry that could
 // not be made, opened, judged or moved aside in |refused| when given. With |recorder|, each folder
 // made (the probe too) and each entry moved aside is told to it first (see change_recorder.h), so
-// that a rollback takes the folders away and gives the entries their names again.
+// that a rollback takes the folders away and gives the entries their names again. With |first|,
+// the first folder of |names| is held there as well.
 [[nodiscard]] DWORD OpenInstallerOwnedFolder(const std::wstring& root,
                                              const std::vector<std::wstring>& names,
                                              HeldFolder* folder, std::wstring* refused = nullptr,
-                                             IChangeRecorder* recorder = nullptr);
+                                             IChangeRecorder* recorder = nullptr,
+                                             HeldFolder* first = nullptr);
 
 enum class InstallerEntry { MakerFolder, Below };
 
