@@ -65,6 +65,19 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder) {
   return names;
 }
 
+// The fixture's folder as a destination, its changes noted in a run journal of its own when
+// |journalled|.
+struct Destination {
+  Destination(const std::wstring& path, bool journalled) : folder(path) {
+    if (!journalled) return;
+    EXPECT_EQ(RunJournal::Begin(journalFolder / L"run.journal", &journal), 0u);
+    folder.SetChangeRecorder(journal.get());
+  }
+  ScratchFolder journalFolder;
+  std::unique_ptr<RunJournal> journal;
+  DestinationFolder folder;
+};
+
 class Extraction : public testing::Test {
  protected:
   void SetUp() override {
@@ -164,21 +177,17 @@ TEST_F(Extraction, AFolderInAFilesPlaceFailsThatMemberAndStays) {
     for (const wchar_t* made : {L"folder", L"folder\\sub", L"folder\\sub\\c.dll"})
       ASSERT_TRUE(CreateDirectoryW((folder / made).c_str(), nullptr));
     ScopedLinkStandIns links({linked});
-    ScratchFolder journalFolder;
-    std::unique_ptr<RunJournal> journal;
-    DestinationFolder destination(folder.Path());
-    if (journalled) {
-      ASSERT_EQ(RunJournal::Begin(journalFolder / L"run.journal", &journal), 0u);
-      destination.SetChangeRecorder(journal.get());
-    }
+    Destination destination(folder.Path(), journalled);
+    ASSERT_EQ(journalled, destination.journal != nullptr);
     InstallJob run(&model);
     RecordingSink seen(&run);
-    ASSERT_EQ(run.ExtractZipResource(L"ORDERED", destination, &seen, true), StepResult());
-    if (journal) {
+    ASSERT_EQ(run.ExtractZipResource(L"ORDERED", destination.folder, &seen, true), StepResult());
+    if (std::unique_ptr<RunJournal>& journal = destination.journal) {
       ASSERT_EQ(journal->Commit(), 0u);
       EXPECT_TRUE(journal->LeftForNextStart().empty()) << journal->LeftForNextStart()[0];
       journal.reset();
-      EXPECT_TRUE(NamesIn(journalFolder.Path()).empty()) << "the journal and its backups are gone";
+      EXPECT_TRUE(NamesIn(destination.journalFolder.Path()).empty())
+          << "the journal and its backups are gone";
     }
     std::vector<std::wstring> failed;
     for (const Observed& o : seen.seen)
@@ -202,24 +211,20 @@ TEST_F(Extraction, AFileIsReplacedOnlyByACompleteNewOneAndNothingElseIsLeftBehin
     (void)SetFileAttributesW((folder / L"good.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     WriteTestFile(folder / L"good.txt", "old");
     SetFileAttributesW((folder / L"good.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    ScratchFolder journalFolder;
-    std::unique_ptr<RunJournal> journal;
-    DestinationFolder destination(folder.Path());
-    if (journalled) {
-      ASSERT_EQ(RunJournal::Begin(journalFolder / L"run.journal", &journal), 0u);
-      destination.SetChangeRecorder(journal.get());
-    }
+    Destination destination(folder.Path(), journalled);
+    ASSERT_EQ(journalled, destination.journal != nullptr);
     InstallJob run(&model);
-    ASSERT_EQ(run.ExtractZipResource(L"CORRUPT", destination, nullptr, true), StepResult());
+    ASSERT_EQ(run.ExtractZipResource(L"CORRUPT", destination.folder, nullptr, true), StepResult());
     EXPECT_EQ(ReadTestFile(folder / L"bad.txt"), "old") << "a damaged member replaces nothing";
     EXPECT_NE(ReadTestFile(folder / L"good.txt"), "old");
     EXPECT_EQ(NamesIn(folder.Path()),
               (std::vector<std::wstring>{L"after.txt", L"bad.txt", L"good.txt"}));
     EXPECT_EQ(run.LogLines(), LoggedUnder({L"good.txt", L"after.txt"}));
-    if (journal) {
-      ASSERT_EQ(journal->Commit(), 0u);
+    if (destination.journal) {
+      ASSERT_EQ(destination.journal->Commit(), 0u);
       EXPECT_EQ(ReadTestFile(folder / L"bad.txt"), "old") << "the commit keeps what came back";
-      EXPECT_TRUE(NamesIn(journalFolder.Path()).empty()) << "the backups, a read-only one too";
+      EXPECT_TRUE(NamesIn(destination.journalFolder.Path()).empty())
+          << "the backups, a read-only one too";
     }
   }
 }
