@@ -878,9 +878,11 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
   for (const std::wstring& created : createdKeys_)
     if (keyIdentity == created || StartsWith(keyIdentity, created + L"\\")) return 0;
   // A key that is there has every key above it: the write makes none. Otherwise the outermost
-  // key that the write makes goes with everything below it.
+  // key that the write makes goes with everything below it. The value's read tells both.
+  RegistryValueData value;
   bool keyThere = false;
-  if (LONG error = KeyExists(root, keyPath, view, &keyThere)) return static_cast<DWORD>(error);
+  const LONG read = ReadRawValue(root, keyPath, valueName, view, &value, &keyThere);
+  if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
   const std::vector<std::wstring> names =
       keyThere ? std::vector<std::wstring>{} : Split(keyPath, L"\\");
   std::wstring prefix;
@@ -895,9 +897,6 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
       return 0;
     }
   }
-  RegistryValueData value;
-  const LONG read = ReadRawValue(root, keyPath, valueName, view, &value);
-  if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
   const DWORD error =
       read ? Append({kValue, hive, ViewText(view), storedKey, valueName, kAbsent, L""})
            : Append({kValue, hive, ViewText(view), storedKey, valueName,

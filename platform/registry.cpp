@@ -351,12 +351,14 @@ LONG ReadTreeBelow(HKEY root, const std::wstring& keyPath, const std::wstring& r
 }  // namespace
 
 LONG ReadRawValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
-                  RegistryView view, RegistryValueData* value) {
+                  RegistryView view, RegistryValueData* value, bool* keyThere) {
   *value = {};
+  if (keyThere) *keyThere = false;
   if (ViewMissing(view)) return ERROR_FILE_NOT_FOUND;
   LONG error = 0;
   UniqueHkey key = OpenKey(root, keyPath, KEY_QUERY_VALUE | ViewFlag(view), &error);
   if (!key) return IsAbsence(error) ? ERROR_FILE_NOT_FOUND : error;
+  if (keyThere) *keyThere = true;
   const LONG result = QueryRaw(key.get(), valueName, value);
   return IsAbsence(result) ? ERROR_FILE_NOT_FOUND : result;
 }

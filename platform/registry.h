@@ -87,9 +87,10 @@ struct RegistryValueData {
 // Reads the value |valueName| (empty: the default value) of root\keyPath. Returns 0,
 // ERROR_FILE_NOT_FOUND when the key or the value is missing, or another Windows error: only "not
 // found" is absence.
+// |keyThere|, when given, tells whether the key itself is there.
 [[nodiscard]] LONG ReadRawValue(HKEY root, const std::wstring& keyPath,
                                 const std::wstring& valueName, RegistryView view,
-                                RegistryValueData* value);
+                                RegistryValueData* value, bool* keyThere = nullptr);
 
 // Creates the key path as needed and sets the value to |value| exactly. Returns the Windows error.
 [[nodiscard]] LONG WriteRawValue(HKEY root, const std::wstring& keyPath,

@@ -131,6 +131,28 @@ TEST_F(RegistryViews, EnumeratesSubkeysAndValueNames) {
   EXPECT_EQ(values, (std::vector<std::wstring>{L"one", L"two"}));
 }
 
+TEST_F(RegistryViews, ARawReadTellsWhetherTheKeyIsThere) {
+  ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key, L"v", L"x", RegistryView::Default), 0);
+  const struct {
+    std::wstring keyPath, valueName;
+    LONG read;
+    bool keyThere;
+  } cases[] = {
+      {key, L"v", 0, true},
+      {key, L"missing", ERROR_FILE_NOT_FOUND, true},
+      {key + L"\\missing", L"v", ERROR_FILE_NOT_FOUND, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keyPath << L"|" << c.valueName);
+    RegistryValueData value;
+    bool keyThere = !c.keyThere;
+    EXPECT_EQ(ReadRawValue(HKEY_LOCAL_MACHINE, c.keyPath, c.valueName, RegistryView::Default,
+                           &value, &keyThere),
+              c.read);
+    EXPECT_EQ(keyThere, c.keyThere);
+  }
+}
+
 TEST_F(RegistryViews, On32BitWindowsBits64ReadsGiveNothing) {
   ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, key + L"\\sub", L"v", L"x", RegistryView::Default), 0);
   SetWow64OverrideForTesting(false);
