@@ -29,6 +29,7 @@ const InstallChain& InstallationChain() {
       // What the host discovery could not look at may be a host that gets nothing.
       {L"host discovery", ReportHostDiscoveryFailures, When::Always, Share::Units(0),
        Failure::Ignored, Stop::GoesOn},
+      // Microsoft's package installs beside the steps after it; the job waits for it at the end.
       {L"run-time components", InstallRuntimeComponents, When::On64BitWindows, Share::Units(80),
        Failure::ReportedAndEndsChain, Stop::GoesOn},
       {L"program files", InstallProgramFiles, When::Always,

@@ -13,6 +13,8 @@ InstallModel* InstallContext::Model() const { return job_.Model(); }
 
 const std::vector<IQuarnelHost*>& InstallContext::Hosts() const { return job_.Hosts(); }
 
+std::wstring InstallContext::CurrentText() const { return job_.CurrentText(); }
+
 void InstallContext::SetCurrentText(const std::wstring& text) { job_.SetCurrentText(text); }
 
 void InstallContext::AdvanceProgress(int units) { job_.AdvanceProgress(units); }
@@ -80,6 +82,16 @@ void InstallContext::KeepSecuredFolders(const std::wstring& programData, const H
 }
 
 void InstallContext::RunAside(std::function<void()> call) { job_.RunAside(std::move(call)); }
+
+void InstallContext::FinishAfterTheSteps(LeftWork finish) {
+  leftWork_.push_back(std::move(finish));
+}
+
+std::vector<InstallContext::LeftWork> InstallContext::TakeLeftWork() {
+  std::vector<LeftWork> left = std::move(leftWork_);
+  leftWork_.clear();
+  return left;
+}
 
 bool InstallContext::IsLogged(const std::wstring& path) const {
   const std::string line = ToUtf8(path);

@@ -35,6 +35,7 @@ class InstallContext {
   const std::vector<IQuarnelHost*>& Hosts() const;
 
   // The item being worked on, as the sink shows it.
+  std::wstring CurrentText() const;
   void SetCurrentText(const std::wstring& text);
   void AdvanceProgress(int units = 1);
   void Raise(ProgressEvent event);
@@ -54,6 +55,16 @@ class InstallContext {
   // Runs |call| beside the run, which does not wait for it before its end (see
   // InstallJob::RunAside).
   void RunAside(std::function<void()> call);
+
+  // What a step started and leaves to go on beside the steps after it; finished by |finish|.
+  using LeftWork = std::function<StepResult(InstallContext&)>;
+  // Leaves |finish| to the end of the steps: the job calls it on its own thread after the last
+  // step of its chain that runs, also when a step, a stop or an exception ends the chain early,
+  // and counts its failure as the failure of the step that left it (see InstallJob::Run). A caller
+  // that runs a step alone finishes what the step left itself (TakeLeftWork).
+  void FinishAfterTheSteps(LeftWork finish);
+  // What the steps left to the end since the last call, in the order they left it.
+  std::vector<LeftWork> TakeLeftWork();
 
   // The run's journal, which notes before each change what undoes it; null when the run keeps
   // none (see InstallJob::SetRollbackRule).
@@ -105,6 +116,7 @@ class InstallContext {
   std::wstring securedProgramData_;
   HeldFolder securedMakerFolder_;
   HeldFolder securedProductFolder_;
+  std::vector<LeftWork> leftWork_;
 };
 
 }  // namespace lumivane

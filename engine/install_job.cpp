@@ -154,6 +154,23 @@ void InstallJob::StartPhase(IInstallProgressEventSink* sink) {
 }
 
 void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* sink) {
+  std::vector<LeftWork> left;
+  bool ranToTheEnd = false;
+  try {
+    ranToTheEnd = RunChain(context, sink, &left);
+  } catch (...) {
+    ReportFault(sink);
+    // What the failed step started still ends before the run is kept or taken back.
+    for (InstallContext::LeftWork& finish : context.TakeLeftWork())
+      left.push_back({nullptr, std::move(finish)});
+    (void)FinishLeftWork(context, sink, left);
+    return;
+  }
+  if (FinishLeftWork(context, sink, left) && ranToTheEnd) Raise(sink, ProgressEvent::Finished);
+}
+
+bool InstallJob::RunChain(InstallContext& context, IInstallProgressEventSink* sink,
+                          std::vector<LeftWork>* left) {
   bool phaseStarted = false;
   for (const InstallStep& step : chain_) {
     if (journal_) journal_->BeginStep();
@@ -164,28 +181,57 @@ void InstallJob::RunSteps(InstallContext& context, IInstallProgressEventSink* si
     if (!RunsHere(step)) continue;
     const unsigned long long errorsBefore = errorEvents_;
     const StepResult result = step.run(context);
-    if (result.Failed()) {
-      switch (step.onFailure) {
-        case FailureRule::Ignored:
-          // The chain goes on, but the failure is kept for whoever reports on the run.
-          ignoredFailures_.push_back({step.name, result.Text()});
-          break;
-        case FailureRule::EndsChain:
-          return;
-        case FailureRule::ReportedAndEndsChain:
-          // The question and the quiet run's report say why, not what an earlier member said; a
-          // step that has told of its failure with the file it concerns is not asked about twice.
-          if (errorEvents_ == errorsBefore) {
-            errorText_ = result.Text();
-            Raise(sink, ProgressEvent::Error);
-          }
-          return;
-      }
-    }
-    if (step.onStop == StopRule::EndsChain && stopRequested_) return;
+    for (InstallContext::LeftWork& finish : context.TakeLeftWork())
+      left->push_back({&step, std::move(finish)});
+    if (result.Failed() && !GoesOnAfterFailure(step, result, errorsBefore, sink)) return false;
+    if (step.onStop == StopRule::EndsChain && stopRequested_) return false;
   }
   if (!phaseStarted) StartPhase(sink);
-  Raise(sink, ProgressEvent::Finished);
+  return true;
+}
+
+bool InstallJob::FinishLeftWork(InstallContext& context, IInstallProgressEventSink* sink,
+                                std::vector<LeftWork>& left) {
+  bool goesOn = true;
+  for (LeftWork& work : left) {
+    const unsigned long long errorsBefore = errorEvents_;
+    StepResult result;
+    try {
+      result = work.finish(context);
+    } catch (...) {
+      ReportFault(sink);
+      goesOn = false;
+      continue;
+    }
+    // The failure of a step that ended with an exception has been told already.
+    if (result.Failed() &&
+        !(work.step && GoesOnAfterFailure(*work.step, result, errorsBefore, sink)))
+      goesOn = false;
+  }
+  left.clear();
+  return goesOn;
+}
+
+bool InstallJob::GoesOnAfterFailure(const InstallStep& step, const StepResult& result,
+                                    unsigned long long errorsBefore,
+                                    IInstallProgressEventSink* sink) {
+  switch (step.onFailure) {
+    case FailureRule::Ignored:
+      // The chain goes on, but the failure is kept for whoever reports on the run.
+      ignoredFailures_.push_back({step.name, result.Text()});
+      return true;
+    case FailureRule::EndsChain:
+      return false;
+    case FailureRule::ReportedAndEndsChain:
+      // The question and the quiet run's report say why, not what an earlier member said; a step
+      // that has told of its failure with the file it concerns is not asked about twice.
+      if (errorEvents_ == errorsBefore) {
+        errorText_ = result.Text();
+        Raise(sink, ProgressEvent::Error);
+      }
+      return false;
+  }
+  return false;
 }
 
 void InstallJob::Raise(IInstallProgressEventSink* sink, ProgressEvent event) {

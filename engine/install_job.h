@@ -145,8 +145,26 @@ class InstallJob {
   bool Succeeded() const { return finished_ && !errorRaised_; }
 
  private:
-  // The chain's steps between the phase's start and Finished; returns when a step ends it.
+  // What a step left to the end of the steps (InstallContext::FinishAfterTheSteps), with the row
+  // of the step that left it; none for a step that ended with an exception.
+  struct LeftWork {
+    const InstallStep* step;
+    std::function<StepResult(InstallContext&)> finish;
+  };
+  // The chain's steps between the phase's start and Finished, and what they left to the end, which
+  // is finished however the chain ends.
   void RunSteps(InstallContext& context, IInstallProgressEventSink* sink);
+  // The chain's steps; true when the chain ran to its end. What each step leaves to the end goes
+  // to |left|.
+  bool RunChain(InstallContext& context, IInstallProgressEventSink* sink,
+                std::vector<LeftWork>* left);
+  // Finishes |left| in order; false when a failure among it ends the chain.
+  bool FinishLeftWork(InstallContext& context, IInstallProgressEventSink* sink,
+                      std::vector<LeftWork>& left);
+  // The row of |step| applied to its failure |result|, after |errorsBefore| Error events: true
+  // when the chain goes on.
+  bool GoesOnAfterFailure(const InstallStep& step, const StepResult& result,
+                          unsigned long long errorsBefore, IInstallProgressEventSink* sink);
   // Starts the run's journal; on failure raises Error and returns false.
   bool BeginJournal(IInstallProgressEventSink* sink);
   // Keeps the run (writing the log through the journal) or takes it back, by the rule.

@@ -1,6 +1,7 @@
 #include "integration/runtime_components.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/install_context.h"
@@ -148,58 +149,66 @@ DWORD DeleteContents(const HeldFolder& folder, bool forRestart,
   return result;
 }
 
-// Unpacks the packages into |runFolder| and runs each. Returns the first failure; each failure
-// is reported with the file it concerns.
-StepResult UnpackAndRunPackages(InstallContext& context, const HeldFolder& runFolder,
-                                const std::vector<std::wstring>& packages) {
-  {
-    // Neither logged nor shown: the folder is deleted right after the packages have run. What
-    // the unpacking makes is noted in the run's journal, so that a run taken back, or the next
-    // start after a run that was killed, takes it away.
-    DestinationFolder destination(runFolder);
-    destination.SetChangeRecorder(context.Journal());
-    if (const StepResult result =
-            context.ExtractUnrecordedZipResource(kRedistributableResource, destination);
-        result.Failed()) {
-      // A package archive that is missing or does not open is told of by the step's name.
-      context.SetCurrentText(LoadResourceString(kRuntimeTextId));
-      return result;
-    }
-  }
-  // The unpacking leaves its last member's name behind; while the package runs the progress page
-  // must name the step itself.
-  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
+// The program of |package| in |runFolder|.
+std::wstring PackageProgram(const HeldFolder& runFolder, const std::wstring& package) {
+  return PathParts(runFolder.Path()).Append(package).Append(kPackageProgram).Join();
+}
 
-  StepFailures failures(context);
-  for (const std::wstring& package : packages) {
-    const std::wstring program =
-        PathParts(runFolder.Path()).Append(package).Append(kPackageProgram).Join();
-    std::wstring commandLine = Quoted(program) + kQuietSwitch;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!sys::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &started))
-      return StepResult::FromWindowsError(failures.Note(GetLastError(), program));
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    // Whatever the package decides (done, restart needed, newer version present) is its own
-    // business: its exit code is not read. A wait that fails is no package that has ended: before
-    // its files go it is waited for once more.
-    DWORD waitError = 0;
-    for (;;) {
-      const DWORD waited = WaitForPackage(process.get(), kWaitSlice);
-      if (waited == WAIT_TIMEOUT) {
-        context.AdvanceProgress();
-        context.Raise(ProgressEvent::Tick);
-        continue;
-      }
-      if (waited != WAIT_FAILED || waitError) break;
-      waitError = GetLastError();
-    }
-    if (waitError) return StepResult::FromWindowsError(failures.Note(waitError, program));
+// Unpacks the packages into |runFolder|. Returns the failure; a member that cannot be written is
+// reported with its file, an archive that is missing or does not open by the step's name.
+StepResult UnpackPackages(InstallContext& context, const HeldFolder& runFolder) {
+  // Neither logged nor shown: the folder is deleted right after the packages have run. What the
+  // unpacking makes is noted in the run's journal, so that a run taken back, or the next start
+  // after a run that was killed, takes it away.
+  DestinationFolder destination(runFolder);
+  destination.SetChangeRecorder(context.Journal());
+  const StepResult result =
+      context.ExtractUnrecordedZipResource(kRedistributableResource, destination);
+  // The unpacking leaves its last member's name behind; the progress page names the step itself.
+  context.SetCurrentText(LoadResourceString(kRuntimeTextId));
+  return result;
+}
+
+// Starts |program| with " /q" into |process|. Returns the failure, reported with the program.
+StepResult StartPackage(InstallContext& context, const std::wstring& program,
+                        UniqueHandle* process) {
+  std::wstring commandLine = Quoted(program) + kQuietSwitch;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!sys::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &started)) {
+    StepFailures failures(context);
+    return StepResult::FromWindowsError(failures.Note(GetLastError(), program));
   }
+  process->reset(started.hProcess);
+  UniqueHandle thread(started.hThread);
   return {};
+}
+
+// Waits until |process|, the package |program|, has ended, raising Tick after each slice it goes
+// on running; meanwhile the progress page names the step, and afterwards the item it named before.
+// Whatever the package decides (done, restart needed, newer version present) is its own business:
+// its exit code is not read. A wait that fails is no package that has ended: before its files go
+// it is waited for once more. Returns the failure of the wait, reported with the program.
+StepResult WaitForPackageEnd(InstallContext& context, HANDLE process, const std::wstring& program) {
+  const std::wstring shown = context.CurrentText();
+  DWORD waitError = 0;
+  for (;;) {
+    const DWORD waited = WaitForPackage(process, kWaitSlice);
+    if (waited == WAIT_TIMEOUT) {
+      context.SetCurrentText(LoadResourceString(kRuntimeTextId));
+      context.AdvanceProgress();
+      context.Raise(ProgressEvent::Tick);
+      continue;
+    }
+    if (waited != WAIT_FAILED || waitError) break;
+    waitError = GetLastError();
+  }
+  context.SetCurrentText(shown);
+  if (!waitError) return {};
+  StepFailures failures(context);
+  return StepResult::FromWindowsError(failures.Note(waitError, program));
 }
 
 // Deletes what |runFolder| holds, and the folder with its last handle, through the handles held
@@ -300,17 +309,40 @@ StepResult InstallRuntimeComponents(InstallContext& context) {
   // the machine on a local volume and changeable by the administrators and the system only:
   // nothing that an earlier run or another program left there is cleared, reused or left for the
   // next restart, and the package starts from what was unpacked.
-  HeldFolder parent;
-  HeldFolder runFolder;
+  struct PackageRun {
+    HeldFolder parent;
+    HeldFolder folder;
+    UniqueHandle process;
+  };
+  auto run = std::make_shared<PackageRun>();
   std::wstring tried;
-  if (const DWORD error = CreateRunFolder(context.Journal(), &parent, &runFolder, &tried)) {
+  if (const DWORD error = CreateRunFolder(context.Journal(), &run->parent, &run->folder, &tried)) {
     StepFailures failures(context);
     return StepResult::FromWindowsError(failures.Note(error, tried));
   }
-  // Only the folder this run made goes again, whatever became of the packages.
-  const StepResult ran = UnpackAndRunPackages(context, runFolder, packages);
-  const StepResult removed = RemoveRunFolder(context, runFolder);
-  return ran.Failed() ? ran : removed;
+  StepResult started = UnpackPackages(context, run->folder);
+  if (!started.Failed())
+    started = StartPackage(context, PackageProgram(run->folder, packages[0]), &run->process);
+  if (started.Failed()) {
+    // Only the folder this run made goes again, whatever became of the packages.
+    (void)RemoveRunFolder(context, run->folder);
+    return started;
+  }
+  // Microsoft's installer works while the steps after this one go on; the job waits for it, and
+  // for the packages after it one by one, at the end of its steps. Then the folder goes.
+  context.FinishAfterTheSteps([run, packages](InstallContext& context) {
+    StepResult ran =
+        WaitForPackageEnd(context, run->process.get(), PackageProgram(run->folder, packages[0]));
+    for (size_t i = 1; i < packages.size() && !ran.Failed(); ++i) {
+      const std::wstring program = PackageProgram(run->folder, packages[i]);
+      ran = StartPackage(context, program, &run->process);
+      if (!ran.Failed()) ran = WaitForPackageEnd(context, run->process.get(), program);
+    }
+    run->process.reset();
+    const StepResult removed = RemoveRunFolder(context, run->folder);
+    return ran.Failed() ? ran : removed;
+  });
+  return {};
 }
 
 }  // namespace lumivane

@@ -21,8 +21,11 @@ namespace lumivane {
 class InstallContext;
 
 // The installation step on 64-bit Windows: unpacks the packages of "ZIP_FILE_REDIST" into the
-// run's own folder (see above), not logged, runs each with " /q", raising Tick every 125 ms while
-// it runs, and deletes its folder again, whatever became of the packages. The folder and what is
+// run's own folder (see above), not logged, and starts the first with " /q"; it runs beside the
+// steps that follow, and what the step leaves to the end of the steps (see
+// InstallContext::FinishAfterTheSteps) waits for it, raising Tick every 125 ms while it runs,
+// runs the others in turn the same way, and deletes the folder again, whatever became of the
+// packages. The folder and what is
 // unpacked into it are noted in the run's journal first, so that a run taken back (or the next
 // start after a killed run) takes away what the step could not; without a journal what stays is
 // named for the next restart. The current text names the step while the package runs. Every

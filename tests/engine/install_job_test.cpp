@@ -40,6 +40,8 @@ class ChainProbe {
   std::string throwDuring;  // the step that runs out of memory
   std::string asideDuring;  // the step that puts |aside| beside the run
   std::function<void()> aside;
+  std::string leaveDuring;    // the step that leaves work to the end of the steps
+  StepResult leftResult;      // which the work gives when it is finished
   InstallJob* job = nullptr;  // the job that runs the chain, which the sink asks to stop
 
   InstallChain Chain() {
@@ -47,6 +49,11 @@ class ChainProbe {
       ran.push_back(name);
       if (name == stopDuring) job->RequestStop();
       if (name == errorDuring) context.Raise(ProgressEvent::Error);
+      if (name == leaveDuring)
+        context.FinishAfterTheSteps([this, name](InstallContext&) {
+          ran.push_back("finishing " + name);
+          return leftResult;
+        });
       if (name == throwDuring) throw std::bad_alloc();
       if (name == asideDuring) context.RunAside(aside);
       return results.count(name) ? results[name] : StepResult();
@@ -240,6 +247,69 @@ TEST_F(InstallJobChain, ACallPutAsideRunsBesideTheRunAndHasReturnedWithIt) {
   EXPECT_TRUE(returned);
   EXPECT_TRUE(sawLog) << "the steps after it and the log did not wait for the call";
   EXPECT_EQ(probe.ran, With(kFullChain, {"log"}));
+}
+
+// Work that a step leaves to the end of the steps (a package that installs while the files are
+// unpacked) is finished after the last step that runs, however the chain ends, and its failure
+// counts as that step's.
+TEST_F(InstallJobChain, WhatAStepLeavesIsFinishedAfterTheLastStepHoweverTheChainEnds) {
+  using Events = std::vector<ProgressEvent>;
+  const ProgressEvent phase = ProgressEvent::PhaseStarted;
+  const ProgressEvent error = ProgressEvent::Error;
+  const ProgressEvent finished = ProgressEvent::Finished;
+  enum Ending { Nothing, Fails, Stops, Throws };
+  const struct {
+    const char* leftBy;
+    const char* endsDuring;  // the step that fails, or is stopped, or throws
+    Ending how;
+    bool workFails;
+    const char* lastStep;
+    Events events;
+  } cases[] = {
+      {"run-time components", "", Nothing, false, "uninstall entry", {phase, finished}},
+      {"run-time components", "program files", Fails, false, "program files", {phase}},
+      {"run-time components", "program files", Stops, false, "program files", {phase}},
+      {"run-time components",
+       "Lightroom module",
+       Throws,
+       false,
+       "Lightroom module",
+       {phase, error}},
+      {"run-time components",
+       "run-time components",
+       Throws,
+       false,
+       "run-time components",
+       {phase, error}},
+      // The run-time step's row: its failure is reported and ends the run without Finished.
+      {"run-time components", "", Nothing, true, "uninstall entry", {phase, error}},
+      // An ignored step's failure is kept, and the run finishes.
+      {"settings component", "", Nothing, true, "uninstall entry", {phase, finished}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.leftBy << ", ending in " << c.endsDuring << " " << c.how
+                                    << (c.workFails ? ", the work fails" : ""));
+    ChainProbe probe;
+    ChainProbeJob job(&model, probe);
+    RecordingSink sink(&job);
+    probe.leaveDuring = c.leftBy;
+    probe.leftResult =
+        c.workFails ? StepResult::FromWindowsError(ERROR_ACCESS_DENIED) : StepResult();
+    if (c.how == Fails) probe.results[c.endsDuring] = StepResult::FromWindowsError(5);
+    if (c.how == Stops) probe.stopDuring = c.endsDuring;
+    if (c.how == Throws) probe.throwDuring = c.endsDuring;
+    job.Run(&sink);
+    EXPECT_EQ(probe.ran,
+              With(ChainUpTo(c.lastStep), {"finishing " + std::string(c.leftBy), "log"}));
+    EXPECT_EQ(sink.events, c.events);
+    EXPECT_EQ(job.Succeeded(), c.events.back() == finished);
+    if (c.workFails && c.events.back() == finished) {
+      ASSERT_EQ(job.IgnoredFailures().size(), 1u);
+      EXPECT_EQ(job.IgnoredFailures()[0].step, FromUtf8(c.leftBy));
+    } else if (c.workFails) {
+      EXPECT_EQ(job.ErrorText(), InstallJob::SystemErrorText(ERROR_ACCESS_DENIED));
+    }
+  }
 }
 
 TEST_F(InstallJobChain, StopDuringTheHostsSkipsTheRestAndStillFinishes) {

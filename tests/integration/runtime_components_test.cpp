@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "engine/install_context.h"
+#include "engine/install_step.h"
 #include "engine/journal.h"
 #include "engine/zip_archive.h"
 #include "integration/pending_file_operations.h"
@@ -17,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/system_calls.h"
+#include "platform/system_facts.h"
 #include "platform/text.h"
 #include "platform/unique_handles.h"
 #include "tests/integration/directory_junction.h"
@@ -173,6 +176,49 @@ TEST_F(RuntimeStepTest, AFolderOfAnEarlierNameIsNeitherClearedNorLeftForTheResta
   EXPECT_EQ(pending, std::vector<std::wstring>{});
   EXPECT_EQ(ReadTestFile(victim), "another program's");
   EXPECT_TRUE(temp_.RunFolders().empty());
+}
+
+// The package installs while the steps after it go on: the job waits for it, and deletes its
+// folder, after the last step that runs, also when a later step ends the chain.
+TEST_F(RuntimeStepTest, ThePackageRunsBesideTheLaterStepsAndIsWaitedForAtTheirEnd) {
+  SetWow64OverrideForTesting(true);
+  for (const bool laterStepFails : {false, true}) {
+    SCOPED_TRACE(laterStepFails ? "a later step ends the chain" : "the chain runs to its end");
+    std::vector<std::string> order;
+    bool packageFolderThere = false;
+    SetPackageWaitHookForTesting([&](HANDLE process, DWORD) -> DWORD {
+      order.push_back("wait");
+      return WaitForSingleObject(process, INFINITE);
+    });
+    const auto laterStep = [&](const char* name, bool fails) {
+      return InstallStep{FromUtf8(name),
+                         [&, name, fails](InstallContext&) {
+                           order.push_back(name);
+                           packageFolderThere = temp_.RunFolders().size() == 1;
+                           return fails ? StepResult::FromWindowsError(ERROR_WRITE_FAULT)
+                                        : StepResult();
+                         },
+                         StepCondition::Always,
+                         ProgressShare::Units(0),
+                         FailureRule::EndsChain,
+                         StopRule::EndsChain};
+    };
+    RuntimeStepJob job(
+        {{L"run-time components", InstallRuntimeComponents, StepCondition::On64BitWindows,
+          ProgressShare::Units(80), FailureRule::ReportedAndEndsChain, StopRule::GoesOn},
+         laterStep("program files", laterStepFails),
+         laterStep("program data", false)});
+    job.SetLogWriterForTesting([] {});
+    EventRecorder sink;
+    job.Run(&sink);
+    EXPECT_EQ(order, laterStepFails
+                         ? (std::vector<std::string>{"program files", "wait"})
+                         : (std::vector<std::string>{"program files", "program data", "wait"}));
+    EXPECT_TRUE(packageFolderThere) << "the package's folder was gone before its end";
+    EXPECT_EQ(job.Succeeded(), !laterStepFails);
+    EXPECT_TRUE(temp_.RunFolders().empty());
+  }
+  SetWow64OverrideForTesting(std::nullopt);
 }
 
 // Wherever the user's environment points the temporary folder, the package runs from a folder of

@@ -13,10 +13,16 @@ class RuntimeStepJob : public lumivane::InstallJob {
   explicit RuntimeStepJob(lumivane::InstallChain chain = {})
       : lumivane::InstallJob(nullptr, std::move(chain)) {}
 
-  // The run-time step on this job, reporting to |sink|; the code of its result.
+  // The run-time step on this job, reporting to |sink|, and what it leaves to the end of the
+  // steps; the code of the first failure.
   DWORD InstallRuntimeComponents(lumivane::IInstallProgressEventSink* sink) {
     lumivane::InstallContext context(*this, sink);
-    return lumivane::InstallRuntimeComponents(context).Code();
+    lumivane::StepResult result = lumivane::InstallRuntimeComponents(context);
+    for (lumivane::InstallContext::LeftWork& finish : context.TakeLeftWork()) {
+      const lumivane::StepResult finished = finish(context);
+      if (!result.Failed()) result = finished;
+    }
+    return result.Code();
   }
 };
 
