@@ -427,6 +427,42 @@ TEST(TrustedRoots, HoldEveryPathWhileTheyCannotBeLookedUp) {
   EXPECT_TRUE(below);
 }
 
+// Kept, each root is the folder the system names, from the first of its look-ups that gave one:
+// a look-up that failed (each of a walk's first four calls in turn) leaves every path below a
+// root for that walk and is asked again by the next, and once all are kept, the walks ask the
+// system nothing more.
+TEST(TrustedRoots, AreKeptAsTheSystemNamesThemAndAFailedLookUpIsNot) {
+  if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
+  const std::wstring profiles = UserProfilesFolder();
+  const std::wstring programData = CommonAppData();
+  const std::wstring temp = NormalizePath(TempFolder());
+  const std::wstring outside = PathParts(programData).Components()[0] + L"\\Outside";
+  for (unsigned long long call = 1; call <= 4; ++call) {
+    const KeptTrustedRoots kept;
+    SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
+    const bool belowWhileFailing = IsBelowTrustedRoot(outside);
+    const std::wstring failed = FirstFailedCall();
+    ClearFaultPlanForTesting();
+    EXPECT_TRUE(belowWhileFailing) << ToUtf8(failed);
+    EXPECT_FALSE(IsBelowTrustedRoot(outside)) << ToUtf8(failed);
+    SetFaultPlanForTesting({1, true, ERROR_ACCESS_DENIED});
+    bool allBelow = true;
+    for (const std::wstring& root : {profiles, programData, temp})
+      allBelow = IsBelowTrustedRoot(root + L"\\Quarnel") && allBelow;
+    const bool outsideBelow = IsBelowTrustedRoot(outside);
+    const unsigned long long asked = CountedCalls();
+    ClearFaultPlanForTesting();
+    EXPECT_TRUE(allBelow) << ToUtf8(failed);
+    EXPECT_FALSE(outsideBelow) << ToUtf8(failed);
+    EXPECT_EQ(asked, 0u) << ToUtf8(failed);
+  }
+  // Without a keeper the walks ask again.
+  SetFaultPlanForTesting({1, true, ERROR_ACCESS_DENIED});
+  const bool below = IsBelowTrustedRoot(outside);
+  ClearFaultPlanForTesting();
+  EXPECT_TRUE(below);
+}
+
 // While a root cannot be looked up, the drive stands for it: the way begins at the drive's root,
 // follows no link, and leads to the very folder it names, wherever the program's current folder
 // on that drive is (the uninstaller runs from its own).
