@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/install_job.h"
+#include "engine/member_pipeline.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/known_folders.h"
@@ -84,14 +85,20 @@ std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>
   std::vector<std::wstring> candidates;
   for (const std::string& line : lines) candidates.push_back(FromUtf8(line));
   candidates.insert(candidates.end(), earlier.begin(), earlier.end());
-  std::vector<std::string> kept;
-  std::set<std::wstring> named;
   // Each file is looked at once, however often the lines name it: after a re-installation the
   // earlier log names every file of this run again.
-  for (const std::wstring& path : candidates) {
-    if (!IsFullPath(path) || !named.insert(ComparablePath(path)).second) continue;
-    if (!IsFoundMissing(path)) kept.push_back(ToUtf8(path));
-  }
+  std::vector<const std::wstring*> looked;
+  std::set<std::wstring> named;
+  for (const std::wstring& path : candidates)
+    if (IsFullPath(path) && named.insert(ComparablePath(path)).second) looked.push_back(&path);
+  // Each look waits on the file system, and the run's files are thousands: they are looked at on
+  // the extraction's workers, each line's answer in its own place.
+  std::vector<char> missing(looked.size());
+  ForEachOnWorkers(static_cast<int>(looked.size()), ExtractionLimits().workers,
+                   [&](int index) { missing[index] = IsFoundMissing(*looked[index]); });
+  std::vector<std::string> kept;
+  for (size_t index = 0; index < looked.size(); ++index)
+    if (!missing[index]) kept.push_back(ToUtf8(*looked[index]));
   return kept;
 }
 

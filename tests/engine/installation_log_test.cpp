@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/member_pipeline.h"
 #include "platform/fault_seam.h"
 #include "platform/text.h"
 #include "tests/support/test_folders.h"
@@ -98,6 +99,45 @@ TEST(InstallationLog, AFileThatCannotBeLookedAtKeepsItsLine) {
       if (at + 1 == call || all[at] == ToUtf8(there)) expected.push_back(all[at]);
     EXPECT_EQ(written, expected) << "call " << call;
   }
+}
+
+// The files are looked at on several threads: the lines keep the order of the run and then of the
+// earlier log, a file found missing has none, one whose look fails (a name no file can have) keeps
+// its line, and a file named again in other letter case is looked at and named once.
+TEST(InstallationLog, KeepsTheOrderOfItsLinesWhenManyThreadsLookAtTheFiles) {
+  ScratchFolder folder;
+  std::vector<std::string> lines;
+  std::vector<std::wstring> earlier;
+  std::vector<std::string> expected;
+  std::vector<std::string> expectedOfEarlier;
+  for (int i = 0; i < 300; ++i) {
+    const std::wstring number = std::to_wstring(i);
+    std::wstring path;
+    if (i % 3 == 0) {
+      path = folder / (L"there " + number + L".dll");
+      WriteTestFile(path, "x");
+    } else {
+      path = folder / ((i % 3 == 1 ? L"gone " : L"no|name ") + number + L".dll");
+    }
+    lines.push_back(ToUtf8(path));
+    if (i % 3 != 1) expected.push_back(ToUtf8(path));
+    std::wstring again = path;
+    CharUpperBuffW(&again[0], static_cast<DWORD>(again.size()));
+    earlier.push_back(again);
+    if (i % 10 == 0) {
+      const std::wstring kept = folder / (L"kept " + number + L".f1s");
+      WriteTestFile(kept, "x");
+      earlier.push_back(kept);
+      expectedOfEarlier.push_back(ToUtf8(kept));
+    }
+  }
+  expected.insert(expected.end(), expectedOfEarlier.begin(), expectedOfEarlier.end());
+  PipelineLimits limits;
+  limits.workers = 8;
+  SetExtractionLimitsForTesting(limits);
+  const std::vector<std::string> written = LinesKeepingEarlierFiles(lines, earlier);
+  SetExtractionLimitsForTesting(std::nullopt);
+  EXPECT_EQ(written, expected);
 }
 
 // Whichever call of the writing fails, the earlier log stays as it was and nothing is left
