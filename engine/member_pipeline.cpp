@@ -89,11 +89,11 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
       noteFault();
     }
   };
-  std::vector<std::thread> helpers;
+  PooledThreads helpers;
   // A helper that cannot be started leaves its share to the others, or to this thread.
-  const auto startHelper = [&helpers](auto body) {
+  const auto startHelper = [&helpers](std::function<void()> body) {
     try {
-      helpers.emplace_back(body);
+      helpers.Start(std::move(body));
       return true;
     } catch (...) {
       return false;
@@ -120,7 +120,7 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
       if (!started) break;
       ++running;
     }
-    if (helpers.empty()) run();
+    if (helpers.Count() == 0) run();
     ExclusiveLock held(&lock);
     bool pumping = true;
     while (running > 0) {
@@ -138,7 +138,7 @@ void ForEachOnWorkers(int count, int workers, const std::function<void(int index
       held.Lock();
     }
   }
-  for (std::thread& helper : helpers) helper.join();
+  helpers.Join();
   if (fault) std::rethrow_exception(fault);
 }
 
@@ -190,9 +190,8 @@ MemberPipeline::MemberPipeline(std::vector<PlannedMember> members, const Pipelin
       end_(count_) {
   const int workers = std::clamp(limits_.workers, 1, std::max(count_, 1));
   try {
-    threads_.reserve(static_cast<size_t>(workers));
-    for (int worker = 0; worker < workers; ++worker)
-      threads_.emplace_back([this, worker] { RunWorker(worker); });
+    for (int worker = 0; worker < workers; ++worker, ++workers_)
+      threads_.Start([this, worker] { RunWorker(worker); });
   } catch (...) {
     // No destructor runs for a pipeline that was not made: the started workers end here.
     StopWorkers();
@@ -208,7 +207,7 @@ void MemberPipeline::StopWorkers() {
     end_ = std::min(end_, nextToStart_);
   }
   WakeAllConditionVariable(&changed_);
-  for (std::thread& thread : threads_) thread.join();
+  threads_.Join();
 }
 
 bool MemberPipeline::MayStart(int index) const {

@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/member_writer.h"
+#include "engine/pooled_threads.h"
 
 namespace lumivane {
 
@@ -76,7 +76,7 @@ class MemberPipeline {
   // The most members and bytes that were ever ahead of the caller, for tests.
   int MaxMembersAhead() const;
   unsigned long long MaxBytesAhead() const;
-  int Workers() const { return static_cast<int>(threads_.size()); }
+  int Workers() const { return workers_; }
 
  private:
   void RunWorker(int worker);
@@ -93,7 +93,8 @@ class MemberPipeline {
   // the events behind the threading library's.
   mutable SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  std::vector<std::thread> threads_;
+  PooledThreads threads_;
+  int workers_ = 0;
   std::vector<std::optional<MemberOutcome>> outcomes_;
   int count_;
   int end_;  // no member from here on starts

@@ -1,12 +1,16 @@
 #include "engine/member_pipeline.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/pooled_threads.h"
 
 using namespace lumivane;
 
@@ -225,3 +229,56 @@ TEST(MemberPipeline, AnExceptionOfTheWorkIsThatMembersFailure) {
 }
 
 }  // namespace
+
+// The bodies started through one object all run at once, each on a thread of its own, and the
+// threads stay for the next bodies: a run starts its few threads once.
+TEST(PooledThreads, RunAtOnceAndServeTheBodiesThatFollow) {
+  constexpr int kBodies = 6;
+  int poolThreads = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::mutex lock;
+    std::vector<DWORD> threads;
+    std::atomic<int> arrived{0};
+    bool allAtOnce = true;
+    {
+      PooledThreads bodies;
+      for (int i = 0; i < kBodies; ++i)
+        bodies.Start([&] {
+          ++arrived;
+          // Each body waits for the others: bodies that had to wait for a thread would not all
+          // arrive.
+          for (int waited = 0; arrived < kBodies && waited < 10000; ++waited) Sleep(1);
+          const std::lock_guard<std::mutex> held(lock);
+          if (arrived < kBodies) allAtOnce = false;
+          threads.push_back(GetCurrentThreadId());
+        });
+      EXPECT_EQ(bodies.Count(), kBodies);
+      bodies.Join();
+      EXPECT_EQ(bodies.Count(), 0);
+      EXPECT_EQ(threads.size(), static_cast<size_t>(kBodies)) << "Join waits for every body";
+    }
+    EXPECT_TRUE(allAtOnce);
+    std::sort(threads.begin(), threads.end());
+    EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end()) << "a thread each";
+    if (round == 0) {
+      poolThreads = PooledThreads::PoolThreads();
+      EXPECT_GE(poolThreads, kBodies);
+    } else {
+      EXPECT_EQ(PooledThreads::PoolThreads(), poolThreads) << "the threads serve again";
+    }
+  }
+}
+
+// An object that goes without Join still waits for its bodies.
+TEST(PooledThreads, TheObjectWaitsForItsBodiesWhenItGoes) {
+  std::atomic<bool> returned{false};
+  {
+    PooledThreads bodies;
+    bodies.Start([&] {
+      Sleep(50);
+      returned = true;
+    });
+  }
+  EXPECT_TRUE(returned);
+}
