@@ -52,18 +52,15 @@ std::wstring RecordKey(const std::wstring& recordParentKey) {
   return recordParentKey + L"\\" + kRecordName;
 }
 
-// Saves one link to |product|'s executable as |linkName| of |folder| through the shared
-// shell-link object, into a file the held layer makes for it (see shell_link_file.h). Returns 0
-// or the error.
-DWORD SaveLink(IShellLinkW* link, const HeldFolder& folder, const std::wstring& product,
-               const std::wstring& linkName) {
+// Makes the shared shell-link object a link to |product|'s executable. Returns 0 or the error.
+DWORD DescribeLink(IShellLinkW* link, const std::wstring& product) {
   const std::wstring target = ProductExecutablePath(product);
   if (target.empty()) return ERROR_PATH_NOT_FOUND;
   if (const HRESULT result = sys::SetShellLinkDescription(link, product.c_str()); FAILED(result))
     return static_cast<DWORD>(result);
   if (const HRESULT result = sys::SetShellLinkPath(link, target.c_str()); FAILED(result))
     return static_cast<DWORD>(result);
-  return SaveLinkFile(link, folder, linkName);
+  return 0;
 }
 
 // The held folder that |kind|'s links go into: the looked-up folder, or the folder of the kind's
@@ -133,6 +130,10 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, Run
       error != ERROR_FILE_NOT_FOUND)
     (void)note(static_cast<DWORD>(error), L"HKEY_CURRENT_USER\\" + recordKey);
   for (const std::wstring& product : ProductList()) {
+    // The product's links differ only in their place: the object is made a link to the product
+    // before the first of them is saved, and again only after that failed (the shell looks the
+    // target up each time).
+    bool described = false;
     for (size_t i = 0; i < std::size(kShortcutKinds); ++i) {
       const ShortcutKind& kind = kShortcutKinds[i];
       if (!chosen[i]) continue;
@@ -164,7 +165,11 @@ void CreateShortcuts(const InfoByKey& choices, const ShortcutPlaces& places, Run
       HeldFolder folder;
       if (note(LinkFolder(kind, lookedUp, &folder), folderPath.Join())) continue;
       if (journal && note(PrepareLinkPlace(*journal, folder, linkName), linkPath)) continue;
-      (void)note(SaveLink(link.get(), folder, product, linkName), linkPath);
+      DWORD error = described ? 0 : DescribeLink(link.get(), product);
+      described = error == 0;
+      // Into a file that the held layer makes for it (see shell_link_file.h).
+      if (!error) error = SaveLinkFile(link.get(), folder, linkName);
+      (void)note(error, linkPath);
     }
   }
 }
