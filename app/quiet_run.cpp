@@ -11,6 +11,7 @@
 #include "engine/install_job.h"
 #include "engine/install_model.h"
 #include "platform/fault_text.h"
+#include "platform/held_folder.h"
 #include "platform/system_facts.h"
 #include "platform/unique_handles.h"
 
@@ -40,10 +41,19 @@ int InstallQuietly(InstallModel& model, const InstallChain& chain, QuietRunRepor
 int RunReported(const std::function<int(QuietRunReport&)>& install) {
   QuietRunReport report;
   const std::wstring reportPath = QuietRunReportPath();
+  // The report's folder is reached once and held until the report's last write; where it cannot
+  // be reached at the start, each write tries again.
+  HeldFolder reportFolder;
+  std::wstring reportName;
+  const bool held =
+      !reportPath.empty() && HeldFolder::OpenFolderOf(reportPath, &reportFolder, &reportName) == 0;
+  const auto write = [&] {
+    (void)(held ? report.WriteInto(reportFolder, reportName) : report.WriteTo(reportPath));
+  };
   // The file says from the start that a run is under way, so that a run that never ends leaves
   // no earlier run's outcome behind. The report is the user's only; failing to write it changes
   // nothing of the installation.
-  (void)report.WriteTo(reportPath);
+  write();
   int exitCode = ERROR_INSTALL_FAILURE;
   try {
     exitCode = install(report);
@@ -52,7 +62,7 @@ int RunReported(const std::function<int(QuietRunReport&)>& install) {
     report.AddError(L"", CurrentExceptionText());
   }
   report.Finish(exitCode);
-  (void)report.WriteTo(reportPath);
+  write();
   return exitCode;
 }
 

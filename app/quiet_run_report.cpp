@@ -115,11 +115,16 @@ std::wstring QuietRunReport::Text() const {
 DWORD QuietRunReport::WriteTo(const std::wstring& path) const {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   // The temporary folder is others' to change: the file is reached as every file there is (see
-  // held_folder.h), and made new each time, so that nothing left under the name is written
-  // through, whether a link or another name of someone else's file.
+  // held_folder.h).
   HeldFolder folder;
   std::wstring name;
   if (DWORD error = HeldFolder::OpenFolderOf(path, &folder, &name)) return error;
+  return WriteInto(folder, name);
+}
+
+DWORD QuietRunReport::WriteInto(const HeldFolder& folder, const std::wstring& name) const {
+  // Made new each time, so that nothing left under the name is written through, whether a link or
+  // another name of someone else's file.
   if (DWORD error = folder.DeleteEntry(name); error && error != ERROR_FILE_NOT_FOUND) return error;
   UniqueFileHandle file;
   if (DWORD error = folder.CreateNewFile(name, FILE_ATTRIBUTE_NORMAL, 0, &file)) return error;

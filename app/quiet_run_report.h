@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
+
 namespace lumivane {
 
 class QuietRunReport {
@@ -57,6 +59,8 @@ class QuietRunReport {
   // Replaces the file |path| with Text() in UTF-8, behind a byte-order mark. Whatever stood under
   // that name is deleted first and never written through. Returns 0 or the Windows error code.
   [[nodiscard]] DWORD WriteTo(const std::wstring& path) const;
+  // The same into the entry |name| of the held folder |folder|.
+  [[nodiscard]] DWORD WriteInto(const HeldFolder& folder, const std::wstring& name) const;
 
  private:
   FILETIME start_{};
