@@ -10,7 +10,7 @@
 #include "engine/journal.h"
 #include "hosts/discovered_hosts.h"
 #include "platform/fault_text.h"
-#include "platform/held_folder.h"
+#include "platform/known_folders.h"
 #include "platform/product_identity.h"
 #include "platform/unique_handles.h"
 #include "ui/wizard_run.h"
@@ -52,8 +52,8 @@ std::unique_ptr<InstallModel> DiscoveredModel() {
 }  // namespace lumivane
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-  // The held walks of the whole run take the trusted roots from their first look-ups that answer.
-  const lumivane::KeptTrustedRoots keptRoots;
+  // The system's folders are what their first look-ups said for the whole run.
+  const lumivane::KeptFolderLookUps keptFolders;
   // Before anything else: what a killed run left is taken back (or its backups deleted). What
   // cannot be finished now is tried again by the installation, which then changes nothing.
   try {

@@ -9,12 +9,11 @@
 #include "app/uninstaller_recovery.h"
 #include "engine/journal.h"
 #include "integration/removal_program.h"
-#include "platform/held_folder.h"
+#include "platform/known_folders.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // The held walks of the whole removal take the trusted roots from their first look-ups that
-  // answer.
-  const lumivane::KeptTrustedRoots keptRoots;
+  // The system's folders are what their first look-ups said for the whole removal.
+  const lumivane::KeptFolderLookUps keptFolders;
   try {
     // Before anything else: an installation that a killed run left half done is taken back
     // first; the removal removes nothing while that cannot be finished.

@@ -5,14 +5,11 @@
 #include <winternl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <vector>
 
-#include "platform/exclusive_lock.h"
 #include "platform/known_folders.h"
 #include "platform/path_parts.h"
 #include "platform/system_calls.h"
@@ -155,53 +152,14 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The trusted roots kept while a KeptTrustedRoots lives: each as its first look-up that gave a
-// folder named it.
-struct KeptRoots {
-  SlimMutex mutex;
-  int keepers = 0;
-  std::wstring roots[3];
-};
-
-KeptRoots& Kept() {
-  static KeptRoots kept;
-  return kept;
-}
-
-using RootLookUp = std::wstring (*)();
-constexpr RootLookUp kRootLookUps[] = {UserProfilesFolder, CommonAppData, TempFolder};
-
-bool IsRootFolder(const std::wstring& text) {
-  return PathParts(text).JoinedLength() >= kShortestFolderPath;
-}
-
-// The trusted roots as the system names them, the kept ones as they were named; a root that
-// cannot be looked up gives a text that IsRootFolder refuses.
-std::array<std::wstring, 3> TrustedRoots() {
-  std::array<std::wstring, 3> roots;
-  KeptRoots& kept = Kept();
-  std::unique_lock<SlimMutex> lock(kept.mutex);
-  if (!kept.keepers) lock.unlock();
-  for (size_t i = 0; i < roots.size(); ++i) {
-    if (lock.owns_lock() && !kept.roots[i].empty()) {
-      roots[i] = kept.roots[i];
-      continue;
-    }
-    roots[i] = kRootLookUps[i]();
-    // A look-up that failed is asked again by the next walk.
-    if (lock.owns_lock() && IsRootFolder(roots[i])) kept.roots[i] = roots[i];
-  }
-  return roots;
-}
-
 // The number of leading components of |path| that are the outermost trusted root holding it, or
 // 0 when none does. Where a root cannot be looked up, nobody can tell whether |path| lies below
 // it: the first component stands for the root then, so that no link on the way is followed.
 size_t TrustedRootOf(const PathParts& path) {
   size_t best = 0;
-  for (const std::wstring& text : TrustedRoots()) {
-    if (!IsRootFolder(text)) return 1;
+  for (const std::wstring& text : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
     const PathParts root(text);
+    if (root.JoinedLength() < kShortestFolderPath) return 1;
     if (root.Count() > path.Count()) continue;
     bool holds = true;
     for (size_t i = 0; holds && i < root.Count(); ++i)
@@ -271,7 +229,7 @@ std::wstring FinalPathOf(HANDLE handle) {
 bool FinalPathIsBelowWritableRoot(const std::wstring& finalPath) {
   if (finalPath.empty()) return true;  // where the system cannot tell, assume the worst
   if (IsBelowTrustedRoot(finalPath)) return true;
-  for (const std::wstring& root : TrustedRoots()) {
+  for (const std::wstring& root : {UserProfilesFolder(), CommonAppData(), TempFolder()}) {
     UniqueFileHandle handle(sys::CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kAnySharing,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                              nullptr));
@@ -759,19 +717,6 @@ bool IsLocalDriveType(UINT driveType) {
 }
 
 bool IsBelowTrustedRoot(const std::wstring& path) { return TrustedRootOf(PathParts(path)) > 0; }
-
-KeptTrustedRoots::KeptTrustedRoots() {
-  KeptRoots& kept = Kept();
-  std::lock_guard<SlimMutex> lock(kept.mutex);
-  ++kept.keepers;
-}
-
-KeptTrustedRoots::~KeptTrustedRoots() {
-  KeptRoots& kept = Kept();
-  std::lock_guard<SlimMutex> lock(kept.mutex);
-  if (--kept.keepers == 0)
-    for (std::wstring& root : kept.roots) root.clear();
-}
 
 bool AccessListLetsOthersChange(PACL dacl) {
   if (!dacl) return true;

@@ -176,19 +176,6 @@ bool IsLocalDriveType(UINT driveType);
 // True when |path| lies at or below one of the trusted roots, or when a root cannot be looked up.
 bool IsBelowTrustedRoot(const std::wstring& path);
 
-// While one lives, the walks of every thread take each trusted root as its first look-up that
-// gave a folder named it, instead of asking the system again at each walk (the shell's folders
-// stay what they are while the installer runs). A look-up that gives no folder is not kept: the
-// next walk asks again, and until one answers, the root cannot be looked up as above. When the
-// last one ends, the kept roots are forgotten.
-class KeptTrustedRoots {
- public:
-  KeptTrustedRoots();
-  KeptTrustedRoots(const KeptTrustedRoots&) = delete;
-  KeptTrustedRoots& operator=(const KeptTrustedRoots&) = delete;
-  ~KeptTrustedRoots();
-};
-
 // True when a link owned by |owner| leads on: the owner is the system (SYSTEM), the administrators
 // or TrustedInstaller, who could change the link's target anyway.
 bool IsTrustedLinkOwner(PSID owner);

@@ -3,6 +3,10 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <mutex>
+
+#include "platform/exclusive_lock.h"
+#include "platform/path_parts.h"
 #include "platform/registry.h"
 #include "platform/system_calls.h"
 #include "platform/system_facts.h"
@@ -49,21 +53,73 @@ std::wstring FolderFromItemList(int csidl, DWORD* error) {
   return path;
 }
 
+// The folders that KeptFolderLookUps keeps, each while one lives.
+enum class KeptFolder { ProgramFiles64, CommonAppData, UserAppData, UserProfiles, Temp, Count };
+
+struct KeptFolders {
+  SlimMutex mutex;
+  int keepers = 0;
+  std::wstring folders[static_cast<size_t>(KeptFolder::Count)];
+};
+
+KeptFolders& Kept() {
+  static KeptFolders kept;
+  return kept;
+}
+
+// The folder kept as |which|, else what |lookUp| gives, which is kept when it is a folder and a
+// keeper lives. A kept answer leaves |error| (the thread's latest look-up error, if any) at 0.
+template <typename LookUp>
+std::wstring KeptOrLookedUp(KeptFolder which, DWORD* error, LookUp lookUp) {
+  KeptFolders& kept = Kept();
+  std::wstring& slot = kept.folders[static_cast<size_t>(which)];
+  {
+    std::lock_guard<SlimMutex> lock(kept.mutex);
+    if (kept.keepers && !slot.empty()) {
+      if (error) *error = 0;
+      return slot;
+    }
+  }
+  const std::wstring folder = lookUp();
+  if (PathParts(folder).JoinedLength() < kShortestFolderPath) return folder;
+  std::lock_guard<SlimMutex> lock(kept.mutex);
+  if (!kept.keepers) return folder;
+  // Of two threads that asked at once, the first answer is the one kept.
+  if (slot.empty()) slot = folder;
+  return slot;
+}
+
 }  // namespace
+
+KeptFolderLookUps::KeptFolderLookUps() {
+  KeptFolders& kept = Kept();
+  std::lock_guard<SlimMutex> lock(kept.mutex);
+  ++kept.keepers;
+}
+
+KeptFolderLookUps::~KeptFolderLookUps() {
+  KeptFolders& kept = Kept();
+  std::lock_guard<SlimMutex> lock(kept.mutex);
+  if (--kept.keepers == 0)
+    for (std::wstring& folder : kept.folders) folder.clear();
+}
 
 const wchar_t kProgramFiles64Source[] =
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion \"ProgramFilesDir\"";
 
 std::wstring ProgramFiles64() {
-  DWORD& error = ThreadLookUpErrors().programFiles;
-  error = ERROR_PATH_NOT_FOUND;
-  if (!IsWow64()) return {};
-  std::wstring folder;
-  const LONG read = ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                               L"ProgramFilesDir", RegistryView::Bits64, &folder);
-  // A missing key or value is a folder the system does not name.
-  error = read == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : static_cast<DWORD>(read);
-  return folder;
+  DWORD* error = &ThreadLookUpErrors().programFiles;
+  return KeptOrLookedUp(KeptFolder::ProgramFiles64, error, [error] {
+    *error = ERROR_PATH_NOT_FOUND;
+    if (!IsWow64()) return std::wstring();
+    std::wstring folder;
+    const LONG read =
+        ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                   L"ProgramFilesDir", RegistryView::Bits64, &folder);
+    // A missing key or value is a folder the system does not name.
+    *error = read == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : static_cast<DWORD>(read);
+    return folder;
+  });
 }
 
 const wchar_t kCommonAppDataSource[] =
@@ -75,11 +131,15 @@ const wchar_t kUserAppDataSource[] =
     L"\"AppData\"";
 
 std::wstring CommonAppData() {
-  return FolderFromItemList(CSIDL_COMMON_APPDATA, &ThreadLookUpErrors().commonAppData);
+  DWORD* error = &ThreadLookUpErrors().commonAppData;
+  return KeptOrLookedUp(KeptFolder::CommonAppData, error,
+                        [error] { return FolderFromItemList(CSIDL_COMMON_APPDATA, error); });
 }
 
 std::wstring UserAppData() {
-  return FolderFromItemList(CSIDL_APPDATA, &ThreadLookUpErrors().userAppData);
+  DWORD* error = &ThreadLookUpErrors().userAppData;
+  return KeptOrLookedUp(KeptFolder::UserAppData, error,
+                        [error] { return FolderFromItemList(CSIDL_APPDATA, error); });
 }
 
 DWORD FolderLookUpError(const wchar_t* source) {
@@ -92,10 +152,12 @@ DWORD FolderLookUpError(const wchar_t* source) {
 }
 
 std::wstring UserProfilesFolder() {
-  PWSTR path = nullptr;
-  const HRESULT result = sys::SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
-  UniqueCoTaskMemory owner(path);
-  return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+  return KeptOrLookedUp(KeptFolder::UserProfiles, nullptr, [] {
+    PWSTR path = nullptr;
+    const HRESULT result = sys::SHGetKnownFolderPath(FOLDERID_UserProfiles, 0, nullptr, &path);
+    UniqueCoTaskMemory owner(path);
+    return SUCCEEDED(result) && path ? std::wstring(path) : std::wstring();
+  });
 }
 
 std::wstring QuickLaunchFolder() {
@@ -106,14 +168,16 @@ std::wstring QuickLaunchFolder() {
 }
 
 std::wstring TempFolder() {
-  // Where the system offers it, the folder it gives SYSTEM is the system's own
-  // (Windows\SystemTemp), which no standard user can write to; everyone else gets the same
-  // folder as before.
-  wchar_t buffer[1024] = {};
-  const DWORD length = sys::GetTempPath2W(1024, buffer);
-  std::wstring folder(buffer, length < 1024 ? length : 0);
-  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
-  return folder;
+  return KeptOrLookedUp(KeptFolder::Temp, nullptr, [] {
+    // Where the system offers it, the folder it gives SYSTEM is the system's own
+    // (Windows\SystemTemp), which no standard user can write to; everyone else gets the same
+    // folder as before.
+    wchar_t buffer[1024] = {};
+    const DWORD length = sys::GetTempPath2W(1024, buffer);
+    std::wstring folder(buffer, length < 1024 ? length : 0);
+    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+    return folder;
+  });
 }
 
 std::vector<std::wstring> MachineTempFolders() {

@@ -50,4 +50,19 @@ std::vector<std::wstring> MachineTempFolders();
 // A folder of the shell's CSIDL table, looked up without creating it; empty when it fails.
 std::wstring SpecialFolderPath(int csidl);
 
+// While one lives, ProgramFiles64, CommonAppData, UserAppData, UserProfilesFolder and TempFolder
+// give, on every thread, the folder that their first look-up with an answer gave, instead of
+// asking the system again each time: these folders stay what they are while the installer runs,
+// and under Wine each look-up costs a millisecond. A look-up that gives no folder (or one too
+// short to be a folder, see kShortestFolderPath) is not kept, and the next one asks again; a kept
+// answer counts as a look-up that gave the folder (FolderLookUpError). When the last one ends,
+// the kept folders are forgotten.
+class KeptFolderLookUps {
+ public:
+  KeptFolderLookUps();
+  KeptFolderLookUps(const KeptFolderLookUps&) = delete;
+  KeptFolderLookUps& operator=(const KeptFolderLookUps&) = delete;
+  ~KeptFolderLookUps();
+};
+
 }  // namespace lumivane

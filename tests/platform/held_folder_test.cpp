@@ -438,7 +438,7 @@ TEST(TrustedRoots, AreKeptAsTheSystemNamesThemAndAFailedLookUpIsNot) {
   const std::wstring temp = NormalizePath(TempFolder());
   const std::wstring outside = PathParts(programData).Components()[0] + L"\\Outside";
   for (unsigned long long call = 1; call <= 4; ++call) {
-    const KeptTrustedRoots kept;
+    const KeptFolderLookUps kept;
     SetFaultPlanForTesting({call, false, ERROR_ACCESS_DENIED});
     const bool belowWhileFailing = IsBelowTrustedRoot(outside);
     const std::wstring failed = FirstFailedCall();
