@@ -3,7 +3,10 @@
 #include <unzip.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
+#include "platform/exclusive_lock.h"
 #include "platform/path_parts.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -219,6 +222,14 @@ std::wstring ZipResultText(ZipResult result) {
 
 ZipArchive::~ZipArchive() = default;
 
+std::unique_ptr<ZipArchive> ZipArchive::Copy() const {
+  std::unique_ptr<ZipArchive> copy(new ZipArchive());
+  copy->data_ = data_;
+  copy->size_ = size_;
+  copy->directory_ = directory_;
+  return copy;
+}
+
 std::unique_ptr<ZipArchive> ZipArchive::Open(const BYTE* data, DWORD size) {
   std::unique_ptr<ZipArchive> archive(new ZipArchive());
   archive->data_ = data;
@@ -226,13 +237,15 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const BYTE* data, DWORD size) {
   ZipMemoryStream stream{data, ZPOS64_T{size} + 1};
   unzFile unz = OpenOverMemory(&stream);
   if (!unz) return nullptr;
-  const bool read = archive->ReadDirectory(unz);
+  auto directory = std::make_shared<Directory>();
+  const bool read = ReadDirectory(unz, directory.get());
   unzClose(unz);
   if (!read) return nullptr;
+  archive->directory_ = std::move(directory);
   return archive;
 }
 
-bool ZipArchive::ReadDirectory(void* handle) {
+bool ZipArchive::ReadDirectory(void* handle, Directory* directory) {
   auto* unz = static_cast<unzFile>(handle);
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(unz, &global) != UNZ_OK) return false;
@@ -261,9 +274,9 @@ bool ZipArchive::ReadDirectory(void* handle) {
       member.lastAccessTime = member.creationTime = member.lastWriteTime;
     }
     if (member.IsFolder()) member.attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    members_.push_back(std::move(member));
-    positions_.push_back(position.pos_in_zip_directory);
-    entryNumbers_.push_back(position.num_of_file);
+    directory->members.push_back(std::move(member));
+    directory->positions.push_back(position.pos_in_zip_directory);
+    directory->entryNumbers.push_back(position.num_of_file);
   }
   return true;
 }
@@ -319,7 +332,21 @@ DWORD OpenZipResource(const std::wstring& resourceName, std::unique_ptr<ZipArchi
   DWORD size = 0;
   if (DWORD error = FindResourceData(resourceName.c_str(), L"TYPE_ZIP_FILE", &data, &size))
     return error;
+  // The directories read so far, by the resource's bytes.
+  static SlimMutex mutex;
+  static std::map<const BYTE*, std::unique_ptr<const ZipArchive>> read;
+  {
+    std::lock_guard<SlimMutex> lock(mutex);
+    if (const auto known = read.find(data); known != read.end() && known->second->Size() == size) {
+      *archive = known->second->Copy();
+      return 0;
+    }
+  }
   *archive = ZipArchive::Open(data, size);
+  if (*archive) {
+    std::lock_guard<SlimMutex> lock(mutex);
+    read[data] = (*archive)->Copy();
+  }
   return 0;
 }
 

@@ -61,8 +61,13 @@ class ZipArchive {
   // Opens the archive held in |data|, which must outlive the archive. Null when it does not open.
   static std::unique_ptr<ZipArchive> Open(const BYTE* data, DWORD size);
 
-  int MemberCount() const { return static_cast<int>(members_.size()); }
-  const ZipMember& Member(int index) const { return members_[static_cast<size_t>(index)]; }
+  // An archive of its own over the same bytes, sharing the directory that this one read.
+  std::unique_ptr<ZipArchive> Copy() const;
+
+  int MemberCount() const { return static_cast<int>(directory_->members.size()); }
+  const ZipMember& Member(int index) const {
+    return directory_->members[static_cast<size_t>(index)];
+  }
 
   // The archive's bytes, as given to Open.
   const BYTE* Data() const { return data_; }
@@ -70,21 +75,25 @@ class ZipArchive {
   // Where the central directory holds the member |index|: its offset and its entry number, as a
   // reader goes to it.
   unsigned long long DirectoryPosition(int index) const {
-    return positions_[static_cast<size_t>(index)];
+    return directory_->positions[static_cast<size_t>(index)];
   }
   unsigned long long EntryNumber(int index) const {
-    return entryNumbers_[static_cast<size_t>(index)];
+    return directory_->entryNumbers[static_cast<size_t>(index)];
   }
 
  private:
+  struct Directory {
+    std::vector<ZipMember> members;
+    std::vector<unsigned long long> positions;  // central-directory offsets of the members
+    std::vector<unsigned long long> entryNumbers;
+  };
+
   ZipArchive() = default;
-  bool ReadDirectory(void* unz);
+  static bool ReadDirectory(void* unz, Directory* directory);
 
   const BYTE* data_ = nullptr;
   DWORD size_ = 0;
-  std::vector<ZipMember> members_;
-  std::vector<unsigned long long> positions_;  // central-directory offsets of the members
-  std::vector<unsigned long long> entryNumbers_;
+  std::shared_ptr<const Directory> directory_;
 };
 
 struct ZipMemoryStream;
@@ -119,7 +128,9 @@ class ZipReader {
 bool IsSafeMemberName(const std::wstring& raw, std::wstring* safe);
 
 // Opens the archive resource |resourceName| of type "TYPE_ZIP_FILE". Returns 0 and the archive,
-// the resource lookup's error (archive null), or 0 with a null archive when it does not open.
+// the resource lookup's error (archive null), or 0 with a null archive when it does not open. The
+// directory of each resource is read once per process (the program's resources stay as they are
+// while it runs); each open gives an archive of its own with a copy of it.
 [[nodiscard]] DWORD OpenZipResource(const std::wstring& resourceName,
                                     std::unique_ptr<ZipArchive>* archive);
 

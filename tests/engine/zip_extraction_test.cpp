@@ -481,6 +481,33 @@ TEST(ZipArchive, CountsMembersFoldersIncluded) {
   EXPECT_EQ(CountZipMembers(L"NO_SUCH_ARCHIVE"), 0);
 }
 
+// Each open of a resource gives an archive of its own, the directory read once: one that goes
+// leaves another of the same resource whole, and an archive that does not open opens no more the
+// next time.
+TEST(ZipArchive, EachOpenOfAResourceGivesAnArchiveOfItsOwn) {
+  std::unique_ptr<ZipArchive> first;
+  std::unique_ptr<ZipArchive> second;
+  ASSERT_EQ(OpenZipResource(L"ORDERED", &first), 0u);
+  ASSERT_EQ(OpenZipResource(L"ORDERED", &second), 0u);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  first.reset();
+  ASSERT_EQ(second->MemberCount(), 4);
+  EXPECT_EQ(second->Member(1).name, L"folder/a.txt");
+  ZipReader reader(*second);
+  ASSERT_EQ(reader.Open(1), ZipResult::Success);
+  char bytes[16] = {};
+  unsigned got = 0;
+  ASSERT_EQ(reader.Read(bytes, sizeof bytes, &got), ZipResult::Success);
+  EXPECT_EQ(got, second->Member(1).size);
+  EXPECT_EQ(reader.Close(), ZipResult::Success);
+  for (int open = 0; open < 2; ++open) {
+    std::unique_ptr<ZipArchive> cut;
+    EXPECT_EQ(OpenZipResource(L"CUT_DIRECTORY", &cut), 0u);
+    EXPECT_FALSE(cut);
+  }
+}
+
 TEST(ZipArchive, ResultTexts) {
   EXPECT_EQ(ZipResultText(ZipResult::Success), L"Success");
   EXPECT_EQ(ZipResultText(static_cast<ZipResult>(256)), L"Culdn't duplicate handle");
