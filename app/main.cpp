@@ -19,11 +19,11 @@ namespace lumivane {
 
 namespace {
 
-// A process's first COM apartment sets up the window system (under Wine its display driver and
-// the theme, tens of milliseconds). A thread of its own does that while the run's start goes on;
-// the apartment of the installing thread, made later, finds it done. The libraries it loads hold
-// the loader's lock for most of that time, so it starts after the recovery, whose own first
-// loads (the shell's known folders) would otherwise wait for it.
+// The wizard's first single-threaded COM apartment sets up the window system (under Wine its
+// display driver and the theme, tens of milliseconds). A thread of its own does that while the
+// model is made; the apartment of the wizard's thread, made later, finds it done. The libraries
+// it loads hold the loader's lock for most of that time, so it starts after the recovery, whose
+// own first loads (the shell's known folders) would otherwise wait for it.
 class WindowSystemWarmUp {
  public:
   WindowSystemWarmUp() {
@@ -61,10 +61,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
   } catch (...) {
     // The installation tries again and reports it.
   }
-  const lumivane::WindowSystemWarmUp warmUp;
+  // The quiet run sets up no window system at all.
   if (lumivane::IsQuietCommandLine(commandLine)) {
     return lumivane::RunQuietInstallation(lumivane::DiscoveredModel);
   }
+  const lumivane::WindowSystemWarmUp warmUp;
   try {
     const std::unique_ptr<lumivane::InstallModel> model = lumivane::DiscoveredModel();
     return lumivane::RunWizard(*model);

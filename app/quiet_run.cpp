@@ -21,8 +21,10 @@ namespace {
 
 int InstallQuietly(InstallModel& model, const InstallChain& chain, QuietRunReport& report) {
   if (!IsWow64()) return ERROR_INSTALL_PLATFORM_UNSUPPORTED;
-  // The shortcut step makes shell links, which need COM on this thread.
-  ScopedComInitialization com;
+  // The shortcut step makes shell links, which need COM on this thread. A run without windows
+  // takes the multithreaded apartment, which sets up no window system (under Wine the display
+  // driver and the theme, tens of milliseconds).
+  ScopedComInitialization com(ComApartment::MultiThreaded);
   InstallJob job(&model, chain);
   // Exit code 1603 means that nothing changed.
   job.SetRollbackRule(RollbackRule::UnfinishedRunOrError);

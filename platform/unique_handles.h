@@ -134,10 +134,17 @@ class ComPtr {
   Interface* p_ = nullptr;
 };
 
+// The COM apartment a thread enters: the single-threaded one that windows need, or the
+// multithreaded one, which sets up no window system.
+enum class ComApartment { SingleThreaded, MultiThreaded };
+
 // Initialises COM on the calling thread for the owner's lifetime.
 class ScopedComInitialization {
  public:
-  ScopedComInitialization() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  explicit ScopedComInitialization(ComApartment apartment = ComApartment::SingleThreaded)
+      : hr_(::CoInitializeEx(nullptr, apartment == ComApartment::MultiThreaded
+                                          ? COINIT_MULTITHREADED
+                                          : COINIT_APARTMENTTHREADED)) {}
   ScopedComInitialization(const ScopedComInitialization&) = delete;
   ScopedComInitialization& operator=(const ScopedComInitialization&) = delete;
   ~ScopedComInitialization() {

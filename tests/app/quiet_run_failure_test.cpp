@@ -3,6 +3,7 @@
 // its first step, the run-time components, whose archive is missing.
 
 #include <gtest/gtest.h>
+#include <objbase.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -65,6 +66,25 @@ TEST(QuietRun, AFailureThatTheChainIgnoresIsNamedInTheReportWithItsStep) {
             report.lines.end());
   EXPECT_FALSE(report.Value(L"The installation ended before its last step, at"))
       << "the chain went on";
+}
+
+// The quiet run shows no window, and its steps run in the multithreaded apartment, which sets up
+// no window system.
+TEST(QuietRun, TheStepsRunInTheMultithreadedApartment) {
+  ASSERT_TRUE(IsWow64());
+  RedirectedTempFolder temp;
+  InstallModel model;
+  // A thread in the multithreaded apartment cannot enter a single-threaded one.
+  HRESULT singleThreaded = S_OK;
+  const InstallChain chain = RecordingChain([&](const std::string& step, InstallContext&) {
+    if (step == "shortcuts") {
+      singleThreaded = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      if (SUCCEEDED(singleThreaded)) CoUninitialize();
+    }
+    return StepResult();
+  });
+  EXPECT_EQ(RunQuietInstallation(model, chain), 0);
+  EXPECT_EQ(singleThreaded, RPC_E_CHANGED_MODE);
 }
 
 }  // namespace
