@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <set>
+#include <unordered_set>
 
 #include "engine/install_job.h"
 #include "engine/member_pipeline.h"
@@ -88,7 +88,7 @@ std::vector<std::string> LinesKeepingEarlierFiles(const std::vector<std::string>
   // Each file is looked at once, however often the lines name it: after a re-installation the
   // earlier log names every file of this run again.
   std::vector<const std::wstring*> looked;
-  std::set<std::wstring> named;
+  std::unordered_set<std::wstring> named;
   for (const std::wstring& path : candidates)
     if (IsFullPath(path) && named.insert(ComparablePath(path)).second) looked.push_back(&path);
   // Each look waits on the file system, and the run's files are thousands: they are looked at on
