@@ -762,10 +762,12 @@ DWORD RunJournal::WillCreateFolder(const std::wstring& path) {
 }
 
 DWORD RunJournal::WillCreateFile(const std::wstring& path) {
+  // The workers of an extraction each come here once per file: what needs no lock is done first.
+  const std::wstring key = Upper(path);
   std::lock_guard<SlimMutex> lock(mutex_);
   // Where the run moved a file aside, putting it back replaces whatever the run made there; a
   // record of the new file would delete the one put back when a rollback is repeated.
-  if (movedAside_.count(Upper(path))) return 0;
+  if (movedAside_.count(key)) return 0;
   return Append({kCreatedFile, path});
 }
 
@@ -833,10 +835,11 @@ DWORD RunJournal::MoveAside(const HeldFolder& folder, const std::wstring& name) 
   // Only a backup that came to be stands for the entry: where the move failed, a file made in its
   // place is the run's own and is noted as made.
   if (!error) {
+    const std::wstring key = Upper(original);
     std::lock_guard<SlimMutex> lock(mutex_);
     if (asideHandles_.size() < place.number) asideHandles_.resize(place.number);
     asideHandles_[place.number - 1] = std::move(moved);
-    movedAside_[Upper(original)] = std::move(place);
+    movedAside_[key] = std::move(place);
   }
   return error;
 }
@@ -850,9 +853,10 @@ DWORD RunJournal::WillRename(const HeldFolder& folder, const std::wstring& name,
 DWORD RunJournal::MoveBack(const HeldFolder& folder, const std::wstring& name) {
   HeldFolder source;
   std::wstring backupName;
+  const std::wstring key = Upper(folder.PathOf(name));
   {
     std::lock_guard<SlimMutex> lock(mutex_);
-    const auto moved = movedAside_.find(Upper(folder.PathOf(name)));
+    const auto moved = movedAside_.find(key);
     if (moved == movedAside_.end()) return ERROR_FILE_NOT_FOUND;
     source = moved->second.backup->parts[moved->second.part];
     backupName = moved->second.name;
