@@ -14,25 +14,39 @@ using namespace lumivane;
 
 namespace {
 
+// A folder look-up and the source its error names; null for a look-up that tells no error.
+struct FolderLookUp {
+  const char* folder;
+  std::function<std::wstring()> lookUp;
+  const wchar_t* source;
+};
+
+const FolderLookUp kLookUps[] = {
+    {"Program Files", ProgramFiles64, kProgramFiles64Source},
+    {"ProgramData", CommonAppData, kCommonAppDataSource},
+    {"AppData", UserAppData, kUserAppDataSource},
+    {"profiles", UserProfilesFolder, nullptr},
+    {"temporary folder", TempFolder, nullptr},
+};
+
+// The folder that |test| gives when no call fails, and the counted calls it makes for it.
+std::wstring FolderWithCalls(const FolderLookUp& test, unsigned long long* calls) {
+  SetFaultPlanForTesting({0, false, ERROR_ACCESS_DENIED});
+  const std::wstring folder = test.lookUp();
+  *calls = CountedCalls();
+  ClearFaultPlanForTesting();
+  return folder;
+}
+
 // A look-up that the system refuses says why, until a look-up gives the folder again; one that
 // gives it leaves nothing to tell.
 TEST(FolderLookUps, ARefusedLookUpGivesTheSystemsErrorForItsSource) {
   if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
-  const struct {
-    const char* folder;
-    std::function<std::wstring()> lookUp;
-    const wchar_t* source;
-  } cases[] = {
-      {"Program Files", ProgramFiles64, kProgramFiles64Source},
-      {"ProgramData", CommonAppData, kCommonAppDataSource},
-      {"AppData", UserAppData, kUserAppDataSource},
-  };
-  for (const auto& test : cases) {
+  for (const FolderLookUp& test : kLookUps) {
+    if (!test.source) continue;
     SCOPED_TRACE(test.folder);
-    SetFaultPlanForTesting({0, false, ERROR_ACCESS_DENIED});
-    const std::wstring folder = test.lookUp();
-    const unsigned long long calls = CountedCalls();
-    ClearFaultPlanForTesting();
+    unsigned long long calls = 0;
+    const std::wstring folder = FolderWithCalls(test, &calls);
     ASSERT_FALSE(folder.empty());
     ASSERT_GT(calls, 0u);
     EXPECT_EQ(FolderLookUpError(test.source), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
@@ -59,23 +73,10 @@ TEST(FolderLookUps, ARefusedLookUpGivesTheSystemsErrorForItsSource) {
 // every look-up asks the system again.
 TEST(FolderLookUps, AKeptFolderIsTheFirstAnswerAndARefusedOneIsNotKept) {
   if (!IsFaultSeamBuilt()) GTEST_SKIP() << "the build has no fault seam";
-  const struct {
-    const char* folder;
-    std::function<std::wstring()> lookUp;
-    const wchar_t* source;  // null for a look-up that tells no error
-  } cases[] = {
-      {"Program Files", ProgramFiles64, kProgramFiles64Source},
-      {"ProgramData", CommonAppData, kCommonAppDataSource},
-      {"AppData", UserAppData, kUserAppDataSource},
-      {"profiles", UserProfilesFolder, nullptr},
-      {"temporary folder", TempFolder, nullptr},
-  };
-  for (const auto& test : cases) {
+  for (const FolderLookUp& test : kLookUps) {
     SCOPED_TRACE(test.folder);
-    SetFaultPlanForTesting({0, false, ERROR_ACCESS_DENIED});
-    const std::wstring folder = test.lookUp();
-    const unsigned long long calls = CountedCalls();
-    ClearFaultPlanForTesting();
+    unsigned long long calls = 0;
+    const std::wstring folder = FolderWithCalls(test, &calls);
     ASSERT_GE(NormalizePath(folder).size(), kShortestFolderPath);
     ASSERT_GT(calls, 0u);
     for (unsigned long long call = 1; call <= calls; ++call) {
