@@ -591,12 +591,12 @@ class Sweep {
     pristine_ = TakeFootprint(places_);
     temporaryBefore_ = TemporaryEntries();
     const RunOutcome first = Install(L"0");
-    ASSERT_TRUE(first.ended && first.exitCode == 0)
-        << "good first installation: " << first.exitCode;
+    ASSERT_TRUE(first.ended && first.exitCode == 0) << Ending(first, "the first installation");
     callsOf_[Scenario::First] = first.calls;
     installed_ = TakeFootprint(places_);
     const RunOutcome repeated = Install(L"0");
-    ASSERT_TRUE(repeated.ended && repeated.exitCode == 0) << "good repeated installation";
+    ASSERT_TRUE(repeated.ended && repeated.exitCode == 0)
+        << Ending(repeated, "the repeated installation");
     callsOf_[Scenario::Repeated] = repeated.calls;
     reinstalled_ = TakeFootprint(places_);
     const RunOutcome removal = Remove(L"0");
@@ -813,19 +813,21 @@ class Sweep {
           {"log and disk", "the installation log and the disk disagree:\n" + text});
   }
 
+  // How the run |what| without faults ended, and why when an installation's report says so.
+  static std::string Ending(const RunOutcome& outcome, const std::string& what) {
+    std::string text = what + " without faults ended " +
+                       (outcome.ended ? std::to_string(outcome.exitCode) : "not at all");
+    const QuietRunReportFile report(QuietRunReportPath());
+    if (what.find("installation") != std::string::npos && report.found &&
+        RanWithin(report, outcome.before, outcome.after))
+      for (const std::wstring& line : report.ErrorLines()) text += "\n    " + Narrow(line);
+    return text;
+  }
+
   void CheckGoodRun(const RunOutcome& outcome, const Footprint& expected, const std::string& what,
                     std::vector<Violation>* violations) {
     if (!outcome.ended || outcome.exitCode != 0) {
-      // An installation's report says why.
-      std::string why;
-      const QuietRunReportFile report(QuietRunReportPath());
-      if (what.find("installation") != std::string::npos && report.found &&
-          RanWithin(report, outcome.before, outcome.after))
-        for (const std::wstring& line : report.ErrorLines()) why += "\n    " + Narrow(line);
-      violations->push_back(
-          {"next run", what + " without faults ended " +
-                           (outcome.ended ? std::to_string(outcome.exitCode) : "not at all") +
-                           why});
+      violations->push_back({"next run", Ending(outcome, what)});
       return;
     }
     const Footprint now = TakeFootprint(places_);
