@@ -1,6 +1,6 @@
 #pragma once
 // The order of an extraction kept while a few worker threads write its members ahead: the
-// workers take the members in archive order, at most a few members and a few tens of megabytes
+// workers take the members in archive order, at most a few members each and a few tens of megabytes
 // ahead of the caller, and the caller takes the outcomes one by one in archive order, on its own
 // thread. Members whose targets collide wait for the earlier ones, so that the result on disk is
 // the one of writing them one after the other.
