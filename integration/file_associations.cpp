@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "engine/install_context.h"
+#include "engine/member_pipeline.h"
 #include "engine/step_failures.h"
 #include "platform/first_failure.h"
 #include "platform/known_folders.h"
@@ -37,47 +38,49 @@ const ProductProgId kProductProgIds[] = {
     {kCommandProgId, L"Lumivane Command File", 1, L".lumivaneCommand"},
 };
 
-// The machine's classes key (64-bit view), opened once for the many values written below it.
-// Where it cannot be opened, each value is written by its full path, and fails as that write does.
-class ClassesKey {
- public:
-  ClassesKey() {
-    if (CreateKeyForWriting(HKEY_LOCAL_MACHINE, kClassesKey, RegistryView::Bits64, &key_))
-      key_.reset();
-  }
-
-  void Write(const std::wstring& subkey, const std::wstring& valueName, const std::wstring& text,
-             StepFailures& failures) const {
-    const std::wstring keyPath = kClassesKey + L"\\" + subkey;
-    if (!key_.valid()) {
-      (void)failures.WriteString(HKEY_LOCAL_MACHINE, keyPath, valueName, text,
-                                 RegistryView::Bits64);
-      return;
-    }
-    (void)failures.NoteValue(WriteString(key_.get(), subkey, valueName, text, RegistryView::Bits64),
-                             HKEY_LOCAL_MACHINE, keyPath, valueName);
-  }
-
- private:
-  UniqueHkey key_;
+// One value that the associations write below Software\Classes.
+struct ClassesValue {
+  std::wstring subkey;
+  std::wstring valueName;
+  std::wstring text;
 };
 
 // Adds |progId| to the Open-with programs of |extension| (with its dot); the extension's default
 // program is left alone.
-void AddOpenWith(const ClassesKey& classes, const std::wstring& extension,
-                 const std::wstring& progId, StepFailures& failures) {
-  classes.Write(extension + L"\\" + kOpenWithKey, progId, L"", failures);
+void AddOpenWith(const std::wstring& extension, const std::wstring& progId,
+                 std::vector<ClassesValue>* values) {
+  values->push_back({extension + L"\\" + kOpenWithKey, progId, L""});
 }
 
-void RegisterProgIdBelow(const ClassesKey& classes, const std::wstring& progId,
-                         const std::wstring& description, const std::wstring& program,
-                         int iconIndex, StepFailures& failures) {
+void AddProgId(const std::wstring& progId, const std::wstring& description,
+               const std::wstring& program, int iconIndex, std::vector<ClassesValue>* values) {
   const std::wstring quoted = Quoted(program);
-  classes.Write(progId, L"", description, failures);
-  classes.Write(progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex),
-                failures);
+  values->push_back({progId, L"", description});
+  values->push_back({progId + L"\\DefaultIcon", L"", quoted + L"," + std::to_wstring(iconIndex)});
   // No blank between the two quoted parts: the registered text must stay exactly this.
-  classes.Write(progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\"", failures);
+  values->push_back({progId + L"\\shell\\open\\command", L"", quoted + L"\"%1\""});
+}
+
+// Writes |values| below the machine's classes key (64-bit view), opened once for them all, and
+// notes each failure in |failures| in the order of the values. Each write takes a few round trips
+// to the registry (under Wine, to its server), so several threads write at once. Where the key
+// cannot be opened, each value is written by its full path, and fails as that write does.
+void WriteClassesValues(const std::vector<ClassesValue>& values, StepFailures& failures) {
+  UniqueHkey classes;
+  if (CreateKeyForWriting(HKEY_LOCAL_MACHINE, kClassesKey, RegistryView::Bits64, &classes))
+    classes.reset();
+  std::vector<LONG> results(values.size());
+  ForEachOnWorkers(static_cast<int>(values.size()), ExtractionLimits().workers, [&](int i) {
+    const ClassesValue& value = values[static_cast<size_t>(i)];
+    results[static_cast<size_t>(i)] =
+        classes ? WriteString(classes.get(), value.subkey, value.valueName, value.text,
+                              RegistryView::Bits64)
+                : WriteString(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + value.subkey,
+                              value.valueName, value.text, RegistryView::Bits64);
+  });
+  for (size_t i = 0; i < values.size(); ++i)
+    (void)failures.NoteValue(results[i], HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + values[i].subkey,
+                             values[i].valueName);
 }
 
 }  // namespace
@@ -101,7 +104,9 @@ void AssociatedExtensions(std::vector<std::wstring>& list) {
 
 void RegisterProgId(const std::wstring& progId, const std::wstring& description,
                     const std::wstring& program, int iconIndex, StepFailures& failures) {
-  RegisterProgIdBelow(ClassesKey(), progId, description, program, iconIndex, failures);
+  std::vector<ClassesValue> values;
+  AddProgId(progId, description, program, iconIndex, &values);
+  WriteClassesValues(values, failures);
 }
 
 void NotifyAssociationsChanged() {
@@ -133,14 +138,14 @@ StepResult RegisterFileAssociations(InstallContext& context) {
     (void)failures.Note(FolderLookUpError(kProgramFiles64Source), kProgramFiles64Source);
     return failures.Result();
   }
-  const ClassesKey classes;
+  std::vector<ClassesValue> values;
   for (const ProductProgId& entry : kProductProgIds) {
-    RegisterProgIdBelow(classes, entry.progId, entry.description, executable, entry.iconIndex,
-                        failures);
-    if (entry.ownExtension) AddOpenWith(classes, entry.ownExtension, entry.progId, failures);
+    AddProgId(entry.progId, entry.description, executable, entry.iconIndex, &values);
+    if (entry.ownExtension) AddOpenWith(entry.ownExtension, entry.progId, &values);
   }
   for (const std::wstring& extension : extensions)
-    AddOpenWith(classes, L"." + extension, kImageProgId, failures);
+    AddOpenWith(L"." + extension, kImageProgId, &values);
+  WriteClassesValues(values, failures);
   context.RunAside(NotifyAssociationsChanged);
   return failures.Result();
 }

@@ -6,8 +6,14 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <set>
 
+#include "engine/install_context.h"
+#include "engine/install_job.h"
+#include "engine/member_pipeline.h"
+#include "engine/step_failures.h"
+#include "platform/fault_seam.h"
 #include "tests/integration/registry_probes.h"
 
 using namespace lumivane;
@@ -47,6 +53,61 @@ TEST(AssociatedExtensions, ReplacesTheListWithThirtyBareLowerCaseNames) {
       return c == L'.' || std::iswupper(c);
     })) << extension;
   }
+}
+
+// A job on which a test notes a step's failures, and the item of each Error event in order.
+class FailureRecorder : public InstallJob, public IInstallProgressEventSink {
+ public:
+  FailureRecorder() : InstallJob(nullptr, {}) {}
+  void OnProgress(ProgressEvent event) override {
+    if (event == ProgressEvent::Error) items.push_back(CurrentText());
+  }
+  std::vector<std::wstring> items;
+};
+
+// The values go out on several threads; each failure is told, in the order of the values.
+TEST(RegisterProgId, WritesEveryValueAndTellsEachFailureInTheValuesOrder) {
+  const std::wstring progId = L"Quarnel.LumivaneX.Test.Parallel";
+  const std::wstring key = L"Software\\Classes\\" + progId;
+  const std::wstring program = L"C:\\Program Files\\Quarnel\\Test\\program.exe";
+  SetExtractionLimitsForTesting(PipelineLimits{8, 16, 32ull << 20});
+  struct Case {
+    bool faults;
+    const char* what;
+  } cases[] = {{false, "without faults"}, {true, "with every registry call failing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.faults && !IsFaultSeamBuilt()) continue;
+    FailureRecorder job;
+    InstallContext context(job, &job);
+    StepFailures failures(context);
+    if (c.faults) SetFaultPlanForTesting({1, true, ERROR_ACCESS_DENIED});
+    RegisterProgId(progId, L"Parallel Test File", program, 2, failures);
+    ClearFaultPlanForTesting();
+    if (!c.faults) {
+      EXPECT_TRUE(job.items.empty());
+      EXPECT_EQ(ProbeText(HKEY_LOCAL_MACHINE, key, L"", KEY_WOW64_64KEY), L"Parallel Test File");
+      EXPECT_EQ(ProbeText(HKEY_LOCAL_MACHINE, key + L"\\DefaultIcon", L"", KEY_WOW64_64KEY),
+                L"\"" + program + L"\",2");
+      EXPECT_EQ(
+          ProbeText(HKEY_LOCAL_MACHINE, key + L"\\shell\\open\\command", L"", KEY_WOW64_64KEY),
+          L"\"" + program + L"\"\"%1\"");
+      EXPECT_FALSE(failures.Any());
+    } else {
+      const std::wstring root = L"HKEY_LOCAL_MACHINE\\" + key;
+      EXPECT_EQ(job.items, (std::vector<std::wstring>{
+                               root + L" \"(default)\"", root + L"\\DefaultIcon \"(default)\"",
+                               root + L"\\shell\\open\\command \"(default)\""}));
+      EXPECT_EQ(failures.Result().Code(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    UniqueHkey classes;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                      classes.put()) == ERROR_SUCCESS)
+      (void)RegDeleteTreeW(classes.get(), progId.c_str());
+    else
+      classes.release();
+  }
+  SetExtractionLimitsForTesting(std::nullopt);
 }
 
 }  // namespace
