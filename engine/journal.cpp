@@ -133,6 +133,13 @@ std::vector<BYTE> BytesOf(const std::wstring& hex) {
   return bytes;
 }
 
+// The first |count| of the key names |names|, as a key path.
+std::wstring JoinedNames(const std::vector<std::wstring>& names, size_t count) {
+  std::wstring path;
+  for (size_t i = 0; i < count; ++i) path += (i ? L"\\" : L"") + names[i];
+  return path;
+}
+
 std::wstring ViewText(RegistryView view) {
   return view == RegistryView::Bits64 ? L"64" : L"default";
 }
@@ -882,20 +889,27 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
   for (const std::wstring& created : createdKeys_)
     if (keyIdentity == created || StartsWith(keyIdentity, created + L"\\")) return 0;
   // A key that is there has every key above it: the write makes none. Otherwise the outermost
-  // key that the write makes goes with everything below it. The value's read tells both.
+  // key that the write makes goes with everything below it. The value's read tells whether the
+  // key is there; the keys above it, looked at from the nearest up, tell the outermost missing.
   RegistryValueData value;
   bool keyThere = false;
   const LONG read = ReadRawValue(root, keyPath, valueName, view, &value, &keyThere);
   if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
   const std::vector<std::wstring> names =
       keyThere ? std::vector<std::wstring>{} : Split(keyPath, L"\\");
-  std::wstring prefix;
-  for (size_t i = 0; i < names.size(); ++i) {
-    prefix += (i ? L"\\" : L"") + names[i];
-    bool exists = false;
-    if (LONG error = KeyExists(root, prefix, view, &exists)) return static_cast<DWORD>(error);
-    if (!exists) {
-      const std::wstring stored = user ? userHive_ + L"\\" + prefix : prefix;
+  if (!names.empty()) {
+    // The longest leading part of the key that is there (none of it: not even the first name).
+    size_t there = names.size();
+    for (; there > 0; --there) {
+      bool exists = false;
+      if (LONG error = KeyExists(root, JoinedNames(names, there), view, &exists))
+        return static_cast<DWORD>(error);
+      if (exists) break;
+    }
+    // Where all of it is there, the key came to be meanwhile: its value is recorded as read.
+    if (there < names.size()) {
+      const std::wstring made = JoinedNames(names, there + 1);
+      const std::wstring stored = user ? userHive_ + L"\\" + made : made;
       if (DWORD error = Append({kCreatedKey, hive, ViewText(view), stored})) return error;
       createdKeys_.push_back(Upper(hive + L"|" + ViewText(view) + L"|" + stored));
       return 0;

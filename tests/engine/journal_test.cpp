@@ -133,6 +133,33 @@ TEST_F(Journal, IsOneLineOfTextPerRecordAndOnlyOneRunAtATime) {
   EXPECT_FALSE(second);
 }
 
+// A value's record names the outermost key that its write makes, however much of the way is
+// missing, and the value itself where its key is there.
+TEST_F(Journal, RecordsTheOutermostKeyThatAValuesWriteMakes) {
+  const std::wstring top = L"LumivaneJournalTop" + std::to_wstring(GetCurrentProcessId());
+  const struct {
+    std::wstring keyPath;
+    std::wstring record;
+  } cases[] = {
+      {key, L"value\tHKLM\t64\t" + key + L"\tv\tabsent\t"},
+      {key + L"\\one", L"key\tHKLM\t64\t" + key + L"\\one"},
+      {key + L"\\two\\levels\\deep", L"key\tHKLM\t64\t" + key + L"\\two"},
+      {top + L"\\below", L"key\tHKLM\t64\t" + top},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<RunJournal> journal;
+    ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+    EXPECT_EQ(
+        journal->RecordRegistryValue(HKEY_LOCAL_MACHINE, c.keyPath, L"v", RegistryView::Bits64),
+        0u);
+    EXPECT_EQ(ReadTestFile(journalPath),
+              "Lumivane X4 installation journal 1\r\n" + ToUtf8(c.record) + "\r\n")
+        << ToUtf8(c.keyPath);
+    journal->RollBack();
+    journal.reset();
+  }
+}
+
 TEST_F(Journal, MovesAsideByRenameIntoAProtectedFolderOfTheRun) {
   std::unique_ptr<RunJournal> journal;
   ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
