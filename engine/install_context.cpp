@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/install_job.h"
+#include "engine/member_pipeline.h"
 #include "engine/zip_archive.h"
 #include "platform/destination_folder.h"
 #include "platform/text.h"
@@ -44,20 +45,32 @@ std::wstring RegistryItem(HKEY root, const std::wstring& keyPath, const std::wst
 
 bool InstallContext::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
                                          const std::wstring& valueName, RegistryView view) {
+  return RecordRegistry({{root, keyPath, valueName, view}});
+}
+
+bool InstallContext::RecordRegistry(const std::vector<RegistryRecord>& records) {
   RunJournal* journal = Journal();
   if (!journal) return true;
-  const DWORD error = journal->RecordRegistryValue(root, keyPath, valueName, view);
-  if (error)
-    ReportItemError(RegistryItem(root, keyPath, valueName), InstallJob::SystemErrorText(error));
-  return error == 0;
+  std::vector<DWORD> errors(records.size());
+  ForEachOnWorkers(static_cast<int>(records.size()), ExtractionLimits().workers, [&](int i) {
+    const RegistryRecord& record = records[static_cast<size_t>(i)];
+    errors[static_cast<size_t>(i)] =
+        record.tree ? journal->RecordRegistryTree(record.root, record.keyPath, record.view)
+                    : journal->RecordRegistryValue(record.root, record.keyPath, record.valueName,
+                                                   record.view);
+  });
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!errors[i]) continue;
+    const RegistryRecord& record = records[i];
+    ReportItemError(RegistryItem(record.root, record.keyPath, record.tree ? L"" : record.valueName),
+                    InstallJob::SystemErrorText(errors[i]));
+    return false;
+  }
+  return true;
 }
 
 bool InstallContext::RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view) {
-  RunJournal* journal = Journal();
-  if (!journal) return true;
-  const DWORD error = journal->RecordRegistryTree(root, keyPath, view);
-  if (error) ReportItemError(RegistryItem(root, keyPath, L""), InstallJob::SystemErrorText(error));
-  return error == 0;
+  return RecordRegistry({{root, keyPath, L"", view, true}});
 }
 
 bool InstallContext::IsStopRequested() const { return job_.IsStopRequested(); }

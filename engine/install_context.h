@@ -77,6 +77,18 @@ class InstallContext {
                                          const std::wstring& valueName, RegistryView view);
   // The same for the whole tree root\keyPath, before it is deleted or rewritten.
   [[nodiscard]] bool RecordRegistryTree(HKEY root, const std::wstring& keyPath, RegistryView view);
+  // A value (or, with |tree|, the whole tree of the key) that a step records before it writes.
+  struct RegistryRecord {
+    HKEY root = nullptr;
+    std::wstring keyPath;
+    std::wstring valueName;
+    RegistryView view = RegistryView::Default;
+    bool tree = false;
+  };
+  // Records each of |records| as the calls above do, several at once (each is a few round trips
+  // to the registry), and reports the first of them that could not be recorded, in their order:
+  // true when none failed, and then the step may write them all.
+  [[nodiscard]] bool RecordRegistry(const std::vector<RegistryRecord>& records);
 
   // The maker's folder in |programData| and the product's folder below it as the first step of
   // the run that secured them holds them (see SecureMakerFolder); null until then, and for

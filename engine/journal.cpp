@@ -883,20 +883,29 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
   const std::wstring storedKey = user ? userHive_ + L"\\" + keyPath : keyPath;
   const std::wstring identity =
       Upper(hive + L"|" + ViewText(view) + L"|" + storedKey + L"|" + valueName);
-  std::lock_guard<SlimMutex> lock(mutex_);
-  if (recorded_.count(identity)) return 0;
   const std::wstring keyIdentity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey);
-  for (const std::wstring& created : createdKeys_)
-    if (keyIdentity == created || StartsWith(keyIdentity, created + L"\\")) return 0;
-  // A key that is there has every key above it: the write makes none. Otherwise the outermost
-  // key that the write makes goes with everything below it. The value's read tells whether the
-  // key is there; the keys above it, looked at from the nearest up, tell the outermost missing.
+  // Noted already: the value itself, or a key above it that the run makes. Asked under the lock.
+  const auto noted = [&] {
+    if (recorded_.count(identity)) return true;
+    for (const std::wstring& created : createdKeys_)
+      if (keyIdentity == created || StartsWith(keyIdentity, created + L"\\")) return true;
+    return false;
+  };
+  {
+    std::lock_guard<SlimMutex> lock(mutex_);
+    if (noted()) return 0;
+  }
+  // The registry is read without the lock, so that several threads may record at once. A key
+  // that is there has every key above it: the write makes none. Otherwise the outermost key that
+  // the write makes goes with everything below it. The value's read tells whether the key is
+  // there; the keys above it, looked at from the nearest up, tell the outermost missing.
   RegistryValueData value;
   bool keyThere = false;
   const LONG read = ReadRawValue(root, keyPath, valueName, view, &value, &keyThere);
   if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
   const std::vector<std::wstring> names =
       keyThere ? std::vector<std::wstring>{} : Split(keyPath, L"\\");
+  std::wstring made;  // the outermost key that the write makes, if any
   if (!names.empty()) {
     // The longest leading part of the key that is there (none of it: not even the first name).
     size_t there = names.size();
@@ -907,13 +916,16 @@ DWORD RunJournal::RecordRegistryValue(HKEY root, const std::wstring& keyPath,
       if (exists) break;
     }
     // Where all of it is there, the key came to be meanwhile: its value is recorded as read.
-    if (there < names.size()) {
-      const std::wstring made = JoinedNames(names, there + 1);
-      const std::wstring stored = user ? userHive_ + L"\\" + made : made;
-      if (DWORD error = Append({kCreatedKey, hive, ViewText(view), stored})) return error;
-      createdKeys_.push_back(Upper(hive + L"|" + ViewText(view) + L"|" + stored));
-      return 0;
-    }
+    if (there < names.size()) made = JoinedNames(names, there + 1);
+  }
+  std::lock_guard<SlimMutex> lock(mutex_);
+  // Another thread may have noted it, or a key above it, meanwhile.
+  if (noted()) return 0;
+  if (!made.empty()) {
+    const std::wstring stored = user ? userHive_ + L"\\" + made : made;
+    if (DWORD error = Append({kCreatedKey, hive, ViewText(view), stored})) return error;
+    createdKeys_.push_back(Upper(hive + L"|" + ViewText(view) + L"|" + stored));
+    return 0;
   }
   const DWORD error =
       read ? Append({kValue, hive, ViewText(view), storedKey, valueName, kAbsent, L""})
@@ -929,8 +941,11 @@ DWORD RunJournal::RecordRegistryTree(HKEY root, const std::wstring& keyPath, Reg
   const std::wstring hive = user ? L"HKU" : L"HKLM";
   const std::wstring storedKey = user ? userHive_ + L"\\" + keyPath : keyPath;
   const std::wstring identity = Upper(hive + L"|" + ViewText(view) + L"|" + storedKey + L"|\\tree");
-  std::lock_guard<SlimMutex> lock(mutex_);
-  if (recorded_.count(identity)) return 0;
+  {
+    std::lock_guard<SlimMutex> lock(mutex_);
+    if (recorded_.count(identity)) return 0;
+  }
+  // Read without the lock, as a value is.
   std::vector<RegistryTreeEntry> entries;
   const LONG read = ReadTree(root, keyPath, view, &entries);
   if (read && read != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(read);
@@ -943,6 +958,8 @@ DWORD RunJournal::RecordRegistryTree(HKEY root, const std::wstring& keyPath, Reg
     fields.push_back(std::to_wstring(static_cast<unsigned long>(entry.value.type)));
     fields.push_back(HexOf(entry.value.bytes));
   }
+  std::lock_guard<SlimMutex> lock(mutex_);
+  if (recorded_.count(identity)) return 0;
   const DWORD error = Append(fields);
   if (!error) recorded_.insert(identity);
   return error;

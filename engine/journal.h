@@ -69,7 +69,8 @@ class RunJournal : public IChangeRecorder {
   // Notes what undoes a write of the value |valueName| of root\keyPath (HKEY_LOCAL_MACHINE or
   // HKEY_CURRENT_USER): its old type and data, its absence, or the key that the write makes.
   // Returns 0, or the Windows error of a key or value that could not be read: then the write must
-  // not happen. A value noted once in the run is not noted again.
+  // not happen. A value noted once in the run is not noted again. Several threads may record at
+  // once: the registry is read outside the journal's lock.
   [[nodiscard]] DWORD RecordRegistryValue(HKEY root, const std::wstring& keyPath,
                                           const std::wstring& valueName, RegistryView view);
   // Notes the whole tree root\keyPath, or its absence, before it is deleted or rewritten. As

@@ -117,21 +117,19 @@ StepResult RegisterFileAssociations(InstallContext& context) {
   std::vector<std::wstring> extensions;
   AssociatedExtensions(extensions);
   // Everything the step writes is noted first; a rollback gives back what was there.
+  std::vector<InstallContext::RegistryRecord> records;
   for (const ProductProgId& entry : kProductProgIds) {
-    if (!context.RecordRegistryTree(HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + entry.progId,
-                                    RegistryView::Bits64))
-      return {};
-    if (entry.ownExtension &&
-        !context.RecordRegistryValue(
-            HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + entry.ownExtension + L"\\" + kOpenWithKey,
-            entry.progId, RegistryView::Bits64))
-      return {};
+    records.push_back(
+        {HKEY_LOCAL_MACHINE, kClassesKey + L"\\" + entry.progId, L"", RegistryView::Bits64, true});
+    if (entry.ownExtension)
+      records.push_back({HKEY_LOCAL_MACHINE,
+                         kClassesKey + L"\\" + entry.ownExtension + L"\\" + kOpenWithKey,
+                         entry.progId, RegistryView::Bits64});
   }
   for (const std::wstring& extension : extensions)
-    if (!context.RecordRegistryValue(HKEY_LOCAL_MACHINE,
-                                     kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
-                                     kImageProgId, RegistryView::Bits64))
-      return {};
+    records.push_back({HKEY_LOCAL_MACHINE, kClassesKey + L"\\." + extension + L"\\" + kOpenWithKey,
+                       kImageProgId, RegistryView::Bits64});
+  if (!context.RecordRegistry(records)) return {};
   StepFailures failures(context);
   const std::wstring executable = ProductExecutablePath(Product().product);
   if (executable.empty()) {

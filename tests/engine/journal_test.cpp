@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
+#include "engine/member_pipeline.h"
 #include "platform/fault_seam.h"
 #include "platform/held_folder.h"
 #include "platform/protected_folder.h"
@@ -158,6 +162,34 @@ TEST_F(Journal, RecordsTheOutermostKeyThatAValuesWriteMakes) {
     journal->RollBack();
     journal.reset();
   }
+}
+
+// Several threads record at once, some of them the same value and several values below one key
+// that the writes make: each value and the key are noted once.
+TEST_F(Journal, RecordsFromSeveralThreadsAtOnceNoteEachValueAndEachMadeKeyOnce) {
+  std::unique_ptr<RunJournal> journal;
+  ASSERT_EQ(RunJournal::Begin(journalPath, &journal), 0u);
+  constexpr int kValues = 8;
+  std::vector<DWORD> errors(4 * kValues);
+  ForEachOnWorkers(static_cast<int>(errors.size()), 8, [&](int i) {
+    const std::wstring name = L"v" + std::to_wstring(i % kValues);
+    const std::wstring keyPath = i % (2 * kValues) < kValues ? key : key + L"\\made\\below";
+    errors[static_cast<size_t>(i)] =
+        journal->RecordRegistryValue(HKEY_LOCAL_MACHINE, keyPath, name, RegistryView::Bits64);
+  });
+  EXPECT_TRUE(std::all_of(errors.begin(), errors.end(), [](DWORD error) { return error == 0; }));
+  std::vector<std::string> lines;
+  std::istringstream text(ReadTestFile(journalPath));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  std::vector<std::string> expected = {"Lumivane X4 installation journal 1\r",
+                                       ToUtf8(L"key\tHKLM\t64\t" + key + L"\\made") + "\r"};
+  for (int v = 0; v < kValues; ++v)
+    expected.push_back(
+        ToUtf8(L"value\tHKLM\t64\t" + key + L"\tv" + std::to_wstring(v) + L"\tabsent\t") + "\r");
+  std::sort(lines.begin() + 1, lines.end());
+  std::sort(expected.begin() + 1, expected.end());
+  EXPECT_EQ(lines, expected);
+  (void)journal->RollBack();
 }
 
 TEST_F(Journal, MovesAsideByRenameIntoAProtectedFolderOfTheRun) {
