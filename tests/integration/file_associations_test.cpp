@@ -14,6 +14,7 @@
 #include "engine/member_pipeline.h"
 #include "engine/step_failures.h"
 #include "platform/fault_seam.h"
+#include "platform/registry.h"
 #include "tests/integration/registry_probes.h"
 
 using namespace lumivane;
@@ -100,12 +101,7 @@ TEST(RegisterProgId, WritesEveryValueAndTellsEachFailureInTheValuesOrder) {
                                root + L"\\shell\\open\\command \"(default)\""}));
       EXPECT_EQ(failures.Result().Code(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
-    UniqueHkey classes;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                      classes.put()) == ERROR_SUCCESS)
-      (void)RegDeleteTreeW(classes.get(), progId.c_str());
-    else
-      classes.release();
+    (void)DeleteKeyTree(HKEY_LOCAL_MACHINE, key, RegistryView::Bits64);
   }
   SetExtractionLimitsForTesting(std::nullopt);
 }
